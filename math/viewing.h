@@ -1,0 +1,68 @@
+// The normalizing transformation of the synthetic-camera viewing model: from world
+// coordinates, through view reference coordinates (u, v, n), into a canonical view volume.
+#pragma once
+
+#include "vecmat.h"
+
+// The window on the view plane, in view reference coordinates (u, v).
+struct ViewWindow {
+    float umin;
+    float umax;
+    float vmin;
+    float vmax;
+};
+
+// A view: vrp, vpn and vup in world coordinates (vpn and vup of any non-zero length);
+// prp, window, front and back in view reference coordinates (u, v, n).
+struct ViewSpec {
+    Vector3 vrp;        // view reference point, the origin of (u, v, n)
+    Vector3 vpn;        // view-plane normal, the n axis
+    Vector3 vup;        // view-up; its projection on the view plane is the v axis
+    Vector3 prp;        // projection reference point, the centre of projection
+    ViewWindow window;  // the window on the view plane n = 0
+    float front;        // front clipping plane, n = F
+    float back;         // back clipping plane, n = B
+};
+
+// Which canonical volume to normalize into. Any value other than 1 and 2 means 3.
+using ProjectionKind = int;
+constexpr ProjectionKind PROJ_PARALLEL = 1;
+constexpr ProjectionKind PROJ_PERSPECTIVE = 2;
+constexpr ProjectionKind PROJ_PERSPECTIVE_TO_PARALLEL = 3;
+
+// The steps, one builder each. Each writes its step matrix into out.
+
+// R: rows u, v, n of the view reference frame, expressed in world coordinates.
+void viewRotationMatrix(const ViewSpec& spec, Matrix4& out);
+
+// SH for the parallel kind: shears the direction of projection, from the window centre
+// to prp, onto the n axis.
+void parallelShearMatrix(const ViewSpec& spec, Matrix4& out);
+
+// Tpar: moves the window centre to the u = v = 0 axis and the front plane to n = 0.
+void parallelTranslationMatrix(const ViewSpec& spec, Matrix4& out);
+
+// Spar: scales the sheared parallel volume to x, y in [-1, 1] and a depth of 1.
+void parallelScaleMatrix(const ViewSpec& spec, Matrix4& out);
+
+// SH for the perspective kinds: its factors are -(cu - vrp.x) / vrp.z and
+// -(cv - vrp.y) / vrp.z, from the window centre and the world vrp.
+void perspectiveShearMatrix(const ViewSpec& spec, Matrix4& out);
+
+// S for the perspective kinds: scales x and y by -2 prp.z / (window size) / d and z by
+// depthSign / d, where d = back - prp.z.
+void perspectiveScaleMatrix(const ViewSpec& spec, float depthSign, Matrix4& out);
+
+// M: keeps x, y and z and sets w = -z, turning the perspective volume into a
+// parallel one at the homogeneous division.
+void perspectiveDivisionMatrix(Matrix4& out);
+
+// The three normalizations. Each builds its steps, composes them, writes the total
+// column-major into out, then prints six reports (five steps and the total) to stdout.
+void normalizeParallel(const ViewSpec& spec, GlMatrix& out);
+void normalizePerspective(const ViewSpec& spec, GlMatrix& out);
+void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out);
+
+// Runs the normalization that kind selects: 1 parallel, 2 perspective, anything else
+// perspective followed by the division matrix.
+void computeViewTransform(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out);

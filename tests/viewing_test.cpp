@@ -1,0 +1,165 @@
+#include "viewing.h"
+
+#include "expected_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The documented view of the house, written out here rather than taken from the viewer.
+const ViewSpec VIEW = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
+                       {-20, 20, -5, 35}, -1, -30};
+
+std::string run(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out)
+{
+    testing::internal::CaptureStdout();
+    computeViewTransform(spec, kind, out);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(ComputeViewTransform, PrintsTheStepsOfEachKindForTheHouseView)
+{
+    struct Case {
+        ProjectionKind kind;
+        std::vector<ExpectedReport> reports;
+    } cases[] = {
+        {PROJ_PERSPECTIVE_TO_PARALLEL, HOUSE_KIND3},
+        {PROJ_PERSPECTIVE,
+         {HOUSE_KIND3[0], HOUSE_KIND3[1], HOUSE_KIND3[2], HOUSE_KIND3[3],
+          {"Paso 5 S  = ",
+           {"0.024227 0.000000 0.000000 0.000000 ", "0.000000 0.024227 0.000000 0.000000 ",
+            "0.000000 0.000000 -0.017182 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}},
+          {"Transformacion Total ",
+           {"0.022207 0.000000 -0.012055 0.093239 ", "-0.004759 0.024227 -0.004759 -0.082792 ",
+            "-0.012150 0.000000 -0.012150 1.335008 ", "0.000000 0.000000 0.000000 1.000000 "}}}},
+        {PROJ_PARALLEL,
+         {HOUSE_T1, HOUSE_R,
+          // DOP = window centre - prp = (0, -10, -28.2): the shear is -DOP.xy / DOP.z.
+          {"Paso 3 Sh = ",
+           {"1.000000 0.000000 0.000000 0.000000 ", "0.000000 1.000000 -0.354610 0.000000 ",
+            "0.000000 0.000000 1.000000 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}},
+          {"Paso 4 T  = ",
+           {"1.000000 0.000000 0.000000 0.000000 ", "0.000000 1.000000 0.000000 -15.000000 ",
+            "0.000000 0.000000 1.000000 1.000000 ", "0.000000 0.000000 0.000000 1.000000 "}},
+          {"Paso 4 S  = ",
+           {"0.050000 0.000000 0.000000 0.000000 ", "0.000000 0.050000 0.000000 0.000000 ",
+            "0.000000 0.000000 0.034483 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}},
+          {"Transformacion Total ",
+           {"0.035355 0.000000 -0.035355 1.343503 ", "-0.012537 0.050000 -0.012537 0.127615 ",
+            "0.024383 0.000000 0.024383 -1.672327 ", "0.000000 0.000000 0.000000 1.000000 "}}}},
+    };
+    for (const Case& c : cases) {
+        GlMatrix out;
+        EXPECT_EQ(run(VIEW, c.kind, out), reportsText(c.reports)) << "kind " << c.kind;
+    }
+}
+
+TEST(ComputeViewTransform, HandsBackTheTransposedTotal)
+{
+    // The kind-3 total printed above, row by row; out must hold it column by column.
+    const float total[16] = {0.022207f, 0.0f, -0.012055f, 0.093239f,
+                             -0.004759f, 0.024227f, -0.004759f, -0.082792f,
+                             0.012150f, 0.0f, 0.012150f, -1.335008f,
+                             -0.012150f, 0.0f, -0.012150f, 1.335008f};
+    GlMatrix out;
+    run(VIEW, PROJ_PERSPECTIVE_TO_PARALLEL, out);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(out.e[4 * c + r], total[4 * r + c], 1e-6) << "row " << r << " col " << c;
+        }
+        // The division matrix makes w = -z exactly.
+        EXPECT_EQ(out.e[4 * r + 3], -out.e[4 * r + 2]) << "column " << r;
+    }
+}
+
+TEST(ComputeViewTransform, UnknownKindsBehaveAsPerspectiveToParallel)
+{
+    GlMatrix expected;
+    const std::string expectedText = run(VIEW, PROJ_PERSPECTIVE_TO_PARALLEL, expected);
+    for (ProjectionKind kind : {0, 4, -1}) {
+        GlMatrix out;
+        EXPECT_EQ(run(VIEW, kind, out), expectedText) << "kind " << kind;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(out.e[i], expected.e[i]) << "kind " << kind << " element " << i;
+        }
+    }
+}
+
+// Splits printed reports into their titles and values; fails on anything out of shape.
+void expectSixWholeReports(const std::string& text, const char* const (&titles)[6])
+{
+    std::istringstream in(text);
+    const std::string banner(40, '*');
+    std::string line;
+    for (const char* title : titles) {
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, banner);
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, title);
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, banner);
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "");
+        for (int row = 0; row < 4; ++row) {
+            ASSERT_TRUE(std::getline(in, line));
+            std::istringstream values(line);
+            std::string value;
+            int count = 0;
+            while (values >> value) {
+                ++count;
+            }
+            EXPECT_EQ(count, 4) << line;
+            EXPECT_EQ(line.back(), ' ') << line;
+        }
+    }
+    EXPECT_FALSE(std::getline(in, line)) << "trailing text: " << line;
+}
+
+TEST(ComputeViewTransform, DegenerateViewsComputeThroughAndPrintSixReports)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    ViewSpec upAlongNormal = VIEW;
+    upAlongNormal.vup = {2, 0, 2};
+    ViewSpec emptyWindow = VIEW;
+    emptyWindow.window = {3, 3, 7, 7};
+    ViewSpec flat = VIEW;  // vrp.z = 0, prp.z = 0 and front = back
+    flat.vrp.z = 0;
+    flat.prp.z = 0;
+    flat.front = flat.back;
+    ViewSpec backAtCentre = VIEW;
+    backAtCentre.back = backAtCentre.prp.z;
+    ViewSpec nonFinite = VIEW;
+    nonFinite.vpn = {nan, 0, 1};
+    nonFinite.prp.x = inf;
+
+    const char* const parallelTitles[6] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 Sh = ",
+                                           "Paso 4 T  = ", "Paso 4 S  = ",
+                                           "Transformacion Total "};
+    const char* const perspectiveTitles[6] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 T  = ",
+                                              "Paso 4 Sh = ", "Paso 5 S  = ",
+                                              "Transformacion Total "};
+    for (const ViewSpec& spec : {upAlongNormal, emptyWindow, flat, backAtCentre, nonFinite}) {
+        for (ProjectionKind kind : {1, 2, 3}) {
+            SCOPED_TRACE("kind " + std::to_string(kind));
+            GlMatrix out;
+            expectSixWholeReports(run(spec, kind, out),
+                                  kind == PROJ_PARALLEL ? parallelTitles : perspectiveTitles);
+        }
+    }
+
+    // vup along vpn: u and v have no direction, so R's first two rows are zero.
+    Matrix4 r;
+    viewRotationMatrix(upAlongNormal, r);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(r.e[i], 0.0f) << "element " << i;
+    }
+    EXPECT_FLOAT_EQ(r.e[8], std::sqrt(0.5f));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The house viewer: one GLUT window that shows the house through the normalizing
+// transformation of the built-in view.
+#pragma once
+
+#include "scene.h"
+
+// GL state that stays for the whole run: a white clear colour.
+void initScene();
+
+// Reshape callback: viewport over the whole window and the aspect-correct orthographic
+// projection; leaves the modelview matrix selected and reset.
+void reshapeWindow(int width, int height);
+
+// Display callback: prints the six reports of the built-in view, draws the house through
+// the total and flushes both the picture and stdout.
+void displayFrame();
+
+// Draws the house, in world coordinates: the end face at z = 30 red, the one at z = 54
+// blue, and the five red edges between them.
+void drawHouse();
