@@ -1,0 +1,334 @@
+// house-viewer as a user meets it: a real window on a private X server, the picture it
+// shows and the reports it prints.
+#include "window_harness.h"
+
+#include "expected_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+const char* const TITLE = "Vistas de la CASA";
+// The viewer runs with LeakSanitizer off in sanitizer builds: the GL driver, unloaded at
+// exit, leaves a small leak that is not ours.
+const std::vector<std::string> VIEWER_ENV = {"ASAN_OPTIONS=detect_leaks=0"};
+
+struct Pixel {
+    double x;  // from the left edge
+    double y;  // from the top edge
+};
+
+// Where the documented view puts a world point in a width x height window, worked out
+// from the view's numbers alone: vrp (16, 0, 54), vpn (1, 0, 1), vup (0, 1, 0),
+// prp (0, 25, 28.2), window (-20, 20, -5, 35), back -30, then the orthographic projection
+// of half-extent 1 along the shorter side and the viewport over the whole window.
+Pixel documentedPixel(double x, double y, double z, int width, int height)
+{
+    const double h = std::sqrt(0.5);
+    // View reference coordinates: u = (1, 0, -1)/sqrt 2, v = (0, 1, 0), n = (1, 0, 1)/sqrt 2.
+    double dx = x - 16, dy = y - 0, dz = z - 54;
+    double u = h * dx - h * dz, v = dy, n = h * dx + h * dz;
+    // Centre of projection to the origin, then the shear and the scale as documented.
+    double pu = u - 0, pv = v - 25, pn = n - 28.2;
+    pu += (16.0 / 54.0) * pn;   // -(cu - vrp.x) / vrp.z with cu = 0
+    pv += (-15.0 / 54.0) * pn;  // -(cv - vrp.y) / vrp.z with cv = 15
+    const double d = -30 - 28.2;
+    const double s = 28.2 * -2 / 40 / d;  // both window sides are 40 wide
+    double ex = s * pu, ey = s * pv, ez = -pn / d;
+    double w = -ez;  // the division matrix
+    // Orthographic bounds: 1 along the shorter side, stretched along the longer.
+    double right = width <= height ? 1.0 : static_cast<double>(width) / height;
+    double top = width <= height ? static_cast<double>(height) / width : 1.0;
+    double ndcX = ex / right / w, ndcY = ey / top / w;
+    return {(ndcX + 1) / 2 * width, height - (ndcY + 1) / 2 * height};
+}
+
+const double FACE[5][2] = {{0, 0}, {16, 0}, {16, 10}, {8, 16}, {0, 10}};
+
+enum class Colour { White, Red, Blue, Other };
+
+Colour colourOf(uint32_t rgb)
+{
+    int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+    if (r > 240 && g > 240 && b > 240) return Colour::White;
+    if (r > 200 && g < 60 && b < 60) return Colour::Red;
+    if (b > 200 && r < 60 && g < 60) return Colour::Blue;
+    return Colour::Other;
+}
+
+// Whether a pixel of the wanted colour (any non-white one for Other) lies within
+// radius pixels of p.
+bool drawnNear(const Picture& picture, Pixel p, int radius, Colour wanted)
+{
+    int cx = static_cast<int>(std::floor(p.x)), cy = static_cast<int>(std::floor(p.y));
+    for (int y = cy - radius; y <= cy + radius; ++y) {
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+            Colour c = colourOf(picture.at(x, y));
+            if (wanted == Colour::Other ? c != Colour::White : c == wanted) return true;
+        }
+    }
+    return false;
+}
+
+// Everything wrong with the picture of the house in a width x height window; empty when
+// it shows what the documented view says.
+std::vector<std::string> pictureProblems(const Picture& picture, int width, int height)
+{
+    std::vector<std::string> problems;
+    if (picture.width != width || picture.height != height) {
+        problems.push_back("captured " + std::to_string(picture.width) + "x" +
+                           std::to_string(picture.height));
+        return problems;
+    }
+    struct Edge {
+        Pixel a, b;
+        Colour colour;
+        std::string name;
+    };
+    std::vector<Pixel> corners;
+    std::vector<Edge> edges;
+    for (int i = 0; i < 5; ++i) {
+        int j = (i + 1) % 5;
+        Pixel near30 = documentedPixel(FACE[i][0], FACE[i][1], 30, width, height);
+        Pixel near54 = documentedPixel(FACE[i][0], FACE[i][1], 54, width, height);
+        corners.push_back(near30);
+        corners.push_back(near54);
+        std::string corner = std::to_string(i);
+        edges.push_back({near30, documentedPixel(FACE[j][0], FACE[j][1], 30, width, height),
+                         Colour::Red, "z=30 edge from corner " + corner});
+        edges.push_back({near54, documentedPixel(FACE[j][0], FACE[j][1], 54, width, height),
+                         Colour::Blue, "z=54 edge from corner " + corner});
+        edges.push_back({near30, near54, Colour::Red, "side edge at corner " + corner});
+    }
+
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (!drawnNear(picture, corners[i], 2, Colour::Other)) {
+            std::ostringstream text;
+            text << "corner " << i << " not drawn near (" << corners[i].x << ", "
+                 << corners[i].y << ")";
+            problems.push_back(text.str());
+        }
+    }
+
+    // Away from its ends, an edge may be crossed by another only at a few points.
+    for (const Edge& e : edges) {
+        double length = std::hypot(e.b.x - e.a.x, e.b.y - e.a.y);
+        int samples = 0, hits = 0;
+        for (double along = 3; along <= length - 3; along += 2) {
+            double t = along / length;
+            Pixel p{e.a.x + t * (e.b.x - e.a.x), e.a.y + t * (e.b.y - e.a.y)};
+            ++samples;
+            hits += drawnNear(picture, p, 1, e.colour) ? 1 : 0;
+        }
+        if (samples > 0 && hits < 0.85 * samples) {
+            problems.push_back(e.name + ": " + std::to_string(hits) + " of " +
+                               std::to_string(samples) + " samples in its colour");
+        }
+    }
+
+    double left = width, right = 0, top = height, bottom = 0;
+    for (const Pixel& c : corners) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    int white = 0, red = 0, blue = 0, stray = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Colour c = colourOf(picture.at(x, y));
+            white += c == Colour::White;
+            red += c == Colour::Red;
+            blue += c == Colour::Blue;
+            bool inBox = x >= left - 2 && x <= right + 2 && y >= top - 2 && y <= bottom + 2;
+            stray += c != Colour::White && !inBox;
+        }
+    }
+    if (white < 0.9 * width * height) problems.push_back("background is not white");
+    if (red < 50) problems.push_back("too few red pixels: " + std::to_string(red));
+    if (blue < 50) problems.push_back("too few blue pixels: " + std::to_string(blue));
+    if (stray > 0) problems.push_back(std::to_string(stray) + " pixels drawn outside the house");
+    return problems;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// A private X server with the viewer's window on it, fully on screen.
+class ViewerWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewer = std::make_unique<ChildProcess>(std::vector<std::string>{HOUSE_VIEWER_PATH},
+                                                server.display(), VIEWER_ENV);
+        window = client.waitForWindow(TITLE, 10s);
+        ASSERT_NE(window, 0u) << "no window titled " << TITLE << "; stderr: "
+                              << viewer->stderrText();
+        // With no window manager GLUT's window sits at (-1, -1), one pixel off screen.
+        client.moveTo(window, 0, 0);
+        ASSERT_TRUE(client.waitForGeometry(window, 0, 0, 300, 300, 10s));
+    }
+
+    int reportSets() const { return completeReportSets(viewer->stdoutText()); }
+
+    // Forces a redraw and waits until its reports are out.
+    void redraw()
+    {
+        int before = reportSets();
+        client.expose(window);
+        ASSERT_TRUE(waitUntil([&] { return reportSets() > before; }, 10s))
+            << "no reports after an expose";
+    }
+
+    // Waits until stdout has not grown for a while: every pending redraw is done.
+    void waitForQuiet()
+    {
+        std::string last = viewer->stdoutText();
+        auto quietSince = std::chrono::steady_clock::now();
+        waitUntil(
+            [&] {
+                std::string now = viewer->stdoutText();
+                if (now != last) {
+                    last = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > 300ms;
+            },
+            10s);
+    }
+
+    // After a redraw, the picture must become the documented one; a capture that races
+    // a redraw in flight is taken again.
+    void expectHouseDrawn(int width, int height)
+    {
+        redraw();
+        std::vector<std::string> problems;
+        waitUntil(
+            [&] {
+                problems = pictureProblems(client.capture(window), width, height);
+                return problems.empty();
+            },
+            3s);
+        EXPECT_TRUE(problems.empty()) << width << "x" << height << ":\n" << joined(problems);
+    }
+
+    PrivateXServer server;
+    XClient client{server.display()};
+    std::unique_ptr<ChildProcess> viewer;
+    WindowId window = 0;
+};
+
+TEST(DocumentedView, PutsTheCornersWhereTheViewSays)
+{
+    // The normalized device coordinates of a square window, from the pixel positions.
+    auto ndc = [](double x, double y, double z) {
+        Pixel p = documentedPixel(x, y, z, 300, 300);
+        return std::make_pair(p.x / 150 - 1, 1 - p.y / 150);
+    };
+    auto blue = ndc(0, 0, 54), red = ndc(16, 0, 30);
+    EXPECT_NEAR(blue.first, -0.82, 0.005);
+    EXPECT_NEAR(blue.second, -0.50, 0.005);
+    EXPECT_NEAR(red.first, 0.11, 0.005);
+    EXPECT_NEAR(red.second, -0.39, 0.005);
+    for (const auto& corner : FACE) {
+        for (double z : {30.0, 54.0}) {
+            auto p = ndc(corner[0], corner[1], z);
+            EXPECT_TRUE(p.first >= -0.83 && p.first <= 0.12 && p.second >= -0.86 &&
+                        p.second <= 0.15)
+                << corner[0] << ", " << corner[1] << ", " << z;
+        }
+    }
+}
+
+struct WindowSize {
+    int width, height;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+class ViewerWindowSize : public ViewerWindow, public testing::WithParamInterface<WindowSize> {};
+
+TEST_P(ViewerWindowSize, ShowsTheHouseWhereTheViewPutsIt)
+{
+    const WindowSize size = GetParam();
+    if (size.width != 300 || size.height != 300) {
+        client.resize(window, size.width, size.height);
+        ASSERT_TRUE(client.waitForGeometry(window, 0, 0, size.width, size.height, 10s));
+    }
+    expectHouseDrawn(size.width, size.height);
+    EXPECT_TRUE(viewer->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ViewerWindowSize,
+                         testing::Values(WindowSize{300, 300}, WindowSize{600, 300},
+                                         WindowSize{300, 600}),
+                         [](const testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST_F(ViewerWindow, PrintsOneWholeSetOfReportsPerRedraw)
+{
+    ASSERT_TRUE(waitUntil([&] { return reportSets() >= 1; }, 10s));
+    waitForQuiet();
+    const int settled = reportSets();
+    for (int i = 1; i <= 3; ++i) {
+        redraw();
+        EXPECT_EQ(reportSets(), settled + i) << "after forced redraw " << i;
+    }
+    waitForQuiet();
+    const std::string expected = reportsText(HOUSE_KIND3);
+    EXPECT_EQ(viewer->stdoutText(), repeated(expected, settled + 3));
+}
+
+TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
+{
+    ASSERT_TRUE(waitUntil([&] { return reportSets() >= 1; }, 10s));
+    client.requestClose(window);
+    int status = viewer->waitForExit(10s);
+    ASSERT_NE(status, -1) << "still running after WM_DELETE_WINDOW";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    const std::string out = viewer->stdoutText();
+    const int sets = completeReportSets(out);
+    EXPECT_GE(sets, 1);
+    EXPECT_EQ(out, repeated(reportsText(HOUSE_KIND3), sets));
+}
+
+TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)
+{
+    // An unset DISPLAY, and one that names a server nobody runs (a display number
+    // far above any that Xvfb hands out here).
+    for (const std::string display : {"", ":4093"}) {
+        SCOPED_TRACE("DISPLAY=" + display);
+        ChildProcess viewer({HOUSE_VIEWER_PATH}, display, VIEWER_ENV);
+        int status = viewer.waitForExit(10s);
+        ASSERT_NE(status, -1) << "still running with no display";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
+        EXPECT_NE(viewer.stderrText().find("failed to open display"), std::string::npos)
+            << viewer.stderrText();
+        EXPECT_EQ(viewer.stdoutText(), "");
+    }
+}
+
+}  // namespace
