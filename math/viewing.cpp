@@ -4,33 +4,15 @@ namespace {
 
 const Matrix4 IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
-// One step of a normalization: the matrix and the title it is reported under.
-struct Step {
-    const char* title;
-    Matrix4 matrix;
-};
-
-// Every normalization has five reported steps, applied in array order.
-constexpr int STEP_COUNT = 5;
+using Step = ViewNormalization::Step;
 
 // total = steps[4] * ... * steps[0]: the first step is applied first.
-void composeSteps(const Step (&steps)[STEP_COUNT], Matrix4& total)
+void composeSteps(ViewNormalization& n)
 {
-    total = steps[0].matrix;
-    for (int i = 1; i < STEP_COUNT; ++i) {
-        multiplyMatrix4(steps[i].matrix, total, total);
+    n.total = n.steps[0].matrix;
+    for (int i = 1; i < 5; ++i) {
+        multiplyMatrix4(n.steps[i].matrix, n.total, n.total);
     }
-}
-
-// Hands the total to the caller, then prints the five steps and the total: the reports
-// show exactly the matrices that were multiplied.
-void finishNormalization(const Step (&steps)[STEP_COUNT], const Matrix4& total, GlMatrix& out)
-{
-    toGlMatrix(total, out);
-    for (const Step& step : steps) {
-        printMatrixReport(step.title, step.matrix);
-    }
-    printMatrixReport("Transformacion Total ", total);
 }
 
 // T1: moves the view reference point to the origin (world coordinates).
@@ -39,20 +21,47 @@ void vrpTranslationMatrix(const ViewSpec& spec, Matrix4& out)
     translationMatrix(-spec.vrp.x, -spec.vrp.y, -spec.vrp.z, out);
 }
 
-// Steps of both perspective kinds; they differ only in the sign of S's depth scale.
-// T2 moves the centre of projection (given in view reference coordinates) to the origin.
-void perspectiveSteps(const ViewSpec& spec, float depthSign, Step (&steps)[STEP_COUNT])
+void buildParallel(const ViewSpec& spec, ViewNormalization& n)
 {
-    steps[0].title = "Paso 1 T  = ";
-    vrpTranslationMatrix(spec, steps[0].matrix);
-    steps[1].title = "Paso 2 R  = ";
-    viewRotationMatrix(spec, steps[1].matrix);
-    steps[2].title = "Paso 3 T  = ";
-    translationMatrix(-spec.prp.x, -spec.prp.y, -spec.prp.z, steps[2].matrix);
-    steps[3].title = "Paso 4 Sh = ";
-    perspectiveShearMatrix(spec, steps[3].matrix);
-    steps[4].title = "Paso 5 S  = ";
-    perspectiveScaleMatrix(spec, depthSign, steps[4].matrix);
+    n.steps[0].title = "Paso 1 T  = ";
+    vrpTranslationMatrix(spec, n.steps[0].matrix);
+    n.steps[1].title = "Paso 2 R  = ";
+    viewRotationMatrix(spec, n.steps[1].matrix);
+    n.steps[2].title = "Paso 3 Sh = ";
+    parallelShearMatrix(spec, n.steps[2].matrix);
+    // Translation and scale are both reported as the fourth step.
+    n.steps[3].title = "Paso 4 T  = ";
+    parallelTranslationMatrix(spec, n.steps[3].matrix);
+    n.steps[4].title = "Paso 4 S  = ";
+    parallelScaleMatrix(spec, n.steps[4].matrix);
+    composeSteps(n);
+}
+
+// Both perspective kinds; they differ only in the sign of S's depth scale. T2 moves the
+// centre of projection (given in view reference coordinates) to the origin.
+void buildPerspective(const ViewSpec& spec, float depthSign, ViewNormalization& n)
+{
+    n.steps[0].title = "Paso 1 T  = ";
+    vrpTranslationMatrix(spec, n.steps[0].matrix);
+    n.steps[1].title = "Paso 2 R  = ";
+    viewRotationMatrix(spec, n.steps[1].matrix);
+    n.steps[2].title = "Paso 3 T  = ";
+    translationMatrix(-spec.prp.x, -spec.prp.y, -spec.prp.z, n.steps[2].matrix);
+    n.steps[3].title = "Paso 4 Sh = ";
+    perspectiveShearMatrix(spec, n.steps[3].matrix);
+    n.steps[4].title = "Paso 5 S  = ";
+    perspectiveScaleMatrix(spec, depthSign, n.steps[4].matrix);
+    composeSteps(n);
+}
+
+void buildPerspectiveToParallel(const ViewSpec& spec, ViewNormalization& n)
+{
+    // Here the depth scale is -1/d, which takes the back plane (n - prp.z = d) to z = -1.
+    // M is applied after the five steps but not reported.
+    buildPerspective(spec, -1.0f, n);
+    Matrix4 division;
+    perspectiveDivisionMatrix(division);
+    multiplyMatrix4(division, n.total, n.total);
 }
 
 }  // namespace
@@ -127,60 +136,49 @@ void perspectiveDivisionMatrix(Matrix4& out)
                    0, 0, -1, 0}};
 }
 
-void normalizeParallel(const ViewSpec& spec, GlMatrix& out)
+void buildViewNormalization(const ViewSpec& spec, ProjectionKind kind, ViewNormalization& out)
 {
-    Step steps[STEP_COUNT];
-    steps[0].title = "Paso 1 T  = ";
-    vrpTranslationMatrix(spec, steps[0].matrix);
-    steps[1].title = "Paso 2 R  = ";
-    viewRotationMatrix(spec, steps[1].matrix);
-    steps[2].title = "Paso 3 Sh = ";
-    parallelShearMatrix(spec, steps[2].matrix);
-    // Translation and scale are both reported as the fourth step.
-    steps[3].title = "Paso 4 T  = ";
-    parallelTranslationMatrix(spec, steps[3].matrix);
-    steps[4].title = "Paso 4 S  = ";
-    parallelScaleMatrix(spec, steps[4].matrix);
-
-    Matrix4 total;
-    composeSteps(steps, total);
-    finishNormalization(steps, total, out);
+    switch (kind) {
+    case PROJ_PARALLEL:
+        buildParallel(spec, out);
+        break;
+    case PROJ_PERSPECTIVE:
+        buildPerspective(spec, 1.0f, out);
+        break;
+    default:
+        buildPerspectiveToParallel(spec, out);
+        break;
+    }
 }
 
-void normalizePerspective(const ViewSpec& spec, GlMatrix& out)
+void printViewNormalization(const ViewNormalization& normalization)
 {
-    Step steps[STEP_COUNT];
-    perspectiveSteps(spec, 1.0f, steps);
-    Matrix4 total;
-    composeSteps(steps, total);
-    finishNormalization(steps, total, out);
-}
-
-void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out)
-{
-    // Here the depth scale is -1/d, which takes the back plane (n - prp.z = d) to z = -1.
-    // M is applied after the five steps but not reported.
-    Step steps[STEP_COUNT];
-    perspectiveSteps(spec, -1.0f, steps);
-    Matrix4 total;
-    composeSteps(steps, total);
-    Matrix4 division;
-    perspectiveDivisionMatrix(division);
-    multiplyMatrix4(division, total, total);
-    finishNormalization(steps, total, out);
+    for (const Step& step : normalization.steps) {
+        printMatrixReport(step.title, step.matrix);
+    }
+    printMatrixReport("Transformacion Total ", normalization.total);
 }
 
 void computeViewTransform(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out)
 {
-    switch (kind) {
-    case PROJ_PARALLEL:
-        normalizeParallel(spec, out);
-        break;
-    case PROJ_PERSPECTIVE:
-        normalizePerspective(spec, out);
-        break;
-    default:
-        normalizePerspectiveToParallel(spec, out);
-        break;
-    }
+    ViewNormalization n;
+    buildViewNormalization(spec, kind, n);
+    // The caller's matrix is filled first, then what was multiplied is printed.
+    toGlMatrix(n.total, out);
+    printViewNormalization(n);
+}
+
+void normalizeParallel(const ViewSpec& spec, GlMatrix& out)
+{
+    computeViewTransform(spec, PROJ_PARALLEL, out);
+}
+
+void normalizePerspective(const ViewSpec& spec, GlMatrix& out)
+{
+    computeViewTransform(spec, PROJ_PERSPECTIVE, out);
+}
+
+void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out)
+{
+    computeViewTransform(spec, PROJ_PERSPECTIVE_TO_PARALLEL, out);
 }

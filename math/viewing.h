@@ -57,8 +57,25 @@ void perspectiveScaleMatrix(const ViewSpec& spec, float depthSign, Matrix4& out)
 // parallel one at the homogeneous division.
 void perspectiveDivisionMatrix(Matrix4& out);
 
+// The five reported steps of one normalization and their product, side by side, so that
+// the reports and the hand-off to GL read the same matrices.
+struct ViewNormalization {
+    struct Step {
+        const char* title;  // as printed, e.g. "Paso 4 Sh = "
+        Matrix4 matrix;
+    };
+    Step steps[5];  // in the order they are applied
+    Matrix4 total;  // steps[4] * ... * steps[0], with the division matrix on top for kind 3
+};
+
+// Builds the steps that kind selects and composes them; prints nothing.
+void buildViewNormalization(const ViewSpec& spec, ProjectionKind kind, ViewNormalization& out);
+
+// Writes the six reports to stdout: the five steps in order, then "Transformacion Total ".
+void printViewNormalization(const ViewNormalization& normalization);
+
 // The three normalizations. Each builds its steps, composes them, writes the total
-// column-major into out, then prints six reports (five steps and the total) to stdout.
+// column-major into out, then prints the six reports.
 void normalizeParallel(const ViewSpec& spec, GlMatrix& out);
 void normalizePerspective(const ViewSpec& spec, GlMatrix& out);
 void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out);
