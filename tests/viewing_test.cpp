@@ -1,12 +1,12 @@
 #include "viewing.h"
 
 #include "expected_reports.h"
+#include "report_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -90,36 +90,6 @@ TEST(ComputeViewTransform, UnknownKindsBehaveAsPerspectiveToParallel)
     }
 }
 
-// Splits printed reports into their titles and values; fails on anything out of shape.
-void expectSixWholeReports(const std::string& text, const char* const (&titles)[6])
-{
-    std::istringstream in(text);
-    const std::string banner(40, '*');
-    std::string line;
-    for (const char* title : titles) {
-        ASSERT_TRUE(std::getline(in, line));
-        EXPECT_EQ(line, banner);
-        ASSERT_TRUE(std::getline(in, line));
-        EXPECT_EQ(line, title);
-        ASSERT_TRUE(std::getline(in, line));
-        EXPECT_EQ(line, banner);
-        ASSERT_TRUE(std::getline(in, line));
-        EXPECT_EQ(line, "");
-        for (int row = 0; row < 4; ++row) {
-            ASSERT_TRUE(std::getline(in, line));
-            std::istringstream values(line);
-            std::string value;
-            int count = 0;
-            while (values >> value) {
-                ++count;
-            }
-            EXPECT_EQ(count, 4) << line;
-            EXPECT_EQ(line.back(), ' ') << line;
-        }
-    }
-    EXPECT_FALSE(std::getline(in, line)) << "trailing text: " << line;
-}
-
 TEST(ComputeViewTransform, DegenerateViewsComputeThroughAndPrintSixReports)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -138,18 +108,14 @@ TEST(ComputeViewTransform, DegenerateViewsComputeThroughAndPrintSixReports)
     nonFinite.vpn = {nan, 0, 1};
     nonFinite.prp.x = inf;
 
-    const char* const parallelTitles[6] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 Sh = ",
-                                           "Paso 4 T  = ", "Paso 4 S  = ",
-                                           "Transformacion Total "};
-    const char* const perspectiveTitles[6] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 T  = ",
-                                              "Paso 4 Sh = ", "Paso 5 S  = ",
-                                              "Transformacion Total "};
     for (const ViewSpec& spec : {upAlongNormal, emptyWindow, flat, backAtCentre, nonFinite}) {
         for (ProjectionKind kind : {1, 2, 3}) {
             SCOPED_TRACE("kind " + std::to_string(kind));
             GlMatrix out;
-            expectSixWholeReports(run(spec, kind, out),
-                                  kind == PROJ_PARALLEL ? parallelTitles : perspectiveTitles);
+            EXPECT_EQ(reportShapeProblem(run(spec, kind, out), kind == PROJ_PARALLEL
+                                                                   ? PARALLEL_TITLES
+                                                                   : PERSPECTIVE_TITLES),
+                      "");
         }
     }
 
