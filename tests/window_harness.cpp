@@ -1,5 +1,7 @@
 #include "window_harness.h"
 
+#include "expected_reports.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -25,7 +27,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(1ms);
     }
     return true;
 }
@@ -127,6 +129,25 @@ std::string ChildProcess::stdoutText() const
 std::string ChildProcess::stderrText() const
 {
     return readFile(dir_.path() + "/stderr");
+}
+
+size_t ChildProcess::stdoutSize() const
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(dir_.path() + "/stdout", error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+long ChildProcess::residentKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
 }
 
 bool ChildProcess::running()
@@ -231,6 +252,15 @@ WindowId XClient::waitForWindow(const std::string& title, std::chrono::milliseco
     return w;
 }
 
+std::pair<int, int> XClient::size(WindowId w)
+{
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display_, w, &a) == 0) {
+        return {0, 0};
+    }
+    return {a.width, a.height};
+}
+
 void XClient::moveTo(WindowId w, int x, int y)
 {
     XMoveWindow(display_, w, x, y);
@@ -310,22 +340,57 @@ Picture XClient::capture(WindowId w)
     return picture;
 }
 
-int completeReportSets(const std::string& out)
+const std::string& reportSetText()
 {
-    // A set is complete once the total's report is: its title line and the six lines
-    // after it (banner, empty line, four rows).
-    static const std::string title = "Transformacion Total \n";
-    int sets = 0;
-    for (size_t at = out.find(title); at != std::string::npos; at = out.find(title, at + 1)) {
-        size_t end = at + title.size();
-        int lines = 0;
-        while (lines < 6 && (end = out.find('\n', end)) != std::string::npos) {
-            ++lines;
-            ++end;
-        }
-        if (lines == 6) {
-            ++sets;
-        }
+    static const std::string text = reportsText(HOUSE_KIND3);
+    return text;
+}
+
+std::string ViewerSession::start(std::vector<std::string> command,
+                                 const std::vector<std::string>& extraEnv,
+                                 std::chrono::milliseconds timeout)
+{
+    if (command.empty()) {
+        command = {HOUSE_VIEWER_PATH};
     }
-    return sets;
+    viewer = std::make_unique<ChildProcess>(command, server.display(), extraEnv);
+    window = client.waitForWindow("Vistas de la CASA", timeout);
+    if (window == 0) {
+        return "no window titled \"Vistas de la CASA\"; stderr: " + viewer->stderrText();
+    }
+    // With no window manager GLUT's window sits at (-1, -1), one pixel off screen.
+    auto [width, height] = client.size(window);
+    client.moveTo(window, 0, 0);
+    if (!client.waitForGeometry(window, 0, 0, width, height, timeout)) {
+        return "the window did not move on screen";
+    }
+    return "";
+}
+
+int ViewerSession::reportSets() const
+{
+    return static_cast<int>(viewer->stdoutSize() / reportSetText().size());
+}
+
+bool ViewerSession::redraw(std::chrono::milliseconds timeout)
+{
+    int before = reportSets();
+    client.expose(window);
+    return waitUntil([&] { return reportSets() > before; }, timeout);
+}
+
+void ViewerSession::waitForQuiet()
+{
+    size_t last = viewer->stdoutSize();
+    auto quietSince = std::chrono::steady_clock::now();
+    waitUntil(
+        [&] {
+            size_t now = viewer->stdoutSize();
+            if (now != last) {
+                last = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - quietSince > 300ms;
+        },
+        10s);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 struct _XDisplay;
 using WindowId = unsigned long;  // an X window id
 
-// Polls the condition every 10 ms until it holds or the time is up; says whether it held.
+// Polls the condition every millisecond until it holds or the time is up; says whether it held.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // A temporary directory, removed with everything in it.
@@ -48,6 +49,9 @@ public:
     pid_t pid() const { return pid_; }
     std::string stdoutText() const;
     std::string stderrText() const;
+    size_t stdoutSize() const;
+    // Resident memory from /proc, in KiB; 0 once the process is gone.
+    long residentKiB() const;
     // Waits for the process to end; returns its wait status, or -1 if it is still running.
     int waitForExit(std::chrono::milliseconds timeout);
     bool running();
@@ -91,6 +95,8 @@ public:
     // Waits for such a window; 0 if none appears in time.
     WindowId waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
 
+    // The window's width and height, or (0, 0) if it cannot be read.
+    std::pair<int, int> size(WindowId w);
     void moveTo(WindowId w, int x, int y);
     void resize(WindowId w, int width, int height);
     // Waits until the window has this position and size.
@@ -107,5 +113,29 @@ private:
     _XDisplay* display_ = nullptr;
 };
 
-// The number of whole "Transformacion Total" reports in a viewer's stdout.
-int completeReportSets(const std::string& out);
+// The bytes of one redraw's six reports, as the built-in view prints them.
+const std::string& reportSetText();
+
+// A private X server with house-viewer's window on it, moved fully on screen, and a
+// client connection to look at it.
+class ViewerSession {
+public:
+    ViewerSession() = default;
+    // Starts the command (house-viewer itself unless given) and waits for its window;
+    // returns what went wrong, or an empty string.
+    std::string start(std::vector<std::string> command = {},
+                      const std::vector<std::string>& extraEnv = {},
+                      std::chrono::milliseconds timeout = 10s);
+    // Whole sets of reports on stdout so far, counted by size: the output is checked to
+    // be nothing but whole sets where it matters.
+    int reportSets() const;
+    // Forces a redraw and waits until its reports are out.
+    bool redraw(std::chrono::milliseconds timeout = 10s);
+    // Waits until stdout has not grown for 300 ms: every pending redraw is done.
+    void waitForQuiet();
+
+    PrivateXServer server;
+    XClient client{server.display()};
+    std::unique_ptr<ChildProcess> viewer;
+    WindowId window = 0;
+};

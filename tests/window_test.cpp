@@ -2,8 +2,6 @@
 // shows and the reports it prints.
 #include "window_harness.h"
 
-#include "expected_reports.h"
-
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,7 +12,6 @@
 
 namespace {
 
-const char* const TITLE = "Vistas de la CASA";
 // The viewer runs with LeakSanitizer off in sanitizer builds: the GL driver, unloaded at
 // exit, leaves a small leak that is not ours.
 const std::vector<std::string> VIEWER_ENV = {"ASAN_OPTIONS=detect_leaks=0"};
@@ -172,68 +169,26 @@ std::string repeated(const std::string& text, int times)
     return all;
 }
 
-// A private X server with the viewer's window on it, fully on screen.
 class ViewerWindow : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        viewer = std::make_unique<ChildProcess>(std::vector<std::string>{HOUSE_VIEWER_PATH},
-                                                server.display(), VIEWER_ENV);
-        window = client.waitForWindow(TITLE, 10s);
-        ASSERT_NE(window, 0u) << "no window titled " << TITLE << "; stderr: "
-                              << viewer->stderrText();
-        // With no window manager GLUT's window sits at (-1, -1), one pixel off screen.
-        client.moveTo(window, 0, 0);
-        ASSERT_TRUE(client.waitForGeometry(window, 0, 0, 300, 300, 10s));
-    }
-
-    int reportSets() const { return completeReportSets(viewer->stdoutText()); }
-
-    // Forces a redraw and waits until its reports are out.
-    void redraw()
-    {
-        int before = reportSets();
-        client.expose(window);
-        ASSERT_TRUE(waitUntil([&] { return reportSets() > before; }, 10s))
-            << "no reports after an expose";
-    }
-
-    // Waits until stdout has not grown for a while: every pending redraw is done.
-    void waitForQuiet()
-    {
-        std::string last = viewer->stdoutText();
-        auto quietSince = std::chrono::steady_clock::now();
-        waitUntil(
-            [&] {
-                std::string now = viewer->stdoutText();
-                if (now != last) {
-                    last = now;
-                    quietSince = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - quietSince > 300ms;
-            },
-            10s);
-    }
+    void SetUp() override { ASSERT_EQ(session.start({}, VIEWER_ENV), ""); }
 
     // After a redraw, the picture must become the documented one; a capture that races
     // a redraw in flight is taken again.
     void expectHouseDrawn(int width, int height)
     {
-        redraw();
+        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
         std::vector<std::string> problems;
         waitUntil(
             [&] {
-                problems = pictureProblems(client.capture(window), width, height);
+                problems = pictureProblems(session.client.capture(session.window), width, height);
                 return problems.empty();
             },
             3s);
         EXPECT_TRUE(problems.empty()) << width << "x" << height << ":\n" << joined(problems);
     }
 
-    PrivateXServer server;
-    XClient client{server.display()};
-    std::unique_ptr<ChildProcess> viewer;
-    WindowId window = 0;
+    ViewerSession session;
 };
 
 TEST(DocumentedView, PutsTheCornersWhereTheViewSays)
@@ -273,11 +228,11 @@ TEST_P(ViewerWindowSize, ShowsTheHouseWhereTheViewPutsIt)
 {
     const WindowSize size = GetParam();
     if (size.width != 300 || size.height != 300) {
-        client.resize(window, size.width, size.height);
-        ASSERT_TRUE(client.waitForGeometry(window, 0, 0, size.width, size.height, 10s));
+        session.client.resize(session.window, size.width, size.height);
+        ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width, size.height, 10s));
     }
     expectHouseDrawn(size.width, size.height);
-    EXPECT_TRUE(viewer->running());
+    EXPECT_TRUE(session.viewer->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ViewerWindowSize,
@@ -290,29 +245,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ViewerWindowSize,
 
 TEST_F(ViewerWindow, PrintsOneWholeSetOfReportsPerRedraw)
 {
-    ASSERT_TRUE(waitUntil([&] { return reportSets() >= 1; }, 10s));
-    waitForQuiet();
-    const int settled = reportSets();
+    ASSERT_TRUE(waitUntil([&] { return session.reportSets() >= 1; }, 10s));
+    session.waitForQuiet();
+    const int settled = session.reportSets();
     for (int i = 1; i <= 3; ++i) {
-        redraw();
-        EXPECT_EQ(reportSets(), settled + i) << "after forced redraw " << i;
+        ASSERT_TRUE(session.redraw()) << "no reports after forced redraw " << i;
+        EXPECT_EQ(session.reportSets(), settled + i) << "after forced redraw " << i;
     }
-    waitForQuiet();
-    const std::string expected = reportsText(HOUSE_KIND3);
-    EXPECT_EQ(viewer->stdoutText(), repeated(expected, settled + 3));
+    session.waitForQuiet();
+    EXPECT_EQ(session.viewer->stdoutText(), repeated(reportSetText(), settled + 3));
 }
 
 TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
 {
-    ASSERT_TRUE(waitUntil([&] { return reportSets() >= 1; }, 10s));
-    client.requestClose(window);
-    int status = viewer->waitForExit(10s);
+    ASSERT_TRUE(waitUntil([&] { return session.reportSets() >= 1; }, 10s));
+    session.client.requestClose(session.window);
+    int status = session.viewer->waitForExit(10s);
     ASSERT_NE(status, -1) << "still running after WM_DELETE_WINDOW";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-    const std::string out = viewer->stdoutText();
-    const int sets = completeReportSets(out);
-    EXPECT_GE(sets, 1);
-    EXPECT_EQ(out, repeated(reportsText(HOUSE_KIND3), sets));
+    EXPECT_EQ(session.viewer->stdoutText(), repeated(reportSetText(), session.reportSets()));
+    EXPECT_GE(session.reportSets(), 1);
 }
 
 TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)
