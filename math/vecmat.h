@@ -43,6 +43,14 @@ void translationMatrix(float dx, float dy, float dz, Matrix4& out);
 // out = the transpose of the row-major m, ready for glLoadMatrixf.
 void toGlMatrix(const Matrix4& m, GlMatrix& out);
 
+// The longest text of one report value: sign, 39 integer digits, point, six decimals.
+constexpr int REPORT_VALUE_MAX = 48;
+
+// Writes the text of one report value into out, without a terminator, and returns its
+// length: exactly what printf's "%f" writes for the value, except that a zero of either
+// sign is "0.000000".
+int formatReportValue(float value, char* out);
+
 // Writes to stdout: a banner of forty asterisks, the title as given, the banner again,
 // then the sixteen elements with "%f " in four rows after an empty line. A zero of
 // either sign prints as 0.000000; NaN and infinities print as printf renders them.

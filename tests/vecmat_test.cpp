@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -181,6 +183,44 @@ TEST(PrintMatrixReport, SignsOfZeroAndSmallValues)
               "28.200001 -28.200001 0.000001 -0.000001 \n"
               "1234567.000000 -0.500000 0.333333 0.666667 \n"
               "0.000000 0.000000 0.000000 1.000000 \n");
+}
+
+// The report's digits come from its own formatter; they must be printf's to the byte.
+TEST(FormatReportValue, WritesWhatPrintfWrites)
+{
+    auto printfText = [](float v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+        return std::string(text);
+    };
+    auto ours = [](float v) {
+        char text[REPORT_VALUE_MAX];
+        return std::string(text, static_cast<size_t>(formatReportValue(v, text)));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float chosen[] = {
+        0.0078125f, 0.0234375f, 2.5e-6f, 0.5f, 1.5f, 2.5f,          // halfway: to even
+        5e-7f, std::nextafter(5e-7f, 1.0f), std::nextafter(5e-7f, 0.0f),
+        1e-45f, 1.17549435e-38f, 9.09e-13f, 9.1e-13f,                 // subnormal, tiny
+        28.2f, 0.024227f, 1234567.0f, 16777216.0f, 1.7e13f, 1.8e13f,  // around 2^44 / 10^6
+        3.4028235e38f, inf, std::numeric_limits<float>::quiet_NaN(),
+    };
+    for (float v : chosen) {
+        EXPECT_EQ(ours(v), printfText(v)) << v;
+        EXPECT_EQ(ours(-v), printfText(-v)) << -v;
+    }
+    EXPECT_EQ(ours(-inf), printfText(-inf));
+    // A sweep through the bit patterns of both signs, stepping by a prime.
+    for (uint64_t bits = 1; bits < (uint64_t{1} << 32); bits += 4099) {
+        uint32_t pattern = static_cast<uint32_t>(bits);
+        float v;
+        std::memcpy(&v, &pattern, sizeof v);
+        if (std::isnan(v)) continue;  // NaN payloads print alike but are covered above
+        ASSERT_EQ(ours(v), printfText(v)) << "bits " << std::hex << pattern;
+    }
+    // Zeros are the one place the report leaves printf: no sign.
+    EXPECT_EQ(ours(-0.0f), "0.000000");
+    EXPECT_EQ(ours(0.0f), "0.000000");
 }
 
 }  // namespace

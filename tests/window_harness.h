@@ -55,6 +55,8 @@ public:
     // Waits for the process to end; returns its wait status, or -1 if it is still running.
     int waitForExit(std::chrono::milliseconds timeout);
     bool running();
+    // For a caller that reaped the process itself (to read its resource usage).
+    void markReaped(int status) { status_ = status; }
 
 private:
     TempDir dir_;
