@@ -20,10 +20,16 @@ class ViewGenerator {
 public:
     explicit ViewGenerator(unsigned seed) : random_(seed) {}
 
-    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+    float uniform(float lo, float hi)
+    {
+        return std::uniform_real_distribution<float>(lo, hi)(random_);
+    }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
-    Vector3 vector(float extent) { return {uniform(-extent, extent), uniform(-extent, extent), uniform(-extent, extent)}; }
+    Vector3 vector(float extent)
+    {
+        return {uniform(-extent, extent), uniform(-extent, extent), uniform(-extent, extent)};
+    }
 
     // A view with finite fields, a real frame, a window of some size, a centre of
     // projection off the view plane and front apart from back.
@@ -63,9 +69,11 @@ public:
             case 7: s.back = s.prp.z; break;
             default: {
                 // Any one field becomes NaN, an infinity or zero.
-                float* fields = &s.vrp.x;
-                static_assert(sizeof(ViewSpec) == 18 * sizeof(float), "ViewSpec is 18 floats");
-                fields[below(18)] = odd[below(4)];
+                float* fields[] = {&s.vrp.x, &s.vrp.y, &s.vrp.z, &s.vpn.x, &s.vpn.y, &s.vpn.z,
+                                   &s.vup.x, &s.vup.y, &s.vup.z, &s.prp.x, &s.prp.y, &s.prp.z,
+                                   &s.window.umin, &s.window.umax, &s.window.vmin,
+                                   &s.window.vmax, &s.front, &s.back};
+                *fields[below(18)] = odd[below(4)];
             }
             }
         }
@@ -119,7 +127,8 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
     for (int i = 0; i < CASES; ++i) {
         const ViewSpec spec = generate.wellFormed();
         SCOPED_TRACE(describe(spec));
-        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE,
+                                    PROJ_PERSPECTIVE_TO_PARALLEL}) {
             Outcome o = normalize(spec, kind);
             // The matrix handed to GL is the printed total, transposed, bit for bit.
             for (int r = 0; r < 4; ++r) {
@@ -178,7 +187,9 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
                                spec.vrp.z + vrc[0] * u[2] + vrc[1] * v[2] + vrc[2] * n[2], 1};
             double out[4] = {0, 0, 0, 0};
             for (int row = 0; row < 4; ++row) {
-                for (int col = 0; col < 4; ++col) out[row] += parallel.gl.e[4 * col + row] * world[col];
+                for (int col = 0; col < 4; ++col) {
+                    out[row] += parallel.gl.e[4 * col + row] * world[col];
+                }
             }
             const double tolerance = 1e-3;
             ASSERT_NEAR(out[0], right ? 1 : -1, tolerance) << "corner " << corner;

@@ -229,7 +229,8 @@ TEST_P(ViewerWindowSize, ShowsTheHouseWhereTheViewPutsIt)
     const WindowSize size = GetParam();
     if (size.width != 300 || size.height != 300) {
         session.client.resize(session.window, size.width, size.height);
-        ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width, size.height, 10s));
+        ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
+                                                   size.height, 10s));
     }
     expectHouseDrawn(size.width, size.height);
     EXPECT_TRUE(session.viewer->running());
