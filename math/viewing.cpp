@@ -16,49 +16,49 @@ void composeSteps(ViewNormalization& n)
 }
 
 // T1: moves the view reference point to the origin (world coordinates).
-void vrpTranslationMatrix(const ViewSpec& spec, Matrix4& out)
+void vrpTranslationMatrix(const ViewSpec& view, Matrix4& out)
 {
-    translationMatrix(-spec.vrp.x, -spec.vrp.y, -spec.vrp.z, out);
+    translationMatrix(-view.vrp.x, -view.vrp.y, -view.vrp.z, out);
 }
 
-void buildParallel(const ViewSpec& spec, ViewNormalization& n)
+void buildParallel(const ViewSpec& view, ViewNormalization& n)
 {
     n.steps[0].title = "Paso 1 T  = ";
-    vrpTranslationMatrix(spec, n.steps[0].matrix);
+    vrpTranslationMatrix(view, n.steps[0].matrix);
     n.steps[1].title = "Paso 2 R  = ";
-    viewRotationMatrix(spec, n.steps[1].matrix);
+    viewRotationMatrix(view, n.steps[1].matrix);
     n.steps[2].title = "Paso 3 Sh = ";
-    parallelShearMatrix(spec, n.steps[2].matrix);
+    parallelShearMatrix(view, n.steps[2].matrix);
     // Translation and scale are both reported as the fourth step.
     n.steps[3].title = "Paso 4 T  = ";
-    parallelTranslationMatrix(spec, n.steps[3].matrix);
+    parallelTranslationMatrix(view, n.steps[3].matrix);
     n.steps[4].title = "Paso 4 S  = ";
-    parallelScaleMatrix(spec, n.steps[4].matrix);
+    parallelScaleMatrix(view, n.steps[4].matrix);
     composeSteps(n);
 }
 
 // Both perspective kinds; they differ only in the sign of S's depth scale. T2 moves the
 // centre of projection (given in view reference coordinates) to the origin.
-void buildPerspective(const ViewSpec& spec, float depthSign, ViewNormalization& n)
+void buildPerspective(const ViewSpec& view, float depthSign, ViewNormalization& n)
 {
     n.steps[0].title = "Paso 1 T  = ";
-    vrpTranslationMatrix(spec, n.steps[0].matrix);
+    vrpTranslationMatrix(view, n.steps[0].matrix);
     n.steps[1].title = "Paso 2 R  = ";
-    viewRotationMatrix(spec, n.steps[1].matrix);
+    viewRotationMatrix(view, n.steps[1].matrix);
     n.steps[2].title = "Paso 3 T  = ";
-    translationMatrix(-spec.prp.x, -spec.prp.y, -spec.prp.z, n.steps[2].matrix);
+    translationMatrix(-view.prp.x, -view.prp.y, -view.prp.z, n.steps[2].matrix);
     n.steps[3].title = "Paso 4 Sh = ";
-    perspectiveShearMatrix(spec, n.steps[3].matrix);
+    perspectiveShearMatrix(view, n.steps[3].matrix);
     n.steps[4].title = "Paso 5 S  = ";
-    perspectiveScaleMatrix(spec, depthSign, n.steps[4].matrix);
+    perspectiveScaleMatrix(view, depthSign, n.steps[4].matrix);
     composeSteps(n);
 }
 
-void buildPerspectiveToParallel(const ViewSpec& spec, ViewNormalization& n)
+void buildPerspectiveToParallel(const ViewSpec& view, ViewNormalization& n)
 {
     // Here the depth scale is -1/d, which takes the back plane (n - prp.z = d) to z = -1.
     // M is applied after the five steps but not reported.
-    buildPerspective(spec, -1.0f, n);
+    buildPerspective(view, -1.0f, n);
     Matrix4 division;
     perspectiveDivisionMatrix(division);
     multiplyMatrix4(division, n.total, n.total);
@@ -66,12 +66,12 @@ void buildPerspectiveToParallel(const ViewSpec& spec, ViewNormalization& n)
 
 }  // namespace
 
-void viewRotationMatrix(const ViewSpec& spec, Matrix4& out)
+void viewRotationMatrix(const ViewSpec& view, Matrix4& out)
 {
     // n along vpn; u perpendicular to vup and vpn (the raw vpn, not n, which only
     // changes the length before normalizing); v completes the right-handed frame.
-    Vector3 rz = normalizeVector(spec.vpn);
-    Vector3 rx = normalizeVector(crossProduct(spec.vup, spec.vpn));
+    Vector3 rz = normalizeVector(view.vpn);
+    Vector3 rx = normalizeVector(crossProduct(view.vup, view.vpn));
     Vector3 ry = normalizeVector(crossProduct(rz, rx));
     out = Matrix4{{rx.x, rx.y, rx.z, 0,
                    ry.x, ry.y, ry.z, 0,
@@ -79,52 +79,52 @@ void viewRotationMatrix(const ViewSpec& spec, Matrix4& out)
                    0,    0,    0,    1}};
 }
 
-void parallelShearMatrix(const ViewSpec& spec, Matrix4& out)
+void parallelShearMatrix(const ViewSpec& view, Matrix4& out)
 {
     // Direction of projection DOP = CW - prp, CW the window centre on the view plane.
-    const ViewWindow& w = spec.window;
+    const ViewWindow& w = view.window;
     float cu = (w.umax + w.umin) / 2.0f;
     float cv = (w.vmax + w.vmin) / 2.0f;
-    Vector3 dop{cu - spec.prp.x, cv - spec.prp.y, 0.0f - spec.prp.z};
+    Vector3 dop{cu - view.prp.x, cv - view.prp.y, 0.0f - view.prp.z};
     out = IDENTITY;
     out.e[2] = -dop.x / dop.z;
     out.e[6] = -dop.y / dop.z;
 }
 
-void parallelTranslationMatrix(const ViewSpec& spec, Matrix4& out)
+void parallelTranslationMatrix(const ViewSpec& view, Matrix4& out)
 {
-    const ViewWindow& w = spec.window;
-    translationMatrix(-(w.umax + w.umin) / 2.0f, -(w.vmax + w.vmin) / 2.0f, -spec.front, out);
+    const ViewWindow& w = view.window;
+    translationMatrix(-(w.umax + w.umin) / 2.0f, -(w.vmax + w.vmin) / 2.0f, -view.front, out);
 }
 
-void parallelScaleMatrix(const ViewSpec& spec, Matrix4& out)
+void parallelScaleMatrix(const ViewSpec& view, Matrix4& out)
 {
-    const ViewWindow& w = spec.window;
+    const ViewWindow& w = view.window;
     out = IDENTITY;
     out.e[0] = 2.0f / (w.umax - w.umin);
     out.e[5] = 2.0f / (w.vmax - w.vmin);
-    out.e[10] = 1.0f / (spec.front - spec.back);
+    out.e[10] = 1.0f / (view.front - view.back);
 }
 
-void perspectiveShearMatrix(const ViewSpec& spec, Matrix4& out)
+void perspectiveShearMatrix(const ViewSpec& view, Matrix4& out)
 {
-    const ViewWindow& w = spec.window;
+    const ViewWindow& w = view.window;
     float cu = (w.umax + w.umin) / 2.0f;
     float cv = (w.vmax + w.vmin) / 2.0f;
     out = IDENTITY;
-    out.e[2] = -(cu - spec.vrp.x) / spec.vrp.z;
-    out.e[6] = -(cv - spec.vrp.y) / spec.vrp.z;
+    out.e[2] = -(cu - view.vrp.x) / view.vrp.z;
+    out.e[6] = -(cv - view.vrp.y) / view.vrp.z;
 }
 
-void perspectiveScaleMatrix(const ViewSpec& spec, float depthSign, Matrix4& out)
+void perspectiveScaleMatrix(const ViewSpec& view, float depthSign, Matrix4& out)
 {
     // d is the depth of the back plane seen from the centre of projection; each factor
     // is evaluated left to right and rounded once, as it is stored.
-    const ViewWindow& w = spec.window;
-    float d = -spec.prp.z + spec.back;
+    const ViewWindow& w = view.window;
+    float d = -view.prp.z + view.back;
     out = IDENTITY;
-    out.e[0] = (spec.prp.z * -2.0f) / (w.umax - w.umin) / d;
-    out.e[5] = (spec.prp.z * -2.0f) / (w.vmax - w.vmin) / d;
+    out.e[0] = (view.prp.z * -2.0f) / (w.umax - w.umin) / d;
+    out.e[5] = (view.prp.z * -2.0f) / (w.vmax - w.vmin) / d;
     out.e[10] = depthSign / d;
 }
 
@@ -136,17 +136,17 @@ void perspectiveDivisionMatrix(Matrix4& out)
                    0, 0, -1, 0}};
 }
 
-void buildViewNormalization(const ViewSpec& spec, ProjectionKind kind, ViewNormalization& out)
+void buildViewNormalization(const ViewSpec& view, ProjectionKind kind, ViewNormalization& out)
 {
     switch (kind) {
     case PROJ_PARALLEL:
-        buildParallel(spec, out);
+        buildParallel(view, out);
         break;
     case PROJ_PERSPECTIVE:
-        buildPerspective(spec, 1.0f, out);
+        buildPerspective(view, 1.0f, out);
         break;
     default:
-        buildPerspectiveToParallel(spec, out);
+        buildPerspectiveToParallel(view, out);
         break;
     }
 }
@@ -159,26 +159,26 @@ void printViewNormalization(const ViewNormalization& normalization)
     printMatrixReport("Transformacion Total ", normalization.total);
 }
 
-void computeViewTransform(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out)
+void computeViewTransform(const ViewSpec& view, ProjectionKind kind, GlMatrix& out)
 {
     ViewNormalization n;
-    buildViewNormalization(spec, kind, n);
+    buildViewNormalization(view, kind, n);
     // The caller's matrix is filled first, then what was multiplied is printed.
     toGlMatrix(n.total, out);
     printViewNormalization(n);
 }
 
-void normalizeParallel(const ViewSpec& spec, GlMatrix& out)
+void normalizeParallel(const ViewSpec& view, GlMatrix& out)
 {
-    computeViewTransform(spec, PROJ_PARALLEL, out);
+    computeViewTransform(view, PROJ_PARALLEL, out);
 }
 
-void normalizePerspective(const ViewSpec& spec, GlMatrix& out)
+void normalizePerspective(const ViewSpec& view, GlMatrix& out)
 {
-    computeViewTransform(spec, PROJ_PERSPECTIVE, out);
+    computeViewTransform(view, PROJ_PERSPECTIVE, out);
 }
 
-void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out)
+void normalizePerspectiveToParallel(const ViewSpec& view, GlMatrix& out)
 {
-    computeViewTransform(spec, PROJ_PERSPECTIVE_TO_PARALLEL, out);
+    computeViewTransform(view, PROJ_PERSPECTIVE_TO_PARALLEL, out);
 }

@@ -33,25 +33,25 @@ constexpr ProjectionKind PROJ_PERSPECTIVE_TO_PARALLEL = 3;
 // The steps, one builder each. Each writes its step matrix into out.
 
 // R: rows u, v, n of the view reference frame, expressed in world coordinates.
-void viewRotationMatrix(const ViewSpec& spec, Matrix4& out);
+void viewRotationMatrix(const ViewSpec& view, Matrix4& out);
 
 // SH for the parallel kind: shears the direction of projection, from the window centre
 // to prp, onto the n axis.
-void parallelShearMatrix(const ViewSpec& spec, Matrix4& out);
+void parallelShearMatrix(const ViewSpec& view, Matrix4& out);
 
 // Tpar: moves the window centre to the u = v = 0 axis and the front plane to n = 0.
-void parallelTranslationMatrix(const ViewSpec& spec, Matrix4& out);
+void parallelTranslationMatrix(const ViewSpec& view, Matrix4& out);
 
 // Spar: scales the sheared parallel volume to x, y in [-1, 1] and a depth of 1.
-void parallelScaleMatrix(const ViewSpec& spec, Matrix4& out);
+void parallelScaleMatrix(const ViewSpec& view, Matrix4& out);
 
 // SH for the perspective kinds: its factors are -(cu - vrp.x) / vrp.z and
 // -(cv - vrp.y) / vrp.z, from the window centre and the world vrp.
-void perspectiveShearMatrix(const ViewSpec& spec, Matrix4& out);
+void perspectiveShearMatrix(const ViewSpec& view, Matrix4& out);
 
 // S for the perspective kinds: scales x and y by -2 prp.z / (window size) / d and z by
 // depthSign / d, where d = back - prp.z.
-void perspectiveScaleMatrix(const ViewSpec& spec, float depthSign, Matrix4& out);
+void perspectiveScaleMatrix(const ViewSpec& view, float depthSign, Matrix4& out);
 
 // M: keeps x, y and z and sets w = -z, turning the perspective volume into a
 // parallel one at the homogeneous division.
@@ -69,17 +69,17 @@ struct ViewNormalization {
 };
 
 // Builds the steps that kind selects and composes them; prints nothing.
-void buildViewNormalization(const ViewSpec& spec, ProjectionKind kind, ViewNormalization& out);
+void buildViewNormalization(const ViewSpec& view, ProjectionKind kind, ViewNormalization& out);
 
 // Writes the six reports to stdout: the five steps in order, then "Transformacion Total ".
 void printViewNormalization(const ViewNormalization& normalization);
 
 // The three normalizations. Each builds its steps, composes them, writes the total
 // column-major into out, then prints the six reports.
-void normalizeParallel(const ViewSpec& spec, GlMatrix& out);
-void normalizePerspective(const ViewSpec& spec, GlMatrix& out);
-void normalizePerspectiveToParallel(const ViewSpec& spec, GlMatrix& out);
+void normalizeParallel(const ViewSpec& view, GlMatrix& out);
+void normalizePerspective(const ViewSpec& view, GlMatrix& out);
+void normalizePerspectiveToParallel(const ViewSpec& view, GlMatrix& out);
 
 // Runs the normalization that kind selects: 1 parallel, 2 perspective, anything else
 // perspective followed by the division matrix.
-void computeViewTransform(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out);
+void computeViewTransform(const ViewSpec& view, ProjectionKind kind, GlMatrix& out);

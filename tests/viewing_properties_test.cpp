@@ -111,13 +111,13 @@ struct Outcome {
     std::string printed;
 };
 
-Outcome normalize(const ViewSpec& spec, ProjectionKind kind)
+Outcome normalize(const ViewSpec& view, ProjectionKind kind)
 {
     Outcome o;
     testing::internal::CaptureStdout();
-    computeViewTransform(spec, kind, o.gl);
+    computeViewTransform(view, kind, o.gl);
     o.printed = testing::internal::GetCapturedStdout();
-    buildViewNormalization(spec, kind, o.steps);
+    buildViewNormalization(view, kind, o.steps);
     return o;
 }
 
@@ -125,11 +125,11 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
 {
     ViewGenerator generate(20261215);
     for (int i = 0; i < CASES; ++i) {
-        const ViewSpec spec = generate.wellFormed();
-        SCOPED_TRACE(describe(spec));
+        const ViewSpec view = generate.wellFormed();
+        SCOPED_TRACE(describe(view));
         for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE,
                                     PROJ_PERSPECTIVE_TO_PARALLEL}) {
-            Outcome o = normalize(spec, kind);
+            Outcome o = normalize(view, kind);
             // The matrix handed to GL is the printed total, transposed, bit for bit.
             for (int r = 0; r < 4; ++r) {
                 for (int c = 0; c < 4; ++c) {
@@ -143,7 +143,7 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
 
         // R's rows are an orthonormal frame.
         Matrix4 r;
-        viewRotationMatrix(spec, r);
+        viewRotationMatrix(view, r);
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) {
                 double dot = 0;
@@ -154,7 +154,7 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
 
         // Kind 3: the division matrix makes the last row the negated third, exactly.
         ViewNormalization kind3;
-        buildViewNormalization(spec, PROJ_PERSPECTIVE_TO_PARALLEL, kind3);
+        buildViewNormalization(view, PROJ_PERSPECTIVE_TO_PARALLEL, kind3);
         for (int c = 0; c < 4; ++c) {
             ASSERT_EQ(kind3.total.e[12 + c], -kind3.total.e[8 + c]) << "column " << c;
         }
@@ -163,28 +163,28 @@ TEST(GeneratedViews, WellFormedViewsNormalizeIntoTheCanonicalVolumes)
         // carried along the direction of projection to the front and back planes, land
         // on the corners of x, y in [-1, 1], z in [-1, 0]. The frame is built here in
         // double from vpn and vup.
-        Outcome parallel = normalize(spec, PROJ_PARALLEL);
+        Outcome parallel = normalize(view, PROJ_PARALLEL);
         auto unit = [](double x, double y, double z) {
             double l = std::sqrt(x * x + y * y + z * z);
             return std::array<double, 3>{x / l, y / l, z / l};
         };
-        auto n = unit(spec.vpn.x, spec.vpn.y, spec.vpn.z);
-        auto u = unit(spec.vup.y * spec.vpn.z - spec.vup.z * spec.vpn.y,
-                      spec.vup.z * spec.vpn.x - spec.vup.x * spec.vpn.z,
-                      spec.vup.x * spec.vpn.y - spec.vup.y * spec.vpn.x);
+        auto n = unit(view.vpn.x, view.vpn.y, view.vpn.z);
+        auto u = unit(view.vup.y * view.vpn.z - view.vup.z * view.vpn.y,
+                      view.vup.z * view.vpn.x - view.vup.x * view.vpn.z,
+                      view.vup.x * view.vpn.y - view.vup.y * view.vpn.x);
         std::array<double, 3> v{n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
                                 n[0] * u[1] - n[1] * u[0]};
-        const ViewWindow& w = spec.window;
+        const ViewWindow& w = view.window;
         double cu = (double(w.umin) + w.umax) / 2, cv = (double(w.vmin) + w.vmax) / 2;
-        double dop[3] = {cu - spec.prp.x, cv - spec.prp.y, -double(spec.prp.z)};
+        double dop[3] = {cu - view.prp.x, cv - view.prp.y, -double(view.prp.z)};
         for (int corner = 0; corner < 8; ++corner) {
             bool right = corner & 1, up = corner & 2, back = corner & 4;
-            double depth = back ? spec.back : spec.front;
+            double depth = back ? view.back : view.front;
             double vrc[3] = {(right ? w.umax : w.umin) + depth * dop[0] / dop[2],
                              (up ? w.vmax : w.vmin) + depth * dop[1] / dop[2], depth};
-            double world[4] = {spec.vrp.x + vrc[0] * u[0] + vrc[1] * v[0] + vrc[2] * n[0],
-                               spec.vrp.y + vrc[0] * u[1] + vrc[1] * v[1] + vrc[2] * n[1],
-                               spec.vrp.z + vrc[0] * u[2] + vrc[1] * v[2] + vrc[2] * n[2], 1};
+            double world[4] = {view.vrp.x + vrc[0] * u[0] + vrc[1] * v[0] + vrc[2] * n[0],
+                               view.vrp.y + vrc[0] * u[1] + vrc[1] * v[1] + vrc[2] * n[1],
+                               view.vrp.z + vrc[0] * u[2] + vrc[1] * v[2] + vrc[2] * n[2], 1};
             double out[4] = {0, 0, 0, 0};
             for (int row = 0; row < 4; ++row) {
                 for (int col = 0; col < 4; ++col) {
@@ -204,13 +204,13 @@ TEST(GeneratedViews, DegenerateViewsAlwaysPrintSixReportsOfSixteenValues)
 {
     ViewGenerator generate(424242);
     for (int i = 0; i < CASES; ++i) {
-        const ViewSpec spec = generate.degenerate();
-        SCOPED_TRACE(describe(spec));
+        const ViewSpec view = generate.degenerate();
+        SCOPED_TRACE(describe(view));
         // Kinds 1 to 3, and one of the values that select kind 3.
         for (ProjectionKind kind : {1, 2, 3, generate.below(2) ? 0 : -7}) {
             GlMatrix out;
             testing::internal::CaptureStdout();
-            computeViewTransform(spec, kind, out);
+            computeViewTransform(view, kind, out);
             std::string printed = testing::internal::GetCapturedStdout();
             ASSERT_EQ(reportShapeProblem(printed, kind == PROJ_PARALLEL ? PARALLEL_TITLES
                                                                         : PERSPECTIVE_TITLES),

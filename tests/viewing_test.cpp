@@ -15,10 +15,10 @@ namespace {
 const ViewSpec VIEW = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
                        {-20, 20, -5, 35}, -1, -30};
 
-std::string run(const ViewSpec& spec, ProjectionKind kind, GlMatrix& out)
+std::string run(const ViewSpec& view, ProjectionKind kind, GlMatrix& out)
 {
     testing::internal::CaptureStdout();
-    computeViewTransform(spec, kind, out);
+    computeViewTransform(view, kind, out);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -108,11 +108,11 @@ TEST(ComputeViewTransform, DegenerateViewsComputeThroughAndPrintSixReports)
     nonFinite.vpn = {nan, 0, 1};
     nonFinite.prp.x = inf;
 
-    for (const ViewSpec& spec : {upAlongNormal, emptyWindow, flat, backAtCentre, nonFinite}) {
+    for (const ViewSpec& view : {upAlongNormal, emptyWindow, flat, backAtCentre, nonFinite}) {
         for (ProjectionKind kind : {1, 2, 3}) {
             SCOPED_TRACE("kind " + std::to_string(kind));
             GlMatrix out;
-            EXPECT_EQ(reportShapeProblem(run(spec, kind, out), kind == PROJ_PARALLEL
+            EXPECT_EQ(reportShapeProblem(run(view, kind, out), kind == PROJ_PARALLEL
                                                                    ? PARALLEL_TITLES
                                                                    : PERSPECTIVE_TITLES),
                       "");
