@@ -15,6 +15,12 @@ void composeSteps(ViewNormalization& n)
     }
 }
 
+// CW, the centre of the window on the view plane (n = 0), in view reference coordinates.
+Vector3 windowCentre(const ViewWindow& w)
+{
+    return {(w.umax + w.umin) / 2.0f, (w.vmax + w.vmin) / 2.0f, 0.0f};
+}
+
 // T1: moves the view reference point to the origin (world coordinates).
 void vrpTranslationMatrix(const ViewSpec& view, Matrix4& out)
 {
@@ -81,11 +87,9 @@ void viewRotationMatrix(const ViewSpec& view, Matrix4& out)
 
 void parallelShearMatrix(const ViewSpec& view, Matrix4& out)
 {
-    // Direction of projection DOP = CW - prp, CW the window centre on the view plane.
-    const ViewWindow& w = view.window;
-    float cu = (w.umax + w.umin) / 2.0f;
-    float cv = (w.vmax + w.vmin) / 2.0f;
-    Vector3 dop{cu - view.prp.x, cv - view.prp.y, 0.0f - view.prp.z};
+    // Direction of projection DOP = CW - prp.
+    Vector3 cw = windowCentre(view.window);
+    Vector3 dop{cw.x - view.prp.x, cw.y - view.prp.y, cw.z - view.prp.z};
     out = IDENTITY;
     out.e[2] = -dop.x / dop.z;
     out.e[6] = -dop.y / dop.z;
@@ -108,12 +112,10 @@ void parallelScaleMatrix(const ViewSpec& view, Matrix4& out)
 
 void perspectiveShearMatrix(const ViewSpec& view, Matrix4& out)
 {
-    const ViewWindow& w = view.window;
-    float cu = (w.umax + w.umin) / 2.0f;
-    float cv = (w.vmax + w.vmin) / 2.0f;
+    Vector3 cw = windowCentre(view.window);
     out = IDENTITY;
-    out.e[2] = -(cu - view.vrp.x) / view.vrp.z;
-    out.e[6] = -(cv - view.vrp.y) / view.vrp.z;
+    out.e[2] = -(cw.x - view.vrp.x) / view.vrp.z;
+    out.e[6] = -(cw.y - view.vrp.y) / view.vrp.z;
 }
 
 void perspectiveScaleMatrix(const ViewSpec& view, float depthSign, Matrix4& out)

@@ -63,11 +63,8 @@ TEST(Soak, ThousandRedrawsAndTwoHundredResizesTwice)
     }
     const int sets = session.reportSets();
     EXPECT_GE(sets, 2 * 1200);
-    EXPECT_TRUE(session.viewer->stdoutText() == [&] {
-        std::string all;
-        for (int i = 0; i < sets; ++i) all += reportSetText();
-        return all;
-    }()) << "stdout holds more than whole sets of the built-in view's reports";
+    EXPECT_TRUE(session.viewer->stdoutText() == reportSetsText(sets))
+        << "stdout holds more than whole sets of the built-in view's reports";
 }
 
 TEST(Valgrind, FindsNoInvalidAccessAndNoLeakInTheViewer)

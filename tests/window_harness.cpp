@@ -346,6 +346,15 @@ const std::string& reportSetText()
     return text;
 }
 
+std::string reportSetsText(int sets)
+{
+    std::string text;
+    for (int i = 0; i < sets; ++i) {
+        text += reportSetText();
+    }
+    return text;
+}
+
 std::string ViewerSession::start(std::vector<std::string> command,
                                  const std::vector<std::string>& extraEnv,
                                  std::chrono::milliseconds timeout)

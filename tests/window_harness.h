@@ -118,6 +118,9 @@ private:
 // The bytes of one redraw's six reports, as the built-in view prints them.
 const std::string& reportSetText();
 
+// What stdout holds after that many redraws: the set, that many times over.
+std::string reportSetsText(int sets);
+
 // A private X server with house-viewer's window on it, moved fully on screen, and a
 // client connection to look at it.
 class ViewerSession {

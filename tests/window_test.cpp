@@ -162,13 +162,6 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) all += text;
-    return all;
-}
-
 class ViewerWindow : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(session.start({}, VIEWER_ENV), ""); }
@@ -254,7 +247,7 @@ TEST_F(ViewerWindow, PrintsOneWholeSetOfReportsPerRedraw)
         EXPECT_EQ(session.reportSets(), settled + i) << "after forced redraw " << i;
     }
     session.waitForQuiet();
-    EXPECT_EQ(session.viewer->stdoutText(), repeated(reportSetText(), settled + 3));
+    EXPECT_EQ(session.viewer->stdoutText(), reportSetsText(settled + 3));
 }
 
 TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
@@ -264,7 +257,7 @@ TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
     int status = session.viewer->waitForExit(10s);
     ASSERT_NE(status, -1) << "still running after WM_DELETE_WINDOW";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-    EXPECT_EQ(session.viewer->stdoutText(), repeated(reportSetText(), session.reportSets()));
+    EXPECT_EQ(session.viewer->stdoutText(), reportSetsText(session.reportSets()));
     EXPECT_GE(session.reportSets(), 1);
 }
 
