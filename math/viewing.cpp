@@ -4,13 +4,20 @@ namespace {
 
 const Matrix4 IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
-using Step = ViewNormalization::Step;
-
-// total = steps[4] * ... * steps[0]: the first step is applied first.
-void composeSteps(ViewNormalization& n)
+// Sets step i of n.
+void setStep(ViewNormalization& n, int i, const char* title, const char* symbol)
 {
+    n.steps[i].title = title;
+    n.steps[i].symbol = symbol;
+}
+
+// total = steps[count - 1] * ... * steps[0]: the first step is applied first.
+void composeSteps(ViewNormalization& n, int count)
+{
+    n.stepCount = count;
+    n.dividesByW = false;
     n.total = n.steps[0].matrix;
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 1; i < count; ++i) {
         multiplyMatrix4(n.steps[i].matrix, n.total, n.total);
     }
 }
@@ -29,35 +36,41 @@ void vrpTranslationMatrix(const ViewSpec& view, Matrix4& out)
 
 void buildParallel(const ViewSpec& view, ViewNormalization& n)
 {
-    n.steps[0].title = "Paso 1 T  = ";
+    setStep(n, 0, "Paso 1 T  = ", "T1");
     vrpTranslationMatrix(view, n.steps[0].matrix);
-    n.steps[1].title = "Paso 2 R  = ";
+    setStep(n, 1, "Paso 2 R  = ", "R");
     viewRotationMatrix(view, n.steps[1].matrix);
-    n.steps[2].title = "Paso 3 Sh = ";
+    setStep(n, 2, "Paso 3 Sh = ", "SH");
     parallelShearMatrix(view, n.steps[2].matrix);
     // Translation and scale are both reported as the fourth step.
-    n.steps[3].title = "Paso 4 T  = ";
+    setStep(n, 3, "Paso 4 T  = ", "Tpar");
     parallelTranslationMatrix(view, n.steps[3].matrix);
-    n.steps[4].title = "Paso 4 S  = ";
+    setStep(n, 4, "Paso 4 S  = ", "Spar");
     parallelScaleMatrix(view, n.steps[4].matrix);
-    composeSteps(n);
+    composeSteps(n, 5);
 }
 
-// Both perspective kinds; they differ only in the sign of S's depth scale. T2 moves the
-// centre of projection (given in view reference coordinates) to the origin.
+// T1, R and T2 of both perspective kinds and both methods. T2 moves the centre of
+// projection (given in view reference coordinates) to the origin.
+void perspectiveFirstSteps(const ViewSpec& view, ViewNormalization& n)
+{
+    setStep(n, 0, "Paso 1 T  = ", "T1");
+    vrpTranslationMatrix(view, n.steps[0].matrix);
+    setStep(n, 1, "Paso 2 R  = ", "R");
+    viewRotationMatrix(view, n.steps[1].matrix);
+    setStep(n, 2, "Paso 3 T  = ", "T2");
+    translationMatrix(-view.prp.x, -view.prp.y, -view.prp.z, n.steps[2].matrix);
+    setStep(n, 3, "Paso 4 Sh = ", "SH");
+    setStep(n, 4, "Paso 5 S  = ", "S");
+}
+
+// Both documented perspective kinds; they differ only in the sign of S's depth scale.
 void buildPerspective(const ViewSpec& view, float depthSign, ViewNormalization& n)
 {
-    n.steps[0].title = "Paso 1 T  = ";
-    vrpTranslationMatrix(view, n.steps[0].matrix);
-    n.steps[1].title = "Paso 2 R  = ";
-    viewRotationMatrix(view, n.steps[1].matrix);
-    n.steps[2].title = "Paso 3 T  = ";
-    translationMatrix(-view.prp.x, -view.prp.y, -view.prp.z, n.steps[2].matrix);
-    n.steps[3].title = "Paso 4 Sh = ";
+    perspectiveFirstSteps(view, n);
     perspectiveShearMatrix(view, n.steps[3].matrix);
-    n.steps[4].title = "Paso 5 S  = ";
     perspectiveScaleMatrix(view, depthSign, n.steps[4].matrix);
-    composeSteps(n);
+    composeSteps(n, 5);
 }
 
 void buildPerspectiveToParallel(const ViewSpec& view, ViewNormalization& n)
@@ -68,6 +81,25 @@ void buildPerspectiveToParallel(const ViewSpec& view, ViewNormalization& n)
     Matrix4 division;
     perspectiveDivisionMatrix(division);
     multiplyMatrix4(division, n.total, n.total);
+    n.dividesByW = true;
+}
+
+// The textbook's perspective kinds: the shear along DOP, as in kind 1, which carries the
+// window's centre line onto the z axis; S takes the back plane to z = -1 for both kinds;
+// kind 3 then reports M as a sixth step.
+void buildTextbookPerspective(const ViewSpec& view, bool toParallel, ViewNormalization& n)
+{
+    perspectiveFirstSteps(view, n);
+    parallelShearMatrix(view, n.steps[3].matrix);
+    perspectiveScaleMatrix(view, -1.0f, n.steps[4].matrix);
+    if (!toParallel) {
+        composeSteps(n, 5);
+        return;
+    }
+    setStep(n, 5, "Paso 6 M  = ", "M");
+    textbookDivisionMatrix(view, n.steps[5].matrix);
+    composeSteps(n, 6);
+    n.dividesByW = true;
 }
 
 }  // namespace
@@ -138,6 +170,20 @@ void perspectiveDivisionMatrix(Matrix4& out)
                    0, 0, -1, 0}};
 }
 
+float textbookFrontDepth(const ViewSpec& view)
+{
+    return -(view.front - view.prp.z) / (view.back - view.prp.z);
+}
+
+void textbookDivisionMatrix(const ViewSpec& view, Matrix4& out)
+{
+    const float zmin = textbookFrontDepth(view);
+    out = Matrix4{{1, 0, 0, 0,
+                   0, 1, 0, 0,
+                   0, 0, 1.0f / (1.0f + zmin), -zmin / (1.0f + zmin),
+                   0, 0, -1, 0}};
+}
+
 void buildViewNormalization(const ViewSpec& view, ProjectionKind kind, ViewNormalization& out)
 {
     switch (kind) {
@@ -153,10 +199,36 @@ void buildViewNormalization(const ViewSpec& view, ProjectionKind kind, ViewNorma
     }
 }
 
+void buildTextbookNormalization(const ViewSpec& view, ProjectionKind kind,
+                                ViewNormalization& out)
+{
+    switch (kind) {
+    case PROJ_PARALLEL:
+        buildParallel(view, out);
+        break;
+    case PROJ_PERSPECTIVE:
+        buildTextbookPerspective(view, false, out);
+        break;
+    default:
+        buildTextbookPerspective(view, true, out);
+        break;
+    }
+}
+
+void buildNormalization(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                        ViewNormalization& out)
+{
+    if (method == NormalizationMethod::Textbook) {
+        buildTextbookNormalization(view, kind, out);
+    } else {
+        buildViewNormalization(view, kind, out);
+    }
+}
+
 void printViewNormalization(const ViewNormalization& normalization)
 {
-    for (const Step& step : normalization.steps) {
-        printMatrixReport(step.title, step.matrix);
+    for (int i = 0; i < normalization.stepCount; ++i) {
+        printMatrixReport(normalization.steps[i].title, normalization.steps[i].matrix);
     }
     printMatrixReport("Transformacion Total ", normalization.total);
 }

@@ -57,21 +57,55 @@ void perspectiveScaleMatrix(const ViewSpec& view, float depthSign, Matrix4& out)
 // parallel one at the homogeneous division.
 void perspectiveDivisionMatrix(Matrix4& out);
 
-// The five reported steps of one normalization and their product, side by side, so that
-// the reports and the hand-off to GL read the same matrices.
+// The textbook's normalization (perspective kinds: T1, R, T2, then the parallel shear
+// along DOP = CW - prp, S with depth scale -1/d, and for kind 3 this M). Kind 1 and the
+// first three steps are the builders above; the shear is parallelShearMatrix and the scale
+// perspectiveScaleMatrix(view, -1, out).
+
+// zmin = -(front - prp.z) / (back - prp.z): where S puts the front plane, the back
+// plane going to -1.
+float textbookFrontDepth(const ViewSpec& view);
+
+// M of the textbook: rows (1,0,0,0), (0,1,0,0), (0,0,1/(1+zmin), -zmin/(1+zmin)),
+// (0,0,-1,0). After the division by w = -z it takes the front plane to z = 0 and the back
+// plane to z = -1, and the perspective volume onto the canonical parallel one.
+void textbookDivisionMatrix(const ViewSpec& view, Matrix4& out);
+
+// Which formulas build the steps: the documented ones (computeViewTransform) or the
+// textbook's.
+enum class NormalizationMethod { Documented, Textbook };
+
+// The reported steps of one normalization and their product, side by side, so that the
+// reports, the pictures and the hand-off to GL read the same matrices.
 struct ViewNormalization {
     struct Step {
-        const char* title;  // as printed, e.g. "Paso 4 Sh = "
+        const char* title;   // as printed, e.g. "Paso 4 Sh = "
+        const char* symbol;  // its name in a product, e.g. "SH"
         Matrix4 matrix;
     };
-    Step steps[5];  // in the order they are applied
-    Matrix4 total;  // steps[4] * ... * steps[0], with the division matrix on top for kind 3
+    static constexpr int MAX_STEPS = 6;
+    Step steps[MAX_STEPS];  // in the order they are applied; stepCount of them are used
+    int stepCount;
+    // steps[stepCount - 1] * ... * steps[0]. For the documented kind 3 the unreported
+    // division matrix M sits on top of that.
+    Matrix4 total;
+    // Whether total carries M and is therefore read after the division by w.
+    bool dividesByW;
 };
 
-// Builds the steps that kind selects and composes them; prints nothing.
+// Builds the documented steps that kind selects and composes them; prints nothing.
 void buildViewNormalization(const ViewSpec& view, ProjectionKind kind, ViewNormalization& out);
 
-// Writes the six reports to stdout: the five steps in order, then "Transformacion Total ".
+// Builds the textbook's steps that kind selects (six of them for kind 3, M reported as
+// "Paso 6 M  = ") and composes them; prints nothing.
+void buildTextbookNormalization(const ViewSpec& view, ProjectionKind kind,
+                                ViewNormalization& out);
+
+// The documented or the textbook's normalization of view.
+void buildNormalization(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                        ViewNormalization& out);
+
+// Writes the reports to stdout: the steps in order, then "Transformacion Total ".
 void printViewNormalization(const ViewNormalization& normalization);
 
 // The three normalizations. Each builds its steps, composes them, writes the total

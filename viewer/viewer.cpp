@@ -53,14 +53,24 @@ void drawHouse()
     glEnd();
 }
 
-void displayFrame()
+void beginFrame()
 {
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1.0f, 0.0f, 0.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void displayFrame()
+{
+    beginFrame();
     GlMatrix total;
     computeHouseView(total, PROJ_PERSPECTIVE_TO_PARALLEL);
+    finishFrame(total);
+}
+
+void finishFrame(const GlMatrix& total)
+{
     // The only place a matrix reaches GL: the total, already column-major.
     glLoadMatrixf(total.e);
     drawHouse();

@@ -15,6 +15,12 @@ void reshapeWindow(int width, int height);
 // the total and flushes both the picture and stdout.
 void displayFrame();
 
+// The two halves of every redraw, for any view. beginFrame clears to white and leaves the
+// modelview matrix selected and reset; finishFrame loads the column-major total as the
+// modelview matrix, draws the house through it and flushes the picture and stdout.
+void beginFrame();
+void finishFrame(const GlMatrix& total);
+
 // Draws the house, in world coordinates: the end face at z = 30 red, the one at z = 54
 // blue, and the five red edges between them.
 void drawHouse();

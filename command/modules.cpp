@@ -1,0 +1,41 @@
+#include "modules.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <vector>
+
+void* loadModuleEntry(const char* module, const char* entry, std::string& error)
+{
+    // Only our own folders are searched, by absolute path: never LD_LIBRARY_PATH or the
+    // current directory, which would let the environment choose the code that runs.
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        error = "cannot find the running executable";
+        return nullptr;
+    }
+    std::string folder(self, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/'));
+    const std::vector<std::string> candidates = {
+        folder + "/" + module,                                   // the build tree
+        folder + "/" + VIEW_STEPS_MODULE_DIR + "/" + module,     // installed, from bin/
+    };
+    error.clear();
+    for (const std::string& path : candidates) {
+        if (access(path.c_str(), F_OK) != 0) continue;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            error = dlerror();
+            return nullptr;
+        }
+        void* address = dlsym(handle, entry);
+        if (address == nullptr) {
+            error = std::string(path) + " has no " + entry;
+        }
+        return address;
+    }
+    error = std::string(module) + " is not installed beside view-steps";
+    return nullptr;
+}

@@ -1,0 +1,380 @@
+#include "viewfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+struct KeyInfo {
+    const char* name;
+    int arity;
+};
+const KeyInfo KEYS[KEY_COUNT] = {{"vrp", 3},    {"vpn", 3},   {"vup", 3},  {"prp", 3},
+                                 {"window", 4}, {"front", 1}, {"back", 1}, {"kind", 1}};
+
+// At most this many errors are listed; a file with more is not a view file gone slightly
+// wrong, and a screenful tells the reader as much.
+constexpr size_t MAX_ERRORS = 50;
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        // Bytes that would garble the terminal are shown by value.
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::string_view> splitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+// Edit cost between a and b: insertion, deletion and substitution cost 2, a swap of two
+// neighbouring letters 1 (the commonest slip at the keyboard, "vpr" for "vrp").
+int slipCost(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(2 * i);
+    for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(2 * j);
+    for (size_t i = 1; i <= n; ++i) {
+        for (size_t j = 1; j <= m; ++j) {
+            int best = std::min(d[i - 1][j] + 2, d[i][j - 1] + 2);
+            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 2));
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            }
+            d[i][j] = best;
+        }
+    }
+    return d[n][m];
+}
+
+std::string listOf(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Why the text cannot be a view file, or empty: NUL bytes and control characters
+// other than tab, carriage return, form feed and line feed mean binary data.
+std::string binaryProblem(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
+            byte == 0x7f) {
+            char where[64];
+            std::snprintf(where, sizeof where, "byte 0x%02x at offset %zu", byte, i);
+            return std::string("a binary file, not a view file (") + where + ")";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+NumberProblem parseNumber(std::string_view token, float& out)
+{
+    // from_chars takes no leading plus; a reader may well write one.
+    if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') {
+        token.remove_prefix(1);
+    }
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    float value = 0.0f;
+    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument || r.ptr != last || token.empty()) {
+        return NumberProblem::NotANumber;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        return NumberProblem::OutOfRange;
+    }
+    if (!std::isfinite(value)) {
+        return NumberProblem::NotFinite;
+    }
+    out = value;
+    return NumberProblem::None;
+}
+
+std::string numberProblemText(std::string_view token, NumberProblem problem)
+{
+    switch (problem) {
+    case NumberProblem::NotANumber:
+        return quoted(token) + " is not a number";
+    case NumberProblem::OutOfRange:
+        return quoted(token) + " is out of the float range (about 1.2e-38 to 3.4e38)";
+    case NumberProblem::NotFinite:
+        return quoted(token) + " is not a finite number";
+    case NumberProblem::None:
+        break;
+    }
+    return "";
+}
+
+void storeViewSetting(ViewKey key, const float* values, ViewSpec& view)
+{
+    switch (key) {
+    case KEY_VRP: view.vrp = {values[0], values[1], values[2]}; break;
+    case KEY_VPN: view.vpn = {values[0], values[1], values[2]}; break;
+    case KEY_VUP: view.vup = {values[0], values[1], values[2]}; break;
+    case KEY_PRP: view.prp = {values[0], values[1], values[2]}; break;
+    case KEY_WINDOW: view.window = {values[0], values[1], values[2], values[3]}; break;
+    case KEY_FRONT: view.front = values[0]; break;
+    case KEY_BACK: view.back = values[0]; break;
+    case KEY_KIND:
+    case KEY_COUNT: break;
+    }
+}
+
+const char* viewKeyName(ViewKey key)
+{
+    return KEYS[key].name;
+}
+
+int viewKeyArity(ViewKey key)
+{
+    return KEYS[key].arity;
+}
+
+std::string nearestViewKey(std::string_view word)
+{
+    std::string lower(word);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string best;
+    int bestCost = 0;
+    for (const KeyInfo& key : KEYS) {
+        const int cost = slipCost(lower, key.name);
+        // Two slips at most, and never a replacement of the whole word.
+        if (cost <= 4 && cost < 2 * static_cast<int>(lower.size()) &&
+            (best.empty() || cost < bestCost)) {
+            best = key.name;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+std::optional<ProjectionKind> parseProjectionKind(std::string_view text)
+{
+    if (text == "1" || text == "parallel") return PROJ_PARALLEL;
+    if (text == "2" || text == "perspective") return PROJ_PERSPECTIVE;
+    if (text == "3" || text == "perspective-to-parallel") return PROJ_PERSPECTIVE_TO_PARALLEL;
+    return std::nullopt;
+}
+
+std::optional<NormalizationMethod> parseMethod(std::string_view text)
+{
+    if (text == "documented") return NormalizationMethod::Documented;
+    if (text == "textbook") return NormalizationMethod::Textbook;
+    return std::nullopt;
+}
+
+ViewReading parseViewText(std::string_view text, const std::string& name)
+{
+    ViewReading reading;
+    auto& errors = reading.errors;
+    if (std::string why = binaryProblem(text); !why.empty()) {
+        errors.push_back(name + ": " + why);
+        return reading;
+    }
+    ViewSettings& s = reading.settings;
+    int firstLine[KEY_COUNT] = {};
+    bool anySetting = false;
+    size_t errorCount = 0;
+    auto error = [&](int line, const std::string& message) {
+        if (++errorCount <= MAX_ERRORS) {
+            errors.push_back(name + ":" + std::to_string(line) + ": " + message);
+        }
+    };
+
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\f')) {
+            line.remove_suffix(1);
+        }
+        std::vector<std::string_view> fields = splitFields(line);
+        if (fields.empty()) continue;
+        anySetting = true;
+
+        const std::string_view word = fields[0];
+        int found = -1;
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            if (word == KEYS[k].name) found = k;
+        }
+        if (found < 0) {
+            std::string message = "unknown key " + quoted(word);
+            if (std::string near = nearestViewKey(word); !near.empty()) {
+                message += ", did you mean " + near + "?";
+            }
+            error(lineNumber, message);
+            continue;
+        }
+        const auto key = static_cast<ViewKey>(found);
+        if (s.given[key]) {
+            error(lineNumber, std::string(KEYS[key].name) + " given again (first on line " +
+                                  std::to_string(firstLine[key]) + ")");
+            continue;
+        }
+        s.given[key] = true;
+        firstLine[key] = lineNumber;
+        const int values = static_cast<int>(fields.size()) - 1;
+        if (values != KEYS[key].arity) {
+            const bool one = KEYS[key].arity == 1;
+            error(lineNumber, std::string(KEYS[key].name) + " takes " +
+                                  std::to_string(KEYS[key].arity) +
+                                  (key == KEY_KIND ? (one ? " value" : " values")
+                                                   : (one ? " number" : " numbers")) +
+                                  ", found " + std::to_string(values));
+            continue;
+        }
+        if (key == KEY_KIND) {
+            if (std::optional<ProjectionKind> kind = parseProjectionKind(fields[1])) {
+                s.kind = *kind;
+            } else {
+                error(lineNumber, "unknown kind " + quoted(fields[1]) +
+                                      ", use 1, 2, 3, parallel, perspective or "
+                                      "perspective-to-parallel");
+            }
+            continue;
+        }
+        float numbers[4] = {};
+        bool allNumbers = true;
+        for (int i = 0; i < values; ++i) {
+            const std::string_view token = fields[static_cast<size_t>(i) + 1];
+            const NumberProblem problem = parseNumber(token, numbers[i]);
+            if (problem != NumberProblem::None) {
+                allNumbers = false;
+                error(lineNumber, std::string(KEYS[key].name) + ": " +
+                                      numberProblemText(token, problem));
+            }
+        }
+        if (allNumbers) {
+            storeViewSetting(key, numbers, s.view);
+        }
+    }
+
+    if (!anySetting) {
+        errors.push_back(name + ": empty, no settings in it");
+        return reading;
+    }
+    std::vector<std::string> missing;
+    for (int k = 0; k < KEY_KIND; ++k) {
+        if (!s.given[k]) missing.push_back(KEYS[k].name);
+    }
+    if (!missing.empty()) {
+        errors.push_back(name + ": missing " + listOf(missing) +
+                         " (a view gives vrp, vpn, vup, prp, window, front and back)");
+    }
+    if (errorCount > MAX_ERRORS) {
+        errors.push_back(name + ": " + std::to_string(errorCount - MAX_ERRORS) +
+                         " more errors not shown");
+    }
+    return reading;
+}
+
+ViewReading readViewFile(const std::string& path, const std::string& name)
+{
+    std::string text;
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ViewReading failed;
+        failed.errors.push_back(name + ": cannot open: " + std::strerror(errno));
+        return failed;
+    }
+    // One byte past the limit tells a file that is too long from one that fits.
+    char buffer[65536];
+    bool failedRead = false;
+    int readErrno = 0;
+    while (text.size() <= MAX_VIEW_FILE_BYTES) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        text.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file)) {
+                failedRead = true;
+                readErrno = errno;
+            }
+            break;
+        }
+    }
+    if (file != stdin) std::fclose(file);
+    ViewReading reading;
+    if (failedRead) {
+        reading.errors.push_back(name + ": cannot read: " + std::strerror(readErrno));
+    } else if (text.size() > MAX_VIEW_FILE_BYTES) {
+        reading.errors.push_back(name + ": too long for a view file (over 1 MiB)");
+    } else {
+        reading = parseViewText(text, name);
+    }
+    return reading;
+}
+
+std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,
+                                         float* out)
+{
+    std::vector<std::string> errors;
+    std::vector<std::string_view> tokens;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string_view token = text.substr(start, comma == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : comma - start);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+        tokens.push_back(token);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (static_cast<int>(tokens.size()) != count) {
+        errors.push_back(flag + ": takes " + std::to_string(count) +
+                         (count == 1 ? " number" : " comma-separated numbers") + ", found " +
+                         std::to_string(tokens.size()));
+        return errors;
+    }
+    for (int i = 0; i < count; ++i) {
+        const NumberProblem problem = parseNumber(tokens[static_cast<size_t>(i)], out[i]);
+        if (problem != NumberProblem::None) {
+            errors.push_back(flag + ": " + numberProblemText(tokens[static_cast<size_t>(i)], problem));
+        }
+    }
+    return errors;
+}

@@ -1,0 +1,72 @@
+// Reading a view: the view file, the numbers and names in it, and the same numbers given
+// as command-line values. Pure functions over text; the file itself is read at the edge.
+//
+// A view file has one setting per line, fields separated by spaces or tabs, "#" starting
+// a comment:   vrp 16 0 54   vpn 1 0 1   vup 0 1 0   prp 0 25 28.2
+//              window -20 20 -5 35   front -1   back -30   kind 3 (optional)
+#pragma once
+
+#include "viewing.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What is wrong with a number's text.
+enum class NumberProblem { None, NotANumber, OutOfRange, NotFinite };
+
+// Reads a decimal or scientific number (an optional sign, digits, point, exponent)
+// straight to the nearest float, whatever the locale; the whole token must be the number.
+NumberProblem parseNumber(std::string_view token, float& out);
+
+// The message for a token with that problem, e.g. "\"1,5\" is not a number".
+std::string numberProblemText(std::string_view token, NumberProblem problem);
+
+// The settings of a view file, in file order; KIND is optional.
+enum ViewKey { KEY_VRP, KEY_VPN, KEY_VUP, KEY_PRP, KEY_WINDOW, KEY_FRONT, KEY_BACK, KEY_KIND,
+               KEY_COUNT };
+
+// The key's name in a file ("vrp") and how many values it takes.
+const char* viewKeyName(ViewKey key);
+int viewKeyArity(ViewKey key);
+
+// The key whose name is nearest to an unknown word, a swap of two neighbouring letters
+// counting less than any other slip; empty when none is near enough to suggest.
+std::string nearestViewKey(std::string_view word);
+
+// Stores viewKeyArity(key) values into the field of view that key names (not KEY_KIND).
+void storeViewSetting(ViewKey key, const float* values, ViewSpec& view);
+
+// 1, 2 or 3 from "1", "2", "3", "parallel", "perspective" or "perspective-to-parallel".
+std::optional<ProjectionKind> parseProjectionKind(std::string_view text);
+
+// "documented" or "textbook".
+std::optional<NormalizationMethod> parseMethod(std::string_view text);
+
+// A view as read: the values and which keys gave them.
+struct ViewSettings {
+    ViewSpec view{};
+    ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    bool given[KEY_COUNT] = {};
+};
+
+// The settings in text and every error in it, each as "NAME:LINE: message" or
+// "NAME: message"; the settings are complete when there is no error.
+struct ViewReading {
+    ViewSettings settings;
+    std::vector<std::string> errors;
+};
+ViewReading parseViewText(std::string_view text, const std::string& name);
+
+// The longest view file read; anything longer is not a view file.
+constexpr size_t MAX_VIEW_FILE_BYTES = 1 << 20;
+
+// Reads the file at path ("-" for standard input) and parses it; errors as above, also
+// for a file that cannot be read. name is what messages call it.
+ViewReading readViewFile(const std::string& path, const std::string& name);
+
+// count comma-separated numbers from a command-line value, e.g. "16,0,54"; errors as
+// "FLAG: message".
+std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,
+                                         float* out);
