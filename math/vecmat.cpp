@@ -72,14 +72,19 @@ int formatReportValue(float value, char* out)
     // printf's "%f" is the float's exact binary value times 10^6, rounded half to even
     // to an integer. |value| = m * 2^e with m a 24-bit integer, so for all but huge
     // values that rounding is done exactly in 64-bit integers: m * 10^6 < 2^44.
+    // Infinities and NaN: printf's own text. They are turned away before the mantissa is
+    // taken, since converting a NaN to an integer is undefined.
+    if (!std::isfinite(value)) {
+        return std::snprintf(out, REPORT_VALUE_MAX, "%f", static_cast<double>(value));
+    }
     int exponent = 0;
     const float fraction = std::frexp(std::fabs(value), &exponent);
     const uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 24));
     const int e = exponent - 24;
     const uint64_t n = m * 1000000u;
     uint64_t scaled = 0;  // round(|value| * 10^6)
-    if (!std::isfinite(value) || e > 20) {
-        // Infinities, NaN, and values from about 1.7e13 up: printf's own text.
+    if (e > 20) {
+        // Values from about 1.7e13 up: printf's own text.
         return std::snprintf(out, REPORT_VALUE_MAX, "%f", static_cast<double>(value));
     } else if (e >= 0) {
         scaled = n << e;

@@ -131,7 +131,7 @@ std::string numberProblemText(std::string_view token, NumberProblem problem)
     case NumberProblem::NotANumber:
         return quoted(token) + " is not a number";
     case NumberProblem::OutOfRange:
-        return quoted(token) + " is out of the float range (about 1.2e-38 to 3.4e38)";
+        return quoted(token) + " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
     case NumberProblem::NotFinite:
         return quoted(token) + " is not a finite number";
     case NumberProblem::None:

@@ -1,0 +1,19 @@
+// Runs a command as a user does from a shell, with given standard input, and keeps what it
+// printed and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int exitStatus = -1;  // the exit status, or -1 if it did not exit normally in time
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+// Runs argv[0] (a path) with the arguments, input on standard input, DISPLAY unset;
+// killed after 60 s.
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input = "");
+
+// The contents of a file, or an empty string if it cannot be read.
+std::string fileText(const std::string& path);

@@ -1,0 +1,503 @@
+// view-steps as a user meets it: the bytes it prints for views from files, flags and
+// standard input, its errors and warnings, and the textbook method's canonical volumes.
+#include "run_command.h"
+
+#include "expected_reports.h"
+#include "report_shape.h"
+#include "viewfile.h"
+#include "viewing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string VIEW_STEPS = VIEW_STEPS_PATH;
+const std::string EXAMPLES = EXAMPLES_DIR;
+
+CommandResult viewSteps(std::vector<std::string> args, const std::string& input = "")
+{
+    args.insert(args.begin(), VIEW_STEPS);
+    return runCommand(args, input);
+}
+
+// What computeViewTransform prints for a view and kind.
+std::string documentedReports(const ViewSpec& view, ProjectionKind kind)
+{
+    testing::internal::CaptureStdout();
+    GlMatrix out;
+    computeViewTransform(view, kind, out);
+    return testing::internal::GetCapturedStdout();
+}
+
+// A float written so that it reads back as the same float.
+std::string exactText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+std::vector<std::string> viewFlags(const ViewSpec& v)
+{
+    auto list = [](std::initializer_list<float> values) {
+        std::string text;
+        for (float value : values) text += (text.empty() ? "" : ",") + exactText(value);
+        return text;
+    };
+    return {"--vrp=" + list({v.vrp.x, v.vrp.y, v.vrp.z}),
+            "--vpn=" + list({v.vpn.x, v.vpn.y, v.vpn.z}),
+            "--vup=" + list({v.vup.x, v.vup.y, v.vup.z}),
+            "--prp=" + list({v.prp.x, v.prp.y, v.prp.z}),
+            "--window=" + list({v.window.umin, v.window.umax, v.window.vmin, v.window.vmax}),
+            "--front=" + exactText(v.front),
+            "--back=" + exactText(v.back)};
+}
+
+const ViewSpec HOUSE = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
+                        {-20, 20, -5, 35}, -1, -30};
+
+TEST(ViewSteps, PrintsWhatOneRedrawOfHouseViewerPrints)
+{
+    const std::string redraw = reportsText(HOUSE_KIND3);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {EXAMPLES + "/house.view"}, {"-"}}) {
+        CommandResult r = viewSteps(args, fileText(EXAMPLES + "/house.view"));
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.out, redraw) << (args.empty() ? "built-in" : args[0]);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ViewSteps, PrintsTheBytesOfComputeViewTransformForEveryKind)
+{
+    // The example views as the test reads them, and a few arbitrary ones given by flags.
+    struct Case {
+        std::string name;
+        ViewSpec view;
+        std::vector<std::string> args;
+    };
+    std::vector<Case> cases = {
+        {"house", HOUSE, {EXAMPLES + "/house.view"}},
+        {"front", {{8, 8, 54}, {0, 0, 1}, {0, 1, 0}, {0, 0, 50}, {-10, 10, -10, 10}, 10, -30},
+         {EXAMPLES + "/front.view"}},
+        {"oblique", {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24}, {-14, 18, -14, 18}, 1, -26},
+         {EXAMPLES + "/oblique.view"}},
+        {"above", {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20},
+         {EXAMPLES + "/above.view"}},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> any(-60.0f, 60.0f);
+    for (int i = 0; i < 4; ++i) {
+        ViewSpec v{{any(random), any(random), any(random)}, {any(random), any(random), any(random)},
+                   {any(random), any(random), any(random)}, {any(random), any(random), any(random)},
+                   {any(random), any(random), any(random), any(random)}, any(random), any(random)};
+        cases.push_back({"generated " + std::to_string(i), v, viewFlags(v)});
+    }
+    for (const Case& c : cases) {
+        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            std::vector<std::string> args = c.args;
+            args.push_back("--kind=" + std::to_string(kind));
+            CommandResult r = viewSteps(args);
+            EXPECT_EQ(r.exitStatus, 0) << c.name << " kind " << kind << ": " << r.err;
+            EXPECT_EQ(r.out, documentedReports(c.view, kind)) << c.name << " kind " << kind;
+        }
+    }
+}
+
+TEST(ViewSteps, FlagsOverrideSingleFieldsAndKindsHaveNames)
+{
+    ViewSpec moved = HOUSE;
+    moved.prp.z = 40.0f;
+    moved.window.vmax = 30.5f;
+    CommandResult r = viewSteps({EXAMPLES + "/house.view", "--prp", "0,25,40", "--window=-20,20,-5,30.5",
+                                 "--kind", "perspective"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, documentedReports(moved, PROJ_PERSPECTIVE));
+    // The file's own kind counts when no flag is given.
+    r = viewSteps({EXAMPLES + "/front.view"});
+    EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
+}
+
+TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
+{
+    struct Case {
+        const char* text;
+        float value;
+    } good[] = {
+        {"28.2", 28.2f}, {"-1", -1.0f}, {"+3", 3.0f}, {"1e-3", 1e-3f}, {"2.5E+2", 250.0f},
+        {"0.1", 0.1f}, {"3.4028235e38", 3.4028235e38f}, {"1e-45", 1e-45f},
+        // Halfway between two floats when read through double first: 1 + 2^-24 + 2^-60
+        // rounds to 1 + 2^-23 read directly, to 1 read as double then float.
+        {"1.0000000596046448763", 1.00000012f},
+    };
+    for (const Case& c : good) {
+        float value = 0;
+        EXPECT_EQ(parseNumber(c.text, value), NumberProblem::None) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    struct Bad {
+        const char* text;
+        NumberProblem problem;
+    } bad[] = {{"1,5", NumberProblem::NotANumber},  {"", NumberProblem::NotANumber},
+               {"0x10", NumberProblem::NotANumber}, {"1e", NumberProblem::NotANumber},
+               {"--1", NumberProblem::NotANumber},  {"+-1", NumberProblem::NotANumber},
+               {"1e39", NumberProblem::OutOfRange}, {"-1e39", NumberProblem::OutOfRange},
+               {"1e-50", NumberProblem::OutOfRange}, {"inf", NumberProblem::NotFinite},
+               {"nan", NumberProblem::NotFinite}};
+    for (const Bad& c : bad) {
+        float value = 7;
+        EXPECT_EQ(parseNumber(c.text, value), c.problem) << c.text;
+        EXPECT_EQ(value, 7) << c.text;
+    }
+}
+
+TEST(ViewFile, SuggestsTheNearestKey)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"vpr", "vrp"},   {"VRP", "vrp"},  {"windw", "window"}, {"frnot", "front"},
+        {"bakc", "back"}, {"knid", "kind"}, {"vpm", "vpn"},       {"colour", ""},
+        {"x", ""},        {"eye", ""}};
+    for (const auto& [word, key] : cases) {
+        EXPECT_EQ(nearestViewKey(word), key) << word;
+    }
+}
+
+struct BadInput {
+    std::string name;
+    std::string file;  // contents; "" means no file argument
+    std::vector<std::string> args;
+    std::string err;
+};
+
+TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
+{
+    const std::string good = fileText(EXAMPLES + "/house.view");
+    const std::string tail = "front -1\nback -30\n";
+    const std::string head = "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\nwindow -20 20 -5 35\n";
+    const BadInput cases[] = {
+        {"unknown key", "vpr 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\nwindow -20 20 -5 35\n" + tail, {},
+         "F:1: unknown key \"vpr\", did you mean vrp?\nF: missing vrp (a view gives vrp, vpn, "
+         "vup, prp, window, front and back)\n"},
+        {"every error at once",
+         "# comment only\nvrp 16 0\nvpn 1 0 1 # fine\nvpn 1 0 1\nvup 0 one 0\nprp 0 25 1e40\n"
+         "window -20 20 -5 nan\nfront -1\nkind 4\nkind 3\n",
+         {},
+         "F:2: vrp takes 3 numbers, found 2\nF:4: vpn given again (first on line 3)\n"
+         "F:5: vup: \"one\" is not a number\n"
+         "F:6: prp: \"1e40\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:7: window: \"nan\" is not a finite number\n"
+         "F:9: unknown kind \"4\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
+         "F:10: kind given again (first on line 9)\nF: missing back (a view gives vrp, vpn, vup, "
+         "prp, window, front and back)\n"},
+        {"empty file", "  \n# nothing\n\n", {}, "F: empty, no settings in it\n"},
+        {"binary file", std::string("vrp 1 2 3\n\0\x01", 12), {},
+         "F: a binary file, not a view file (byte 0x00 at offset 10)\n"},
+        {"missing keys", "vpn 1 0 1\nkind 1\n", {},
+         "F: missing vrp, vup, prp, window, front and back (a view gives vrp, vpn, vup, prp, "
+         "window, front and back)\n"},
+        {"kind takes one value", head + tail + "kind 1 2\n", {}, "F:8: kind takes 1 value, found 2\n"},
+        {"bad kind flag", "", {"--kind", "4"},
+         "--kind: unknown kind \"4\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
+        {"bad method", "", {"--method", "foley"}, "--method: unknown method \"foley\", use documented or textbook\n"},
+        {"short vector flag", "", {"--vrp", "1,2"}, "--vrp: takes 3 comma-separated numbers, found 2\n"},
+        {"bad number flags", "", {"--front", "x", "--window=1,2,3,1e99"},
+         "--window: \"1e99\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "--front: \"x\" is not a number\n"},
+        {"file error and flag error together", head + tail + "kind 9\n", {"--back=b"},
+         "F:8: unknown kind \"9\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
+         "--back: \"b\" is not a number\n"},
+        {"unknown option", "", {"--colour"},
+         "view-steps: The following argument was not expected: --colour\n"
+         "Run view-steps --help for the options.\n"},
+        {"missing file", "", {"/nonexistent/house.view"},
+         "/nonexistent/house.view: cannot open: No such file or directory\n"},
+        {"folder as file", "", {"/"}, "/: cannot read: Is a directory\n"},
+    };
+    const std::string path = testing::TempDir() + "bad.view";
+    for (const BadInput& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::string expected = c.err;
+        if (!c.file.empty()) {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            std::fwrite(c.file.data(), 1, c.file.size(), f);
+            std::fclose(f);
+            args.insert(args.begin(), path);
+            for (size_t at = 0; (at = expected.find("F:", at)) != std::string::npos;) {
+                expected.replace(at, 1, path);
+                at += path.size();
+            }
+        }
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, expected) << c.name;
+    }
+    // Standard input is named as such.
+    CommandResult r = viewSteps({"-"}, "vrp 1 2 3\n");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "stdin: missing vpn, vup, prp, window, front and back (a view gives vrp, "
+                     "vpn, vup, prp, window, front and back)\n");
+}
+
+TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"vpn zero", {"--vpn=0,0,0"},
+         "warning: vpn is zero: R has no n axis, and rows u, v and n of R are zero\n"},
+        {"vup parallel", {"--vup=2,0,2"},
+         "warning: vup is parallel to vpn: vup x vpn = 0, so rows u and v of R are zero\n"},
+        {"vup zero", {"--vup=0,0,0"},
+         "warning: vup is zero: vup x vpn = 0, so rows u and v of R are zero\n"},
+        {"empty window", {"--window=3,3,-5,35"},
+         "warning: the window is empty, umax = umin: the scale of x divides by umax - umin = 0\n"},
+        {"front = back, parallel", {"--front=-30", "--kind=1"},
+         "warning: front = back: Spar's depth scale 1/(front - back) divides by 0\n"},
+        {"front = back, textbook M", {"--front=-30", "--method=textbook"},
+         "warning: front = back: zmin = -1, and M divides by 1 + zmin = 0\n"},
+        {"front behind back", {"--front=-40"},
+         "warning: front is behind back (front < back): the view volume is turned inside out "
+         "and depth comes out reversed\n"},
+        {"prp.z = 0, parallel", {"--prp=0,25,0", "--kind=parallel"},
+         "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n"},
+        {"vrp.z = 0, documented", {"--vrp=16,0,0"},
+         "warning: vrp.z = 0: the documented perspective shear divides by vrp.z\n"},
+        {"back = prp.z", {"--prp=0,25,-30"},
+         "warning: back = prp.z, so d = back - prp.z = 0: S divides by d\n"},
+        {"eye inside the volume", {"--prp=0,25,-10"},
+         "warning: the centre of projection lies between front and back: part of the view "
+         "volume is behind it, where w changes sign\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps(c.args);
+        EXPECT_EQ(r.exitStatus, 0) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_NE(r.out.find("Transformacion Total \n"), std::string::npos) << c.name;
+    }
+    // The textbook shear does not use vrp.z, so a view it handles draws no warning there.
+    CommandResult r = viewSteps({"--vrp=16,0,0", "--method=textbook"});
+    EXPECT_EQ(r.err, "");
+    // Several problems at once: each said once, the non-finite values printed as computed.
+    r = viewSteps({"--vpn=0,0,0", "--window=1,1,2,2", "--front=-30", "--kind=1", "--prp=0,0,0"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err,
+              "warning: vpn is zero: R has no n axis, and rows u, v and n of R are zero\n"
+              "warning: the window is empty, umax = umin: the scale of x divides by umax - umin = 0\n"
+              "warning: the window is empty, vmax = vmin: the scale of y divides by vmax - vmin = 0\n"
+              "warning: front = back: Spar's depth scale 1/(front - back) divides by 0\n"
+              "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n");
+    EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
+    EXPECT_NE(r.out.find("nan"), std::string::npos);
+}
+
+// The sixteen values of the report with this title in text; empty if there is none.
+std::vector<double> reportValues(const std::string& text, const std::string& title)
+{
+    const std::string header = std::string(40, '*') + "\n" + title + "\n" + std::string(40, '*') + "\n";
+    const size_t at = text.find(header);
+    std::vector<double> values;
+    if (at == std::string::npos) return values;
+    std::istringstream in(text.substr(at + header.size()));
+    for (double v; values.size() < 16 && in >> v;) values.push_back(v);
+    return values;
+}
+
+// ---- The textbook method ----------------------------------------------------------
+
+struct D3 {
+    double x, y, z;
+};
+D3 sub(D3 a, D3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 cross(D3 a, D3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+D3 unit(D3 a)
+{
+    double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return {a.x / l, a.y / l, a.z / l};
+}
+D3 d3(Vector3 v) { return {v.x, v.y, v.z}; }
+
+// The eight corners of the view volume in world coordinates, worked out here from the
+// view alone: the window corners carried along their projectors to the front and back
+// planes, then (u, v, n) turned into world coordinates.
+std::vector<D3> worldCorners(const ViewSpec& v, ProjectionKind kind)
+{
+    const D3 n = unit(d3(v.vpn)), u = unit(cross(d3(v.vup), n)), up = cross(n, u);
+    const D3 prp = d3(v.prp);
+    const D3 cw{(double(v.window.umin) + v.window.umax) / 2, (double(v.window.vmin) + v.window.vmax) / 2, 0};
+    const D3 dop = sub(cw, prp);
+    std::vector<D3> corners;
+    for (double plane : {double(v.front), double(v.back)}) {
+        for (auto [wu, wv] : {std::pair{v.window.umin, v.window.vmin}, {v.window.umax, v.window.vmin},
+                              {v.window.umax, v.window.vmax}, {v.window.umin, v.window.vmax}}) {
+            D3 c;
+            if (kind == PROJ_PARALLEL) {
+                c = {wu + dop.x * plane / dop.z, wv + dop.y * plane / dop.z, plane};
+            } else {
+                double t = (prp.z - plane) / prp.z;
+                c = {prp.x + t * (wu - prp.x), prp.y + t * (wv - prp.y), plane};
+            }
+            corners.push_back({v.vrp.x + c.x * u.x + c.y * up.x + c.z * n.x,
+                               v.vrp.y + c.x * u.y + c.y * up.y + c.z * n.y,
+                               v.vrp.z + c.x * u.z + c.y * up.z + c.z * n.z});
+        }
+    }
+    return corners;
+}
+
+// A view a student might be given: a window of some size, vpn not along vup, front ahead
+// of back and the eye in front of both.
+ViewSpec wellPosedView(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> coordinate(-50, 50), size(5, 40), depth(1, 30);
+    ViewSpec v{};
+    v.vrp = {coordinate(random), coordinate(random), coordinate(random)};
+    do {
+        v.vpn = {coordinate(random), coordinate(random), coordinate(random)};
+        v.vup = {coordinate(random), coordinate(random), coordinate(random)};
+    } while (std::fabs(d3(v.vpn).x) + std::fabs(d3(v.vpn).y) + std::fabs(d3(v.vpn).z) < 1 ||
+             [&] {
+                 D3 c = cross(unit(d3(v.vup)), unit(d3(v.vpn)));
+                 return std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) < 0.2;
+             }());
+    v.window.umin = coordinate(random);
+    v.window.umax = v.window.umin + size(random);
+    v.window.vmin = coordinate(random);
+    v.window.vmax = v.window.vmin + size(random);
+    v.front = coordinate(random) / 5;
+    v.back = v.front - depth(random);
+    v.prp = {coordinate(random), coordinate(random), v.front + depth(random)};
+    if (std::fabs(v.prp.z) < 1) v.prp.z += 2;  // the eye off the view plane
+    return v;
+}
+
+TEST(TextbookMethod, PutsTheViewVolumeOnTheCanonicalVolumes)
+{
+    // The float steps carry about seven digits through coordinates up to 100 and windows
+    // down to 5 wide; a wrong sign or formula is off by far more than this.
+    const double TOLERANCE = 2e-3;
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 2000; ++i) {
+        const ViewSpec v = wellPosedView(random);
+        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            ViewNormalization n;
+            buildTextbookNormalization(v, kind, n);
+            const std::vector<D3> corners = worldCorners(v, kind);
+            const double zmin = -(double(v.front) - v.prp.z) / (double(v.back) - v.prp.z);
+            for (size_t c = 0; c < 8; ++c) {
+                const float* m = n.total.e;
+                double p[4];
+                for (int r = 0; r < 4; ++r) {
+                    p[r] = m[4 * r] * corners[c].x + m[4 * r + 1] * corners[c].y +
+                           m[4 * r + 2] * corners[c].z + m[4 * r + 3];
+                }
+                const double sx = (c % 4 == 0 || c % 4 == 3) ? -1 : 1, sy = c % 4 < 2 ? -1 : 1;
+                const bool back = c >= 4;
+                SCOPED_TRACE("view " + std::to_string(i) + " kind " + std::to_string(kind) +
+                             " corner " + std::to_string(c));
+                if (kind == PROJ_PERSPECTIVE) {
+                    // Before division: x = ±z and y = ±z, the back plane at z = -1.
+                    ASSERT_NEAR(p[3], 1, 1e-6);
+                    ASSERT_NEAR(p[0], -sx * p[2], TOLERANCE);
+                    ASSERT_NEAR(p[1], -sy * p[2], TOLERANCE);
+                    ASSERT_NEAR(p[2], back ? -1 : zmin, TOLERANCE);
+                } else {
+                    ASSERT_NEAR(p[0] / p[3], sx, TOLERANCE);
+                    ASSERT_NEAR(p[1] / p[3], sy, TOLERANCE);
+                    ASSERT_NEAR(p[2] / p[3], back ? -1 : 0, TOLERANCE);
+                }
+            }
+        }
+    }
+}
+
+TEST(TextbookMethod, ReportsMAsASixthStepForKind3)
+{
+    CommandResult r = viewSteps({"--method", "textbook"});
+    ASSERT_EQ(r.exitStatus, 0);
+    // Seven reports: the five steps, M, the total.
+    const char* titles[] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 T  = ", "Paso 4 Sh = ",
+                            "Paso 5 S  = ", "Paso 6 M  = ", "Transformacion Total "};
+    size_t at = 0;
+    for (const char* title : titles) {
+        at = r.out.find(std::string("\n") + title + "\n", at);
+        ASSERT_NE(at, std::string::npos) << title;
+    }
+    // The shear is kind 1's, -DOP.xy / DOP.z with DOP = (0, -10, -28.2); S's depth scale
+    // is -1/d; M holds zmin = -(-1 - 28.2) / (-30 - 28.2).
+    const double zmin = -(-1 - 28.2) / (-30 - 28.2);
+    const double d = -30 - 28.2;
+    const std::vector<double> sh = reportValues(r.out, "Paso 4 Sh = ");
+    const std::vector<double> s = reportValues(r.out, "Paso 5 S  = ");
+    const std::vector<double> m = reportValues(r.out, "Paso 6 M  = ");
+    ASSERT_EQ(sh.size(), 16u);
+    ASSERT_EQ(s.size(), 16u);
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_NEAR(sh[2], 0, 1e-6);
+    EXPECT_NEAR(sh[6], -10 / 28.2, 1e-6);
+    EXPECT_NEAR(s[0], 28.2 * -2 / 40 / d, 1e-6);
+    EXPECT_NEAR(s[10], -1 / d, 1e-6);
+    const double mExpected[16] = {1, 0, 0, 0, 0, 1, 0, 0,
+                                  0, 0, 1 / (1 + zmin), -zmin / (1 + zmin), 0, 0, -1, 0};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(m[static_cast<size_t>(i)], mExpected[i], 2e-6) << "M element " << i;
+    }
+    // Kind 1 is the documented one, byte for byte.
+    EXPECT_EQ(viewSteps({"--method=textbook", "--kind=1"}).out, documentedReports(HOUSE, 1));
+}
+
+TEST(ViewSteps, ExplainsWhereTheVolumeLands)
+{
+    CommandResult r = viewSteps({"--explain"});
+    ASSERT_EQ(r.exitStatus, 0);
+    const std::string text = r.out.substr(reportsText(HOUSE_KIND3).size());
+    EXPECT_EQ(text.find("Explained for checking by hand\n"
+                        "u    = (0.707107, 0.000000, -0.707107)   row 0 of R, world\n"
+                        "v    = (0.000000, 1.000000, 0.000000)   row 1 of R, world\n"
+                        "n    = (0.707107, 0.000000, 0.707107)   row 2 of R, world\n"
+                        "CW   = (0.000000, 15.000000, 0.000000)   window centre, (u, v, n)\n"
+                        "DOP  = (0.000000, -10.000000, -28.200001)   CW - prp, (u, v, n)\n"
+                        "d    = -58.200001   back - prp.z\n"),
+              0u)
+        << text;
+    // Front corner (umin, vmin): along the ray from prp through (-20, -5, 0) to n = -1.
+    const double t = (28.2 - -1) / 28.2;
+    char corner[160];
+    std::snprintf(corner, sizeof corner, "front umin vmin  (%f, %f, -1.000000) -> ",
+                  0 + t * (-20 - 0), 25 + t * (-5 - 25));
+    EXPECT_NE(text.find(corner), std::string::npos) << corner << "\n" << text;
+    // The documented shear leaves the window's centre line off the z axis.
+    EXPECT_NE(text.find("Does not land on the canonical parallel volume (x, y in [-1, 1], z in "
+                        "[-1, 0]): the sides land at x from -1.417778 to 0.582222"),
+              std::string::npos)
+        << text;
+    for (const std::string kind : {"1", "2", "3"}) {
+        r = viewSteps({"--explain", "--method=textbook", "--kind=" + kind});
+        EXPECT_NE(r.out.find("\nLands on the canonical"), std::string::npos) << kind;
+    }
+}
+
+TEST(ViewSteps, HelpListsEveryOptionAndVersionTheProjectVersion)
+{
+    CommandResult r = viewSteps({"--help"});
+    EXPECT_EQ(r.exitStatus, 0);
+    for (const char* option : {"--kind", "--method", "--vrp", "--vpn", "--vup", "--prp",
+                               "--window", "--front", "--back", "--explain", "--show",
+                               "--version", "--help", "Examples:"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+    r = viewSteps({"--version"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "view-steps " VIEW_STEPS_VERSION "\n");
+}
+
+}  // namespace
