@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
-# The install rule and the Debian package: house-viewer lands in bin/, the package holds
-# it under /usr/bin and declares the libraries it runs on.
+# The install rule and the Debian package: house-viewer and view-steps land in bin/ with
+# the window module and view-steps' man page; the package holds them under /usr and
+# declares the libraries they run on.
 set -euo pipefail
 build=$1
+examples=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-test -x "$work/prefix/bin/house-viewer" || { echo "no bin/house-viewer after install"; exit 1; }
-# Installed, it runs: with no display it stops with GLUT's message.
+for file in bin/house-viewer bin/view-steps; do
+  test -x "$work/prefix/$file" || { echo "no $file after install"; exit 1; }
+done
+module=$(find "$work/prefix" -name view-steps-window.so)
+[ -n "$module" ] || { echo "no window module after install"; exit 1; }
+test -s "$work/prefix/share/man/man1/view-steps.1" || { echo "no man page after install"; exit 1; }
+grep -q 'method' "$work/prefix/share/man/man1/view-steps.1" || { echo "man page lacks --method"; exit 1; }
+
+# Installed, they run: with no display the viewer stops with GLUT's message...
 if env -u DISPLAY "$work/prefix/bin/house-viewer" 2>"$work/err"; then
   echo "house-viewer ran with no display"; exit 1
+fi
+grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
+# ...view-steps prints the reports, and finds its window module from bin/ (GLUT's
+# message, not a failure to load, when there is no display).
+"$work/prefix/bin/view-steps" "$examples/house.view" | grep -q '^Transformacion Total $'
+if env -u DISPLAY "$work/prefix/bin/view-steps" --show 2>"$work/err" >/dev/null; then
+  echo "view-steps --show ran with no display"; exit 1
 fi
 grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>&1)
 deb=$(ls "$work/package"/house-viewer_*.deb)
-dpkg-deb -c "$deb" | grep -q '\./usr/bin/house-viewer$' || { dpkg-deb -c "$deb"; exit 1; }
+contents=$(dpkg-deb -c "$deb")
+for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/view-steps-window\.so$' \
+            '\./usr/share/man/man1/view-steps\.1'; do
+  grep -q "$path" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 # The C library, freeglut, and OpenGL through the vendor-neutral dispatch libraries.
 for library in libc6 libglut3.12 libopengl0 libglx0; do

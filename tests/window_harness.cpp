@@ -357,15 +357,15 @@ std::string reportSetsText(int sets)
 
 std::string ViewerSession::start(std::vector<std::string> command,
                                  const std::vector<std::string>& extraEnv,
-                                 std::chrono::milliseconds timeout)
+                                 std::chrono::milliseconds timeout, const std::string& title)
 {
     if (command.empty()) {
         command = {HOUSE_VIEWER_PATH};
     }
     viewer = std::make_unique<ChildProcess>(command, server.display(), extraEnv);
-    window = client.waitForWindow("Vistas de la CASA", timeout);
+    window = client.waitForWindow(title, timeout);
     if (window == 0) {
-        return "no window titled \"Vistas de la CASA\"; stderr: " + viewer->stderrText();
+        return "no window titled \"" + title + "\"; stderr: " + viewer->stderrText();
     }
     // With no window manager GLUT's window sits at (-1, -1), one pixel off screen.
     auto [width, height] = client.size(window);
@@ -378,7 +378,7 @@ std::string ViewerSession::start(std::vector<std::string> command,
 
 int ViewerSession::reportSets() const
 {
-    return static_cast<int>(viewer->stdoutSize() / reportSetText().size());
+    return static_cast<int>(viewer->stdoutSize() / setText.size());
 }
 
 bool ViewerSession::redraw(std::chrono::milliseconds timeout)

@@ -130,7 +130,8 @@ public:
     // returns what went wrong, or an empty string.
     std::string start(std::vector<std::string> command = {},
                       const std::vector<std::string>& extraEnv = {},
-                      std::chrono::milliseconds timeout = 10s);
+                      std::chrono::milliseconds timeout = 10s,
+                      const std::string& title = "Vistas de la CASA");
     // Whole sets of reports on stdout so far, counted by size: the output is checked to
     // be nothing but whole sets where it matters.
     int reportSets() const;
@@ -139,6 +140,9 @@ public:
     // Waits until stdout has not grown for 300 ms: every pending redraw is done.
     void waitForQuiet();
 
+    // The bytes of one redraw's reports: the built-in view's unless the command shows
+    // another view.
+    std::string setText = reportSetText();
     PrivateXServer server;
     XClient client{server.display()};
     std::unique_ptr<ChildProcess> viewer;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -74,9 +75,26 @@ bool drawnNear(const Picture& picture, Pixel p, int radius, Colour wanted)
     return false;
 }
 
+// Where a view puts the world point (x, y, z) in a width x height window.
+using Projection = std::function<Pixel(double x, double y, double z, int width, int height)>;
+
+// The oblique parallel view of examples/oblique.view, worked out from its numbers:
+// vrp (0, 0, 54), vpn (0, 0, 1), vup (0, 1, 0), so u = x, v = y, n = z - 54; prp
+// (-10, -10, 24) and window (-14, 18, -14, 18) give CW = (2, 2, 0) and DOP = (12, 12, -24),
+// a shear of 0.5 per unit of n; then CW to the origin and the 32-wide window to [-1, 1].
+Pixel obliquePixel(double x, double y, double z, int width, int height)
+{
+    const double n = z - 54;
+    const double ndcX = (x + 0.5 * n - 2) / 16, ndcY = (y + 0.5 * n - 2) / 16;
+    double right = width <= height ? 1.0 : static_cast<double>(width) / height;
+    double top = width <= height ? static_cast<double>(height) / width : 1.0;
+    return {(ndcX / right + 1) / 2 * width, height - (ndcY / top + 1) / 2 * height};
+}
+
 // Everything wrong with the picture of the house in a width x height window; empty when
-// it shows what the documented view says.
-std::vector<std::string> pictureProblems(const Picture& picture, int width, int height)
+// it shows what the view says.
+std::vector<std::string> pictureProblems(const Picture& picture, int width, int height,
+                                         const Projection& project = documentedPixel)
 {
     std::vector<std::string> problems;
     if (picture.width != width || picture.height != height) {
@@ -93,14 +111,14 @@ std::vector<std::string> pictureProblems(const Picture& picture, int width, int 
     std::vector<Edge> edges;
     for (int i = 0; i < 5; ++i) {
         int j = (i + 1) % 5;
-        Pixel near30 = documentedPixel(FACE[i][0], FACE[i][1], 30, width, height);
-        Pixel near54 = documentedPixel(FACE[i][0], FACE[i][1], 54, width, height);
+        Pixel near30 = project(FACE[i][0], FACE[i][1], 30, width, height);
+        Pixel near54 = project(FACE[i][0], FACE[i][1], 54, width, height);
         corners.push_back(near30);
         corners.push_back(near54);
         std::string corner = std::to_string(i);
-        edges.push_back({near30, documentedPixel(FACE[j][0], FACE[j][1], 30, width, height),
+        edges.push_back({near30, project(FACE[j][0], FACE[j][1], 30, width, height),
                          Colour::Red, "z=30 edge from corner " + corner});
-        edges.push_back({near54, documentedPixel(FACE[j][0], FACE[j][1], 54, width, height),
+        edges.push_back({near54, project(FACE[j][0], FACE[j][1], 54, width, height),
                          Colour::Blue, "z=54 edge from corner " + corner});
         edges.push_back({near30, near54, Colour::Red, "side edge at corner " + corner});
     }
@@ -259,6 +277,45 @@ TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(session.viewer->stdoutText(), reportSetsText(session.reportSets()));
     EXPECT_GE(session.reportSets(), 1);
+}
+
+// view-steps --show: house-viewer's window for the user's view, under its own title.
+TEST(ViewStepsWindow, DrawsTheHouseThroughTheFilesViewAndPrintsItsReports)
+{
+    ViewerSession session;
+    const std::string file = EXAMPLES_DIR "/oblique.view";
+    ChildProcess plain({VIEW_STEPS_PATH, file}, "", VIEWER_ENV);
+    ASSERT_NE(plain.waitForExit(10s), -1);
+    session.setText = plain.stdoutText();
+    ASSERT_FALSE(session.setText.empty());
+    ASSERT_EQ(session.start({VIEW_STEPS_PATH, file, "--show"}, VIEWER_ENV, 10s,
+                            "view-steps: oblique.view"),
+              "");
+    for (WindowSize size : {WindowSize{300, 300}, WindowSize{600, 300}}) {
+        if (size.width != 300) {
+            session.client.resize(session.window, size.width, size.height);
+            ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
+                                                       size.height, 10s));
+        }
+        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
+        std::vector<std::string> problems;
+        waitUntil(
+            [&] {
+                problems = pictureProblems(session.client.capture(session.window), size.width,
+                                           size.height, obliquePixel);
+                return problems.empty();
+            },
+            3s);
+        EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
+                                      << joined(problems);
+    }
+    session.waitForQuiet();
+    std::string sets;
+    for (int i = 0; i < session.reportSets(); ++i) sets += session.setText;
+    EXPECT_EQ(session.viewer->stdoutText(), sets);
+    // The built-in view is titled as such.
+    ViewerSession builtIn;
+    EXPECT_EQ(builtIn.start({VIEW_STEPS_PATH, "--show"}, VIEWER_ENV, 10s, "view-steps: built-in"), "");
 }
 
 TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)
