@@ -1,21 +1,28 @@
 // view-steps: the normalizing transformation of the user's own view, step by step.
 // Reads a view file or the flags, prints the step reports, and on request explains them,
 // draws them or opens the window.
+#include "check.h"
 #include "diagnose.h"
+#include "exercise.h"
 #include "explain.h"
+#include "formats.h"
 #include "modules.h"
 #include "viewfile.h"
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Exit statuses: done, bad input or usage.
+// Exit statuses: done, some answer wrong or missing (--check), bad input or usage.
 constexpr int EXIT_DONE = 0;
+constexpr int EXIT_ANSWERS_WRONG = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 
 // house-viewer's built-in view, the default when no file is given.
@@ -30,6 +37,10 @@ struct Options {
     std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
     bool explain = false;
     bool show = false;
+    std::string format = "text";
+    std::string exercise;  // the seed, when given
+    std::string check;     // the answers file, when given
+    std::string tolerance;
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -94,7 +105,104 @@ Request readRequest(const Options& o)
         q.errors.push_back("--method: unknown method \"" + o.method +
                            "\", use documented or textbook");
     }
+    if (o.format != "text" && o.format != "latex" && o.format != "json") {
+        q.errors.push_back("--format: unknown format \"" + o.format + "\", use text, latex or json");
+    } else if (o.format != "text" && (o.explain || o.show || !o.check.empty())) {
+        q.errors.push_back("--format: " + o.format + " is for the reports alone, not with " +
+                           (o.explain ? "--explain" : o.show ? "--show" : "--check"));
+    }
+    if (o.show && !o.check.empty()) {
+        q.errors.push_back("--show: not with --check");
+    }
     return q;
+}
+
+// The default tolerance of --check: one unit of the sixth decimal and a half, for rounding.
+constexpr double DEFAULT_TOLERANCE = 0.0000015;
+
+// --exercise SEED: a view file for the seed, the kind and the method.
+int runExercise(const Options& o)
+{
+    std::vector<std::string> errors;
+    uint32_t seed = 0;
+    const char* first = o.exercise.data();
+    const char* last = first + o.exercise.size();
+    const auto parsed = std::from_chars(first, last, seed);
+    if (parsed.ec != std::errc() || parsed.ptr != last) {
+        errors.push_back("--exercise: \"" + o.exercise +
+                         "\" is not a seed, use a whole number from 0 to 4294967295");
+    }
+    if (!o.file.empty()) {
+        errors.push_back("--exercise: makes a view file, so it takes none");
+    }
+    ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    if (!o.kind.empty()) {
+        if (std::optional<ProjectionKind> k = parseProjectionKind(o.kind)) {
+            kind = *k;
+        } else {
+            errors.push_back("--kind: unknown kind \"" + o.kind +
+                             "\", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
+        }
+    }
+    std::optional<NormalizationMethod> method = parseMethod(o.method);
+    if (!method) {
+        errors.push_back("--method: unknown method \"" + o.method + "\", use documented or textbook");
+    }
+    for (int k = 0; k < KEY_KIND; ++k) {
+        if (!o.field[k].empty()) {
+            errors.push_back(std::string("--") + viewKeyName(static_cast<ViewKey>(k)) +
+                             ": not with --exercise, which chooses the view");
+        }
+    }
+    if (o.explain || o.show || !o.check.empty() || o.format != "text") {
+        errors.push_back("--exercise: writes a view file only; run view-steps on it for the rest");
+    }
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    const std::string text = exerciseViewFile(seed, kind, *method);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return EXIT_DONE;
+}
+
+// --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
+int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
+{
+    double tolerance = DEFAULT_TOLERANCE;
+    if (!o.tolerance.empty()) {
+        const char* first = o.tolerance.data();
+        const char* last = first + o.tolerance.size();
+        const auto parsed = std::from_chars(first, last, tolerance);
+        if (parsed.ec != std::errc() || parsed.ptr != last || !(tolerance >= 0) ||
+            !std::isfinite(tolerance)) {
+            std::fprintf(stderr, "--tolerance: \"%s\" is not a tolerance, use a number of at "
+                                 "least 0, e.g. 0.0000015\n", o.tolerance.c_str());
+            return EXIT_BAD_INPUT;
+        }
+    }
+    const std::string shown = o.check == "-" ? "stdin" : o.check;
+    std::string text;
+    std::string error;
+    if (!readTextFile(o.check, text, error)) {
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const AnswerReading answers = parseAnswers(text, shown, reportTitles(n));
+    if (!answers.errors.empty()) {
+        printErrors(answers.errors);
+        return EXIT_BAD_INPUT;
+    }
+    if (answers.answers.empty()) {
+        std::fprintf(stderr, "%s: no answers in it\n", shown.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
+                                            q.method, tolerance);
+    std::string out;
+    for (const std::string& line : result.lines) out += line + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return result.allCorrect ? EXIT_DONE : EXIT_ANSWERS_WRONG;
 }
 
 // Writes text to stdout; false if it could not be written whole.
@@ -105,6 +213,13 @@ bool writeOut(const std::string& text)
 
 int run(const Options& o)
 {
+    if (!o.exercise.empty()) {
+        return runExercise(o);
+    }
+    if (!o.tolerance.empty() && o.check.empty()) {
+        std::fprintf(stderr, "--tolerance: only with --check\n");
+        return EXIT_BAD_INPUT;
+    }
     Request q = readRequest(o);
     if (!q.errors.empty()) {
         printErrors(q.errors);
@@ -130,15 +245,24 @@ int run(const Options& o)
         return EXIT_DONE;
     }
 
-    printViewNormalization(n);
-    if (o.explain) {
-        writeOut(explainNormalization(view, kind, q.method, n));
+    int status = EXIT_DONE;
+    if (!o.check.empty()) {
+        status = runCheck(o, q, n);
+    } else if (o.format == "latex") {
+        writeOut(latexReport(n, kind, q.method));
+    } else if (o.format == "json") {
+        writeOut(jsonReport(view, n, kind, q.method));
+    } else {
+        printViewNormalization(n);
+        if (o.explain) {
+            writeOut(explainNormalization(view, kind, q.method, n));
+        }
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("view-steps: cannot write the reports");
         return EXIT_BAD_INPUT;
     }
-    return EXIT_DONE;
+    return status;
 }
 
 }  // namespace
@@ -180,6 +304,22 @@ int main(int argc, char** argv)
     app.add_flag("--show", o.show,
                  "open a window that draws the house through the total and prints the reports "
                  "on every redraw (e.g. --show)");
+    app.add_option("--format", o.format,
+                   "text (default, the reports), latex (bmatrix per step, for handouts) or json "
+                   "(for autograders) (e.g. --format latex)")
+        ->type_name("F");
+    app.add_option("--exercise", o.exercise,
+                   "write an exercise view file for the seed, for --kind and --method, and stop "
+                   "(e.g. --exercise 42 > ex42.view)")
+        ->type_name("SEED");
+    app.add_option("--check", o.check,
+                   "check a student's matrices, written as the reports are, step by step; exit "
+                   "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
+        ->type_name("ANSWERS");
+    app.add_option("--tolerance", o.tolerance,
+                   "how far an answer may be from the computed value, default 0.0000015 "
+                   "(e.g. --tolerance 0.001)")
+        ->type_name("T");
     app.footer(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"
@@ -187,8 +327,11 @@ int main(int argc, char** argv)
         "  view-steps --method textbook --explain      the textbook's steps, explained\n"
         "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
         "  view-steps - < house.view                   the view from standard input\n"
+        "  view-steps --exercise 7 --kind 2 > ex7.view an exercise; view-steps ex7.view: its key\n"
+        "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
+        "  view-steps house.view --format json         the steps for an autograder\n"
         "\n"
-        "Exit status: 0 done, 2 bad input or usage.");
+        "Exit status: 0 done, 1 answers wrong or missing (--check), 2 bad input or usage.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

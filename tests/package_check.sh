@@ -24,7 +24,8 @@ fi
 grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
 # ...view-steps prints the reports, and finds its window module from bin/ (GLUT's
 # message, not a failure to load, when there is no display).
-"$work/prefix/bin/view-steps" "$examples/house.view" | grep -q '^Transformacion Total $'
+"$work/prefix/bin/view-steps" "$examples/house.view" >"$work/reports"
+grep -q '^Transformacion Total $' "$work/reports" || { echo "installed view-steps printed no total"; exit 1; }
 if env -u DISPLAY "$work/prefix/bin/view-steps" --show 2>"$work/err" >/dev/null; then
   echo "view-steps --show ran with no display"; exit 1
 fi

@@ -311,40 +311,51 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
     return reading;
 }
 
-ViewReading readViewFile(const std::string& path, const std::string& name)
+bool readTextFile(const std::string& path, std::string& text, std::string& error)
 {
-    std::string text;
+    text.clear();
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        ViewReading failed;
-        failed.errors.push_back(name + ": cannot open: " + std::strerror(errno));
-        return failed;
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
     }
-    // One byte past the limit tells a file that is too long from one that fits.
+    // One block past the limit tells a file that is too long from one that fits, without
+    // reading on for ever from a device or an endless pipe.
     char buffer[65536];
-    bool failedRead = false;
+    bool failed = false;
     int readErrno = 0;
     while (text.size() <= MAX_VIEW_FILE_BYTES) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, file);
         text.append(buffer, got);
         if (got < sizeof buffer) {
             if (std::ferror(file)) {
-                failedRead = true;
+                failed = true;
                 readErrno = errno;
             }
             break;
         }
     }
     if (file != stdin) std::fclose(file);
-    ViewReading reading;
-    if (failedRead) {
-        reading.errors.push_back(name + ": cannot read: " + std::strerror(readErrno));
-    } else if (text.size() > MAX_VIEW_FILE_BYTES) {
-        reading.errors.push_back(name + ": too long for a view file (over 1 MiB)");
-    } else {
-        reading = parseViewText(text, name);
+    if (failed) {
+        error = std::string("cannot read: ") + std::strerror(readErrno);
+        return false;
     }
-    return reading;
+    if (text.size() > MAX_VIEW_FILE_BYTES) {
+        error = "too long (over 1 MiB)";
+        return false;
+    }
+    return true;
+}
+
+ViewReading readViewFile(const std::string& path, const std::string& name)
+{
+    std::string text, error;
+    if (!readTextFile(path, text, error)) {
+        ViewReading failed;
+        failed.errors.push_back(name + ": " + error);
+        return failed;
+    }
+    return parseViewText(text, name);
 }
 
 std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,

@@ -62,6 +62,10 @@ ViewReading parseViewText(std::string_view text, const std::string& name);
 // The longest view file read; anything longer is not a view file.
 constexpr size_t MAX_VIEW_FILE_BYTES = 1 << 20;
 
+// The whole of a text file of at most MAX_VIEW_FILE_BYTES ("-" for standard input);
+// false with the reason ("cannot open: No such file or directory") otherwise.
+bool readTextFile(const std::string& path, std::string& text, std::string& error);
+
 // Reads the file at path ("-" for standard input) and parses it; errors as above, also
 // for a file that cannot be read. name is what messages call it.
 ViewReading readViewFile(const std::string& path, const std::string& name);

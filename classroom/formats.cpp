@@ -1,0 +1,145 @@
+#include "formats.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+// JSON whose numbers are floats, so that each value is written as the shortest text
+// that reads back as the same float (28.2, not 28.200000762939453).
+// Keys stay in the order they are set: view, kind, method, steps, total.
+using FloatJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                       std::int64_t, std::uint64_t, float>;
+
+std::string reportDigits(float value)
+{
+    char text[REPORT_VALUE_MAX];
+    const int length = formatReportValue(value, text);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+const char* latexSymbol(const std::string& symbol)
+{
+    if (symbol == "T1") return "T_1";
+    if (symbol == "T2") return "T_2";
+    if (symbol == "SH") return "\\mathit{SH}";
+    if (symbol == "Tpar") return "T_{\\mathrm{par}}";
+    if (symbol == "Spar") return "S_{\\mathrm{par}}";
+    return nullptr;  // R, S, M as they are
+}
+
+std::string latexName(const std::string& symbol)
+{
+    const char* special = latexSymbol(symbol);
+    return special != nullptr ? special : symbol;
+}
+
+std::string latexMatrix(const Matrix4& m)
+{
+    std::string t = "\\begin{bmatrix} ";
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            // The reports' nan and inf in upright text, so the fragment still compiles.
+            const float v = m.e[4 * r + c];
+            t += std::isfinite(v) ? reportDigits(v) : "\\mathrm{" + reportDigits(v) + "}";
+            t += c < 3 ? " & " : (r < 3 ? " \\\\ " : " ");
+        }
+    }
+    return t + "\\end{bmatrix}";
+}
+
+FloatJson jsonValue(float v)
+{
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return v;
+}
+
+FloatJson jsonRows(const Matrix4& m)
+{
+    FloatJson rows = FloatJson::array();
+    for (int r = 0; r < 4; ++r) {
+        FloatJson row = FloatJson::array();
+        for (int c = 0; c < 4; ++c) row.push_back(jsonValue(m.e[4 * r + c]));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+FloatJson jsonVector(Vector3 v)
+{
+    return FloatJson::array({jsonValue(v.x), jsonValue(v.y), jsonValue(v.z)});
+}
+
+const char* methodName(NormalizationMethod method)
+{
+    return method == NormalizationMethod::Textbook ? "textbook" : "documented";
+}
+
+}  // namespace
+
+std::string runningProductName(const ViewNormalization& normalization, int count,
+                               bool withDivision)
+{
+    std::string name = withDivision ? "M" : "";
+    for (int i = count - 1; i >= 0; --i) {
+        name += (name.empty() ? "" : "·") + std::string(normalization.steps[i].symbol);
+    }
+    return name;
+}
+
+std::string latexReport(const ViewNormalization& n, ProjectionKind kind, NormalizationMethod method)
+{
+    std::string t = "% view-steps, kind " + std::to_string(kind) + ", " + methodName(method) +
+                    " method; needs \\usepackage{amsmath}\n";
+    for (int i = 0; i < n.stepCount; ++i) {
+        t += "% " + std::string(n.steps[i].title) + "\n";
+        t += "\\[ " + latexName(n.steps[i].symbol) + " = " + latexMatrix(n.steps[i].matrix) + " \\]\n";
+    }
+    // The total named as the product it is, the first step on the right.
+    std::string product = n.dividesByW && n.stepCount == 5 ? "M" : "";
+    for (int i = n.stepCount - 1; i >= 0; --i) {
+        product += (product.empty() ? "" : " \\, ") + latexName(n.steps[i].symbol);
+    }
+    t += "% Transformacion Total\n";
+    t += "\\[ " + product + " = " + latexMatrix(n.total) + " \\]\n";
+    return t;
+}
+
+std::string jsonReport(const ViewSpec& view, const ViewNormalization& n, ProjectionKind kind,
+                       NormalizationMethod method)
+{
+    const FloatJson viewJson = {
+        {"vrp", jsonVector(view.vrp)},
+        {"vpn", jsonVector(view.vpn)},
+        {"vup", jsonVector(view.vup)},
+        {"prp", jsonVector(view.prp)},
+        {"window", FloatJson::array({jsonValue(view.window.umin), jsonValue(view.window.umax),
+                                     jsonValue(view.window.vmin), jsonValue(view.window.vmax)})},
+        {"front", jsonValue(view.front)},
+        {"back", jsonValue(view.back)}};
+    std::vector<FloatJson> steps;
+    for (int i = 0; i < n.stepCount; ++i) {
+        steps.push_back({{"title", n.steps[i].title},
+                         {"symbol", n.steps[i].symbol},
+                         {"rows", jsonRows(n.steps[i].matrix)}});
+    }
+    const FloatJson total = {
+        {"title", "Transformacion Total "},
+        {"symbol", runningProductName(n, n.stepCount, n.dividesByW && n.stepCount == 5)},
+        {"rows", jsonRows(n.total)}};
+    // The library writes every piece; the layout only puts one step on a line, where
+    // dump(2) would give each number a line of its own.
+    std::string t = "{\n  \"view\": " + viewJson.dump() + ",\n";
+    t += "  \"kind\": " + FloatJson(kind).dump() + ",\n";
+    t += "  \"method\": " + FloatJson(methodName(method)).dump() + ",\n";
+    t += "  \"steps\": [\n";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        t += "    " + steps[i].dump() + (i + 1 < steps.size() ? ",\n" : "\n");
+    }
+    t += "  ],\n  \"total\": " + total.dump() + "\n}\n";
+    return t;
+}
