@@ -95,7 +95,7 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
 {
     const Matrix4 t = transposed(expected);
     if (!sameMatrix(t, expected, tolerance) && matches(a.values, t, tolerance)) {
-        return "the transpose of the expected matrix";
+        return "it is the transpose of the expected matrix";
     }
     for (int k = 0; k < 4; ++k) {
         Matrix4 row = expected, column = expected;
@@ -107,10 +107,10 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
             columnChanges = columnChanges || std::fabs(expected.e[4 * j + k]) > tolerance;
         }
         if (rowChanges && matches(a.values, row, tolerance)) {
-            return "row " + std::to_string(k) + " has the wrong sign";
+            return "it is the expected matrix with row " + std::to_string(k) + "'s sign flipped";
         }
         if (columnChanges && matches(a.values, column, tolerance)) {
-            return "column " + std::to_string(k) + " has the wrong sign";
+            return "it is the expected matrix with column " + std::to_string(k) + "'s sign flipped";
         }
     }
     if (isTotal) {
@@ -125,12 +125,13 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
             multiplyMatrix4(reversed, division, reversed);
         }
         if (!sameMatrix(reversed, expected, tolerance) && matches(a.values, reversed, tolerance)) {
-            return "the product taken in the wrong order (T1 first on the left)";
+            return "it is the product in the wrong order (T1 first on the left)";
         }
     }
     if (otherMethods != nullptr && !sameMatrix(*otherMethods, expected, tolerance) &&
         matches(a.values, *otherMethods, tolerance)) {
-        return std::string("the ") + otherName + " method's matrix, not the one asked for";
+        return std::string("it is the ") + otherName + " method's matrix; the " +
+               (std::string(otherName) == "textbook" ? "documented" : "textbook") + " one was asked for";
     }
     return "";
 }
@@ -301,7 +302,7 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
         const std::string slip = slipOf(*given, expected, isTotal, normalization, otherMatrix,
                                         otherName, tolerance);
         if (!slip.empty()) {
-            line += "; the whole matrix is " + slip;
+            line += "; " + slip;
         }
         result.lines.push_back(line);
     }

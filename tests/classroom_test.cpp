@@ -1,0 +1,421 @@
+// The classroom side of view-steps: exercises from a seed, a student's answers checked,
+// and the steps as LaTeX and JSON.
+#include "run_command.h"
+
+#include "diagnose.h"
+#include "exercise.h"
+#include "expected_reports.h"
+#include "viewfile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string VIEW_STEPS = VIEW_STEPS_PATH;
+const std::string EXAMPLES = EXAMPLES_DIR;
+
+CommandResult viewSteps(std::vector<std::string> args, const std::string& input = "")
+{
+    args.insert(args.begin(), VIEW_STEPS);
+    return runCommand(args, input);
+}
+
+std::string writeTemp(const std::string& name, const std::string& text)
+{
+    const std::string path = testing::TempDir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// ---- Exercises ---------------------------------------------------------------------
+
+TEST(Exercise, TheSameSeedGivesTheSameFile)
+{
+    // The generator is the standard's: its 10000th output from the default seed is fixed.
+    std::mt19937 standard;
+    standard.discard(9999);
+    ASSERT_EQ(standard(), 4123659995u);
+
+    CommandResult first = viewSteps({"--exercise", "2026", "--kind", "2"});
+    CommandResult again = viewSteps({"--exercise", "2026", "--kind", "2"});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.out, again.out);
+    EXPECT_EQ(first.out.rfind("# view-steps exercise, seed 2026: kind 2 (perspective), "
+                              "documented method\n",
+                              0),
+              0u)
+        << first.out;
+    EXPECT_NE(viewSteps({"--exercise", "2027", "--kind", "2"}).out, first.out);
+    // And view-steps reads it back as the answer key.
+    const std::string file = writeTemp("exercise.view", first.out);
+    CommandResult key = viewSteps({file});
+    EXPECT_EQ(key.exitStatus, 0);
+    EXPECT_EQ(key.err, "");
+    EXPECT_NE(key.out.find("Paso 5 S  = "), std::string::npos);
+}
+
+// Whether a number's text is a small integer or has exactly one decimal.
+bool handWorkable(const std::string& token)
+{
+    const size_t point = token.find('.');
+    const std::string digits = point == std::string::npos ? token : token.substr(point + 1);
+    return (point == std::string::npos || digits.size() == 1) && token.size() <= 5;
+}
+
+TEST(Exercise, ThousandSeedsGiveOnlyWellPosedViewsForEveryKindAndMethod)
+{
+    for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        for (NormalizationMethod method :
+             {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+            for (uint32_t seed = 0; seed < 1000; ++seed) {
+                const std::string text = exerciseViewFile(seed, kind, method);
+                SCOPED_TRACE(text);
+                const ViewReading reading = parseViewText(text, "exercise");
+                ASSERT_TRUE(reading.errors.empty()) << reading.errors[0];
+                ASSERT_EQ(reading.settings.kind, kind);
+                const ViewSpec& v = reading.settings.view;
+                ViewNormalization n;
+                buildNormalization(v, kind, method, n);
+                ASSERT_EQ(viewWarnings(v, kind, method, n), std::vector<std::string>{});
+                for (float value : n.total.e) ASSERT_TRUE(std::isfinite(value));
+                // The conditions themselves, apart from the warnings.
+                ASSERT_GT(v.window.umax, v.window.umin);
+                ASSERT_GT(v.window.vmax, v.window.vmin);
+                ASSERT_GT(v.front, v.back);
+                if (kind != PROJ_PARALLEL) {
+                    ASSERT_GT(v.prp.z, v.front);
+                    ASSERT_NE(v.vrp.z, 0.0f);
+                }
+                std::istringstream lines(text);
+                std::string line, word;
+                std::getline(lines, line);  // the comment
+                while (std::getline(lines, line)) {
+                    std::istringstream fields(line);
+                    fields >> word;
+                    if (word == "kind") continue;
+                    while (fields >> word) ASSERT_TRUE(handWorkable(word)) << word;
+                }
+            }
+        }
+    }
+}
+
+TEST(Exercise, BadSeedsAndCombinationsAreUsageErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--exercise", "-1"}, "--exercise: \"-1\" is not a seed, use a whole number from 0 to 4294967295\n"},
+        {{"--exercise", "4294967296"},
+         "--exercise: \"4294967296\" is not a seed, use a whole number from 0 to 4294967295\n"},
+        {{"--exercise", "7", EXAMPLES + "/house.view"}, "--exercise: makes a view file, so it takes none\n"},
+        {{"--exercise", "7", "--kind", "5"},
+         "--kind: unknown kind \"5\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// ---- Checking answers --------------------------------------------------------------
+
+// The built-in view's reports in the layout a student copies, with rows replaced where
+// the case says.
+std::string answers(const std::vector<ExpectedReport>& reports)
+{
+    return reportsText(reports);
+}
+
+ExpectedReport withRow(ExpectedReport r, int row, const char* text)
+{
+    r.rows[row] = text;
+    return r;
+}
+
+struct CheckCase {
+    std::string name;
+    std::string answers;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string out;
+};
+
+const std::string ALL_CORRECT = "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+                                "Paso 4 Sh = : correct\nPaso 5 S  = : correct\n"
+                                "Transformacion Total : correct\n";
+
+TEST(Check, NamesTheFirstWrongElementAndTheSlip)
+{
+    const auto& k = HOUSE_KIND3;
+    // R transposed: rows become columns.
+    const ExpectedReport rTransposed = {"Paso 2 R  = ",
+        {"0.707107 0.000000 0.707107 0.000000 ", "0.000000 1.000000 0.000000 0.000000 ",
+         "-0.707107 0.000000 0.707107 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}};
+    // The total as T1·R·T2·SH·S·M, worked out here: R·T1 ... multiplied the other way.
+    const std::vector<CheckCase> cases = {
+        {"all correct", answers(k), {}, 0, ALL_CORRECT},
+        {"free layout: no banners, few decimals, any order, titles trimmed",
+         "Transformacion Total\n0.022207 0 -0.012055 0.093239\n-0.004759 0.024227 -0.004759 -0.082792\n"
+         "0.01215 0 0.01215 -1.335008\n-0.01215 0 -0.01215 1.335008\n\n"
+         "  Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n",
+         {}, 1,
+         "Paso 1 T  = : correct\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+         "Paso 4 Sh = : not answered\nPaso 5 S  = : not answered\nTransformacion Total : correct\n"},
+        {"one element off",
+         answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.300000 0.000000 "), k[4], k[5]}),
+         {}, 1,
+         "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+         "Paso 4 Sh = : wrong at row 0, column 2: 0.300000 given, 0.296296 expected\n"
+         "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
+        {"transpose", answers({rTransposed}), {}, 1,
+         "Paso 1 T  = : not answered\n"
+         "Paso 2 R  = : wrong at row 0, column 2: 0.707107 given, -0.707107 expected; it is the "
+         "transpose of the expected matrix\n"
+         "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
+         "Transformacion Total : not answered\n"},
+        {"a row with the wrong sign",
+         answers({withRow(k[4], 2, "0.000000 0.000000 -0.017182 0.000000 ")}), {}, 1,
+         "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+         "Paso 4 Sh = : not answered\n"
+         "Paso 5 S  = : wrong at row 2, column 2: -0.017182 given, 0.017182 expected; it is the "
+         "expected matrix with row 2's sign flipped\n"
+         "Transformacion Total : not answered\n"},
+        {"a column with the wrong sign",
+         answers({{"Paso 1 T  = ", {"1 0 0 16", "0 1 0 0", "0 0 1 54", "0 0 0 -1"}}}), {}, 1,
+         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; it is "
+         "the expected matrix with column 3's sign flipped\n"
+         "Paso 2 R  = : not answered\nPaso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
+         "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
+        {"within the tolerance",
+         answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.2962972 0.000000 "), k[4], k[5]}),
+         {}, 0, ALL_CORRECT},
+        {"just outside the tolerance",
+         answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.296299 0.000000 "), k[4], k[5]}),
+         {}, 1,
+         "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+         "Paso 4 Sh = : wrong at row 0, column 2: 0.296299 given, 0.296296 expected\n"
+         "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
+        {"a wider tolerance",
+         answers({k[0], k[1], k[2], withRow(k[3], 0, "1 0 0.2966 0"), k[4], k[5]}),
+         {"--tolerance", "0.001"}, 0, ALL_CORRECT},
+    };
+    for (const CheckCase& c : cases) {
+        const std::string file = writeTemp("answers.txt", c.answers);
+        std::vector<std::string> args = {"--check", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+}
+
+// A 4x4 product in double, for the totals a student might form.
+std::vector<double> product(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> out(16, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return out;
+}
+
+std::string matrixAnswer(const std::string& title, const std::vector<double>& m)
+{
+    std::string t = title + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(value, sizeof value, "%.9f%s", m[i], i % 4 == 3 ? "\n" : " ");
+        t += value;
+    }
+    return t;
+}
+
+TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
+{
+    // The built-in view's steps, worked out here in double from the view's numbers.
+    const double h = std::sqrt(0.5), d = -30 - 28.2, s = 28.2 * -2 / 40 / d;
+    const std::vector<double> t1 = {1, 0, 0, -16, 0, 1, 0, 0, 0, 0, 1, -54, 0, 0, 0, 1};
+    const std::vector<double> r = {h, 0, -h, 0, 0, 1, 0, 0, h, 0, h, 0, 0, 0, 0, 1};
+    const std::vector<double> t2 = {1, 0, 0, 0, 0, 1, 0, -25, 0, 0, 1, -28.2, 0, 0, 0, 1};
+    const std::vector<double> sh = {1, 0, 16.0 / 54, 0, 0, 1, -15.0 / 54, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<double> sc = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, -1 / d, 0, 0, 0, 0, 1};
+    const std::vector<double> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0};
+    const std::vector<double> wrongOrder = product(product(product(product(product(t1, r), t2), sh), sc), m);
+    CommandResult result = viewSteps({"--check", writeTemp("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("Transformacion Total : wrong at row 0, column 0: "), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("; it is the product in the wrong order (T1 first on the left)\n"),
+              std::string::npos)
+        << result.out;
+
+    // The documented shear, from vrp, where the textbook's, along DOP, was asked for; and
+    // the textbook's where the documented one was.
+    const std::vector<double> textbookShear = {1, 0, 0, 0, 0, 1, -10 / 28.2, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    result = viewSteps({"--method", "textbook", "--check", writeTemp("sh.txt", matrixAnswer("Paso 4 Sh = ", sh))});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.296296 given, 0.000000 "
+                              "expected; it is the documented method's matrix; the textbook one "
+                              "was asked for\n"),
+              std::string::npos)
+        << result.out;
+    result = viewSteps({"--check", writeTemp("sh.txt", matrixAnswer("Paso 4 Sh = ", textbookShear))});
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.000000 given, 0.296296 "
+                              "expected; it is the textbook method's matrix; the documented one "
+                              "was asked for\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST(Check, MalformedAnswersAreBadInput)
+{
+    struct Case {
+        std::string name, text, err;
+    } cases[] = {
+        {"unknown title", "Paso 9 X =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", "F:1: unknown title \"Paso 9 X =\"\n"},
+        {"another kind's title", "Paso 4 S  = \n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: unknown title \"Paso 4 S  =\", not a step of this kind and method (Paso 1 T, Paso 2 R, "
+         "Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total)\n"},
+        {"short row and a word", "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: a row takes 4 numbers, found 3\nF:3: \"x\" is not a number\n"},
+        {"numbers first", "1 0 0 0\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: numbers before any title\n"},
+        {"three rows", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\nPaso 1 T =\n", "F:1: \"Paso 2 R  = \" has 3 rows, a matrix has 4\nF:5: \"Paso 1 T  = \" has 0 rows, a matrix has 4\n"},
+        {"twice", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nPaso 2 R =\n",
+         "F:6: \"Paso 2 R  = \" given again (first on line 1)\n"},
+        {"empty", "\n****\n", "F: no answers in it\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeTemp("bad-answers.txt", c.text);
+        CommandResult r = viewSteps({"--check", path});
+        std::string expected = c.err;
+        for (size_t at = 0; (at = expected.find("F:", at)) != std::string::npos; at += path.size()) {
+            expected.replace(at, 1, path);
+        }
+        EXPECT_EQ(r.exitStatus, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, expected) << c.name;
+    }
+    CommandResult r = viewSteps({"--check", "/nonexistent/answers.txt"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "/nonexistent/answers.txt: cannot open: No such file or directory\n");
+    r = viewSteps({"--check", writeTemp("a.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+// ---- LaTeX and JSON ----------------------------------------------------------------
+
+// The values of every report in text, in order.
+std::vector<std::string> reportTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '*' || line.rfind("Paso", 0) == 0 || line.rfind("Transformacion", 0) == 0) continue;
+        std::istringstream words(line);
+        for (std::string w; words >> w;) tokens.push_back(w);
+    }
+    return tokens;
+}
+
+TEST(Formats, JsonReadsBackToTheFloatsOfTheText)
+{
+    using FloatJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                           std::int64_t, std::uint64_t, float>;
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {{{}}, {{"--method", "textbook"}}, {{EXAMPLES + "/oblique.view"}},
+                 {{"--kind", "2", "--vup=1,0,1", "--back=28.2"}}};
+    for (const Case& c : cases) {
+        CommandResult text = viewSteps(c.args);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--format", "json"});
+        CommandResult json = viewSteps(args);
+        ASSERT_EQ(json.exitStatus, 0);
+        const FloatJson j = FloatJson::parse(json.out);
+        std::vector<std::string> tokens = reportTokens(text.out), fromJson;
+        std::vector<FloatJson> matrices;
+        for (const FloatJson& step : j["steps"]) matrices.push_back(step["rows"]);
+        matrices.push_back(j["total"]["rows"]);
+        for (const FloatJson& rows : matrices) {
+            for (const FloatJson& row : rows) {
+                for (const FloatJson& v : row) {
+                    if (v.is_string()) {
+                        const std::string s = v.get<std::string>();
+                        ASSERT_TRUE(s == "nan" || s == "inf" || s == "-inf") << s;
+                        fromJson.push_back(s);
+                        continue;
+                    }
+                    // The float read back prints as the text's digits.
+                    char digits[REPORT_VALUE_MAX];
+                    const float f = v.get<float>();
+                    fromJson.emplace_back(digits, static_cast<size_t>(formatReportValue(f, digits)));
+                }
+            }
+        }
+        ASSERT_EQ(fromJson.size(), tokens.size());
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const std::string& t = tokens[i];
+            // The text prints NaN with its sign ("-nan"); JSON has no signed NaN.
+            if (fromJson[i] == "nan") {
+                EXPECT_TRUE(t == "nan" || t == "-nan") << t;
+            } else {
+                EXPECT_EQ(fromJson[i], t) << "value " << i;
+            }
+        }
+        EXPECT_EQ(j["steps"].size() + 1, matrices.size());
+    }
+    // The view as used, exactly: 28.2 reads back as the float 28.2f.
+    const FloatJson j = FloatJson::parse(viewSteps({"--format=json", "--method=textbook"}).out);
+    EXPECT_EQ(j["view"]["prp"][2].get<float>(), 28.2f);
+    EXPECT_EQ(j["kind"], 3);
+    EXPECT_EQ(j["method"], "textbook");
+    EXPECT_EQ(j["steps"][5]["title"], "Paso 6 M  = ");
+    EXPECT_EQ(j["steps"][5]["symbol"], "M");
+    EXPECT_EQ(j["total"]["symbol"], "M·S·SH·T2·R·T1");
+}
+
+TEST(Formats, LatexHasOneMatrixPerStepAndCompiles)
+{
+    for (const std::string method : {"documented", "textbook"}) {
+        CommandResult r = viewSteps({"--format", "latex", "--method", method});
+        ASSERT_EQ(r.exitStatus, 0);
+        size_t matrices = 0;
+        for (size_t at = 0; (at = r.out.find("\\begin{bmatrix}", at)) != std::string::npos; ++at) ++matrices;
+        EXPECT_EQ(matrices, method == "textbook" ? 7u : 6u) << r.out;
+        EXPECT_NE(r.out.find("\\[ \\mathit{SH} = \\begin{bmatrix} 1.000000 & 0.000000 & "), std::string::npos);
+        // Both kind-3 totals carry M: reported as a step or not.
+        const std::string total = "\\[ M \\, S \\, \\mathit{SH} \\, T_2 \\, R \\, T_1 = ";
+        EXPECT_NE(r.out.find(total), std::string::npos) << r.out;
+    }
+    // Pasted into a plain article that loads amsmath, it compiles.
+    if (std::system("command -v pdflatex >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdflatex is not installed";
+    }
+    CommandResult r = viewSteps({"--format", "latex", "--kind", "1", "--vpn=0,0,0"});
+    const std::string dir = testing::TempDir() + "latex";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+    writeTemp("latex/handout.tex", "\\documentclass{article}\n\\usepackage{amsmath}\n"
+                                   "\\begin{document}\n" + r.out + "\\end{document}\n");
+    CommandResult tex = runCommand({"/bin/sh", "-c", "cd " + dir + " && pdflatex -interaction=nonstopmode -halt-on-error handout.tex"});
+    EXPECT_EQ(tex.exitStatus, 0) << tex.out;
+    EXPECT_FALSE(fileText(dir + "/handout.pdf").empty());
+}
+
+}  // namespace
