@@ -7,6 +7,7 @@
 #include "explain.h"
 #include "formats.h"
 #include "modules.h"
+#include "sheet_layout.h"
 #include "viewfile.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,11 @@ constexpr ViewSpec BUILT_IN_VIEW{
     {16.0f, 0.0f, 54.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 25.0f, 28.2f},
     {-20.0f, 20.0f, -5.0f, 35.0f}, -1.0f, -30.0f};
 
+// The width of a sheet of stages, in PNG pixels and in the vector formats' units.
+constexpr int DEFAULT_SHEET_WIDTH = 1500;
+constexpr int MIN_SHEET_WIDTH = 300;
+constexpr int MAX_SHEET_WIDTH = 8000;
+
 struct Options {
     std::string file;
     std::string kind;
@@ -41,6 +47,8 @@ struct Options {
     std::string exercise;  // the seed, when given
     std::string check;     // the answers file, when given
     std::string tolerance;
+    std::string stages;  // the sheet's path, when given
+    std::string size;
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -62,6 +70,7 @@ struct Request {
     ViewSettings settings;
     NormalizationMethod method = NormalizationMethod::Documented;
     std::string name;  // for the window title
+    int sheetWidth = DEFAULT_SHEET_WIDTH;
     std::vector<std::string> errors;
 };
 
@@ -113,6 +122,32 @@ Request readRequest(const Options& o)
     }
     if (o.show && !o.check.empty()) {
         q.errors.push_back("--show: not with --check");
+    }
+    if (!o.stages.empty()) {
+        if (sheetFormatOf(o.stages) == SheetFormat::Unknown) {
+            q.errors.push_back("--stages: unknown extension in \"" + o.stages +
+                               "\", use .png, .svg or .pdf");
+        }
+        if (!o.check.empty()) {
+            q.errors.push_back("--stages: not with --check");
+        }
+    }
+    if (!o.size.empty()) {
+        int width = 0;
+        const char* first = o.size.data();
+        const char* last = first + o.size.size();
+        const auto parsed = std::from_chars(first, last, width);
+        if (parsed.ec != std::errc() || parsed.ptr != last || width < MIN_SHEET_WIDTH ||
+            width > MAX_SHEET_WIDTH) {
+            q.errors.push_back("--size: \"" + o.size + "\" is not a sheet width, use " +
+                               std::to_string(MIN_SHEET_WIDTH) + " to " +
+                               std::to_string(MAX_SHEET_WIDTH));
+        } else {
+            q.sheetWidth = width;
+        }
+        if (o.stages.empty()) {
+            q.errors.push_back("--size: only with --stages");
+        }
     }
     return q;
 }
@@ -231,6 +266,24 @@ int run(const Options& o)
     buildNormalization(view, kind, q.method, n);
     printErrors(viewWarnings(view, kind, q.method, n));
 
+    if (!o.stages.empty()) {
+        // The sheet first: if it cannot be written, nothing is printed either.
+        std::string error;
+        auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
+        if (draw == nullptr) {
+            std::fprintf(stderr, "--stages: cannot load the sheet drawing: %s\n", error.c_str());
+            return EXIT_BAD_INPUT;
+        }
+        const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
+                                    ", " + (q.method == NormalizationMethod::Textbook
+                                                ? "textbook" : "documented") + " method";
+        SheetRequest request{&view, kind, &n, heading.c_str(), o.stages.c_str(), q.sheetWidth, {}};
+        if (draw(&request) != 0) {
+            std::fprintf(stderr, "--stages: %s\n", request.error);
+            return EXIT_BAD_INPUT;
+        }
+    }
+
     if (o.show) {
         // The window prints the reports on every redraw, as house-viewer does.
         std::string error;
@@ -320,6 +373,14 @@ int main(int argc, char** argv)
                    "how far an answer may be from the computed value, default 0.0000015 "
                    "(e.g. --tolerance 0.001)")
         ->type_name("T");
+    app.add_option("--stages", o.stages,
+                   "draw every step's effect on the house and the view volume into a sheet, "
+                   ".png, .svg or .pdf (e.g. --stages steps.png)")
+        ->type_name("FILE");
+    app.add_option("--size", o.size,
+                   "the sheet's width: PNG pixels, and the vector sheets alike; default 1500 "
+                   "(e.g. --size 2400)")
+        ->type_name("WIDTH");
     app.footer(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"
@@ -330,6 +391,7 @@ int main(int argc, char** argv)
         "  view-steps --exercise 7 --kind 2 > ex7.view an exercise; view-steps ex7.view: its key\n"
         "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
         "  view-steps house.view --format json         the steps for an autograder\n"
+        "  view-steps --stages steps.png               the steps drawn, one row each\n"
         "\n"
         "Exit status: 0 done, 1 answers wrong or missing (--check), 2 bad input or usage.");
     try {

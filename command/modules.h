@@ -17,6 +17,21 @@ using ShowEntry = void (*)(const ShowRequest*);
 constexpr const char WINDOW_MODULE[] = "view-steps-window.so";
 constexpr const char WINDOW_ENTRY[] = "viewStepsShowWindow";
 
+// What the sheet module needs to draw the stages of a normalization into a file.
+struct SheetRequest {
+    const ViewSpec* view;
+    ProjectionKind kind;
+    const ViewNormalization* normalization;
+    const char* heading;  // the sheet's title line
+    const char* path;     // .png, .svg or .pdf
+    int width;            // PNG pixels; the vector sheets use the same units
+    char error[512];      // why the file was not written
+};
+// Writes the whole file or none of it; 0 when written.
+using SheetEntry = int (*)(SheetRequest*);
+constexpr const char SHEET_MODULE[] = "view-steps-sheet.so";
+constexpr const char SHEET_ENTRY[] = "viewStepsDrawSheet";
+
 // The address of entry in module, looked up beside the running executable and then in
 // the installed module folder; nullptr with the reason in error when it cannot be loaded.
 void* loadModuleEntry(const char* module, const char* entry, std::string& error);
