@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +40,8 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
-CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input)
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input,
+                         long fileSizeLimit)
 {
     const std::string in = makeTemp(input), out = makeTemp(""), err = makeTemp("");
     CommandResult result;
@@ -52,6 +54,12 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
         dup2(outFd, 1);
         dup2(errFd, 2);
         unsetenv("DISPLAY");
+        if (fileSizeLimit >= 0) {
+            // Without the signal a write past the limit fails with EFBIG instead of killing.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

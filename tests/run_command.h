@@ -12,8 +12,10 @@ struct CommandResult {
 };
 
 // Runs argv[0] (a path) with the arguments, input on standard input, DISPLAY unset;
-// killed after 60 s.
-CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input = "");
+// killed after 60 s. With fileSizeLimit >= 0 no file it writes may grow past that many
+// bytes, as on a disk that fills up: writes beyond it fail with EFBIG.
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input = "",
+                         long fileSizeLimit = -1);
 
 // The contents of a file, or an empty string if it cannot be read.
 std::string fileText(const std::string& path);

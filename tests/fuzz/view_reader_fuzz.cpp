@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes as a view file. Reading must end in errors or a view; a view
-// must normalize, warn and explain, for every kind and both methods, without a crash, a
+// must normalize, warn, explain and lay out its sheet, for every kind and both methods, without a crash, a
 // hang or a sanitizer report.
 #include "diagnose.h"
 #include "explain.h"
+#include "sheet_layout.h"
 #include "viewfile.h"
 
 #include <cstddef>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             buildNormalization(reading.settings.view, kind, method, n);
             viewWarnings(reading.settings.view, kind, method, n);
             explainNormalization(reading.settings.view, kind, method, n);
+            layoutSheet(sheetStages(reading.settings.view, kind, n), 1500);
         }
     }
     return 0;

@@ -1,0 +1,427 @@
+// The sheet of stages: its geometry as pure functions, and the file view-steps --stages
+// writes, looked at pixel by pixel.
+#include "run_command.h"
+
+#include "sheet_layout.h"
+#include "stages.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string VIEW_STEPS = VIEW_STEPS_PATH;
+
+const ViewSpec HOUSE = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
+                        {-20, 20, -5, 35}, -1, -30};
+const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
+                          {-14, 18, -14, 18}, 1, -26};
+const ViewSpec ABOVE = {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20};
+
+std::vector<SheetStage> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+{
+    ViewNormalization n;
+    buildNormalization(view, kind, method, n);
+    return sheetStages(view, kind, n);
+}
+
+bool isVolume(SheetInk ink)
+{
+    return ink == SheetInk::VolumeFront || ink == SheetInk::VolumeBack || ink == SheetInk::VolumeSide;
+}
+
+TEST(StageGeometry, TheTextbookVolumeEndsOnTheCanonicalVolume)
+{
+    for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE}) {
+        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            const std::vector<SheetStage> stages = stagesOf(view, kind, NormalizationMethod::Textbook);
+            const SheetStage& last = stages.back();
+            int endpoints = 0;
+            for (const SheetSegment& s : last.segments) {
+                if (!isVolume(s.ink)) continue;
+                for (Point3 p : {s.a, s.b}) {
+                    ++endpoints;
+                    SCOPED_TRACE("kind " + std::to_string(kind) + " " + last.title);
+                    if (kind == PROJ_PERSPECTIVE) {
+                        // The pyramid x = ±z, y = ±z; front or back plane.
+                        EXPECT_NEAR(std::fabs(p.x), std::fabs(p.z), 1e-4);
+                        EXPECT_NEAR(std::fabs(p.y), std::fabs(p.z), 1e-4);
+                        const double zmin = -(double(view.front) - view.prp.z) /
+                                            (double(view.back) - view.prp.z);
+                        EXPECT_TRUE(std::fabs(p.z + 1) < 1e-4 || std::fabs(p.z - zmin) < 1e-4) << p.z;
+                    } else {
+                        EXPECT_NEAR(std::fabs(p.x), 1, 1e-4);
+                        EXPECT_NEAR(std::fabs(p.y), 1, 1e-4);
+                        EXPECT_TRUE(std::fabs(p.z + 1) < 1e-4 || std::fabs(p.z) < 1e-4) << p.z;
+                    }
+                }
+            }
+            EXPECT_EQ(endpoints, 24);  // 12 edges
+        }
+    }
+}
+
+TEST(StageGeometry, TheDocumentedShearLeavesTheVolumeOffTheAxis)
+{
+    const std::vector<SheetStage> stages =
+        stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const SheetStage& last = stages.back();
+    ASSERT_EQ(last.title, "Transformacion Total ");
+    ASSERT_TRUE(last.dividesByW);
+    double low = INFINITY, high = -INFINITY;
+    for (const SheetSegment& s : last.segments) {
+        if (!isVolume(s.ink)) continue;
+        for (Point3 p : {s.a, s.b}) {
+            low = std::min(low, p.x);
+            high = std::max(high, p.x);
+            EXPECT_NEAR(p.z, -1, 1e-6);  // M without front or back terms: all at z = -1
+        }
+    }
+    // The window's centre line misses the z axis: the sides land off ±1 by the same amount.
+    EXPECT_NEAR(low, -1.418, 1e-3);
+    EXPECT_NEAR(high, 0.582, 1e-3);
+    EXPECT_NEAR(high - low, 2, 1e-4);
+}
+
+TEST(StageGeometry, RowsFollowTheStepsWithTheirRunningProducts)
+{
+    struct Case {
+        ProjectionKind kind;
+        NormalizationMethod method;
+        std::vector<std::pair<std::string, std::string>> rows;
+    } cases[] = {
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented,
+         {{"World, before any step", ""}, {"Paso 1 T  = ", "T1"}, {"Paso 2 R  = ", "R·T1"},
+          {"Paso 3 T  = ", "T2·R·T1"}, {"Paso 4 Sh = ", "SH·T2·R·T1"},
+          {"Paso 5 S  = ", "S·SH·T2·R·T1"}, {"Transformacion Total ", "M·S·SH·T2·R·T1"}}},
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook,
+         {{"World, before any step", ""}, {"Paso 1 T  = ", "T1"}, {"Paso 2 R  = ", "R·T1"},
+          {"Paso 3 T  = ", "T2·R·T1"}, {"Paso 4 Sh = ", "SH·T2·R·T1"},
+          {"Paso 5 S  = ", "S·SH·T2·R·T1"}, {"Paso 6 M  = ", "M·S·SH·T2·R·T1"}}},
+        {PROJ_PARALLEL, NormalizationMethod::Documented,
+         {{"World, before any step", ""}, {"Paso 1 T  = ", "T1"}, {"Paso 2 R  = ", "R·T1"},
+          {"Paso 3 Sh = ", "SH·R·T1"}, {"Paso 4 T  = ", "Tpar·SH·R·T1"},
+          {"Paso 4 S  = ", "Spar·Tpar·SH·R·T1"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SheetStage> stages = stagesOf(HOUSE, c.kind, c.method);
+        ASSERT_EQ(stages.size(), c.rows.size());
+        for (size_t i = 0; i < stages.size(); ++i) {
+            EXPECT_EQ(stages[i].title, c.rows[i].first);
+            EXPECT_EQ(stages[i].product, c.rows[i].second);
+            // Only the row after M divides by w.
+            EXPECT_EQ(stages[i].dividesByW, c.kind == PROJ_PERSPECTIVE_TO_PARALLEL && i + 1 == stages.size());
+        }
+    }
+    // A view whose scale is not finite: the rows from S on cannot be drawn.
+    ViewSpec empty = HOUSE;
+    empty.window.umax = empty.window.umin;
+    const std::vector<SheetStage> stages =
+        stagesOf(empty, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    for (size_t i = 0; i < stages.size(); ++i) {
+        EXPECT_EQ(stages[i].drawable, i < 5) << stages[i].title;
+        EXPECT_EQ(stages[i].segments.empty(), i >= 5) << stages[i].title;
+    }
+}
+
+TEST(StageGeometry, SegmentsAreClippedAtTheSmallestW)
+{
+    // Across w = 0: the part with w >= eps stays, its new end interpolated in homogeneous space.
+    Point4 a{-2, 4, 1, -1}, b{2, 0, 3, 1};
+    ASSERT_TRUE(clipToPositiveW(a, b, 0.5));
+    EXPECT_DOUBLE_EQ(a.w, 0.5);
+    EXPECT_DOUBLE_EQ(a.x, 1);  // t = 0.75 of the way from a to b
+    EXPECT_DOUBLE_EQ(a.y, 1);
+    EXPECT_DOUBLE_EQ(a.z, 2.5);
+    EXPECT_DOUBLE_EQ(b.x, 2);
+    Point4 c{1, 1, 1, -1}, d{1, 1, 1, 1e-9};
+    EXPECT_FALSE(clipToPositiveW(c, d, 1e-6));
+    Point4 e{1, 2, 3, 2}, f{3, 2, 1, 4};
+    ASSERT_TRUE(clipToPositiveW(e, f, 1e-6));
+    EXPECT_DOUBLE_EQ(e.w, 2);
+    EXPECT_DOUBLE_EQ(f.w, 4);
+
+    // The eye inside the house: part of it is behind the centre of projection. After M
+    // nothing comes from behind w = eps, and everything drawn is finite.
+    ViewSpec inside = HOUSE;
+    inside.vrp = {8, 8, 42};
+    inside.prp = {0, 0, 0.5f};
+    inside.front = 0;
+    inside.back = -20;
+    for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+        ViewNormalization n;
+        buildNormalization(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method, n);
+        const SheetStage& last = sheetStages(inside, PROJ_PERSPECTIVE_TO_PARALLEL, n).back();
+        int house = 0;
+        for (const SheetSegment& s : last.segments) {
+            for (Point3 p : {s.a, s.b}) {
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+            }
+            house += s.ink == SheetInk::HouseNear || s.ink == SheetInk::HouseFar;
+        }
+        // Some edges of the house are cut or dropped, not all.
+        EXPECT_GT(house, 0);
+        EXPECT_LT(house, 15);
+    }
+}
+
+// ---- The file ---------------------------------------------------------------------
+
+CommandResult viewSteps(std::vector<std::string> args, long fileSizeLimit = -1)
+{
+    args.insert(args.begin(), VIEW_STEPS);
+    return runCommand(args, "", fileSizeLimit);
+}
+
+std::string freshDir(const std::string& name)
+{
+    const std::string dir = testing::TempDir() + name;
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    return dir;
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Png {
+public:
+    explicit Png(const std::string& path)
+        : surface_(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy)
+    {
+    }
+    bool ok() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface_.get()); }
+    int height() const { return cairo_image_surface_get_height(surface_.get()); }
+    Rgb at(int x, int y) const
+    {
+        const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+        const int stride = cairo_image_surface_get_stride(surface_.get());
+        uint32_t pixel;
+        std::memcpy(&pixel, data + y * stride + 4 * x, 4);
+        return {static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                static_cast<int>(pixel & 0xff)};
+    }
+
+private:
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_;
+};
+
+bool isRed(Rgb c) { return c.r > 200 && c.g < 80 && c.b < 80; }
+bool isBlue(Rgb c) { return c.b > 200 && c.r < 80 && c.g < 80; }
+bool isGreen(Rgb c) { return c.g > 120 && c.r < 60 && c.b < 60; }
+bool isGrey(Rgb c, int low, int high)
+{
+    return c.r >= low && c.r <= high && std::abs(c.r - c.g) < 6 && std::abs(c.r - c.b) < 6;
+}
+bool isWhite(Rgb c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+template <typename Test>
+bool drawnNear(const Png& png, SheetPoint p, int radius, Test test)
+{
+    for (int y = int(p.y) - radius; y <= int(p.y) + radius; ++y) {
+        for (int x = int(p.x) - radius; x <= int(p.x) + radius; ++x) {
+            if (x >= 0 && y >= 0 && x < png.width() && y < png.height() && test(png.at(x, y))) return true;
+        }
+    }
+    return false;
+}
+
+double distanceToSegment(SheetPoint p, SheetPoint a, SheetPoint b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
+{
+    const std::string dir = freshDir("sheet-png");
+    const std::string path = dir + "/built-in.png";
+    CommandResult r = viewSteps({"--stages", path});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // The reports are the same as without the sheet.
+    EXPECT_EQ(r.out, viewSteps({}).out);
+    EXPECT_EQ(r.err, "");
+    Png png(path);
+    ASSERT_TRUE(png.ok());
+
+    const std::vector<SheetStage> stages =
+        stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const SheetLayout layout = layoutSheet(stages, 1500);
+    ASSERT_EQ(png.width(), 1500);
+    ASSERT_EQ(png.height(), static_cast<int>(std::ceil(layout.height)));
+
+    const std::array<Point3, 8> volume = viewVolumeWorldCorners(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL);
+    for (int row : {0, 2, 4, 6}) {
+        const SheetStage& stage = stages[static_cast<size_t>(row)];
+        auto inRow = [&](Point3 world) {
+            Point4 h = transformPoint(stage.matrix, world);
+            return stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
+        };
+        for (SheetPanel panel : {PANEL_TOP, PANEL_SIDE, PANEL_CABINET}) {
+            SCOPED_TRACE("row " + std::to_string(row) + " panel " + std::to_string(panel));
+            auto at = [&](Point3 world) { return sheetPosition(layout, row, panel, inRow(world)); };
+            // After the documented M everything has z = -1: the top and side views see the
+            // house edge-on, its lines on top of each other.
+            const bool edgeOn = row == 6 && panel != PANEL_CABINET;
+            // House corners on the red face, and the middle of the blue face's ridge edge
+            // in the views that do not see it edge-on.
+            EXPECT_TRUE(drawnNear(png, at({16, 0, 30}), 2, isRed) || edgeOn);
+            EXPECT_TRUE(drawnNear(png, at({0, 10, 30}), 2, isRed) || edgeOn);
+            if (panel != PANEL_TOP && !edgeOn) {
+                EXPECT_TRUE(drawnNear(png, at({12, 13, 54}), 2, isBlue));
+            }
+            // The volume's back corners in light grey, away from the last row where the
+            // canonical volume is drawn over them.
+            if (row != 6) {
+                for (size_t corner : {4u, 6u}) {
+                    EXPECT_TRUE(drawnNear(png, at(volume[corner]), 2,
+                                          [](Rgb c) { return isGrey(c, 150, 200); }))
+                        << "back corner " << corner;
+                }
+            }
+            // The background: every point of a coarse grid that is away from all lines,
+            // labels, the axes and the eye is white.
+            const SheetRect& box = layout.rows[static_cast<size_t>(row)].panels[panel];
+            const SheetPoint origin = sheetPosition(layout, row, panel, {0, 0, 0});
+            const SheetPoint eye = sheetPosition(layout, row, panel, stage.eye);
+            int checked = 0;
+            for (double y = box.y + 30; y < box.y + box.height - 4; y += 9) {
+                for (double x = box.x + 4; x < box.x + box.width - 4; x += 9) {
+                    const SheetPoint p{x, y};
+                    bool clear = std::hypot(x - origin.x, y - origin.y) > 0.25 * box.height &&
+                                 (!stage.eyeShown || std::hypot(x - eye.x, y - eye.y) > 40);
+                    for (const SheetSegment& s : stage.segments) {
+                        clear = clear && distanceToSegment(p, sheetPosition(layout, row, panel, s.a),
+                                                           sheetPosition(layout, row, panel, s.b)) > 6;
+                    }
+                    if (!clear) continue;
+                    ++checked;
+                    EXPECT_TRUE(isWhite(png.at(int(x), int(y)))) << "at " << x << ", " << y;
+                }
+            }
+            EXPECT_GT(checked, 50);
+        }
+    }
+    // Green for the window in the world row, and the canonical volume in the last row.
+    const ViewWindow& w = HOUSE.window;
+    EXPECT_TRUE(drawnNear(png, sheetPosition(layout, 0, PANEL_CABINET, viewToWorld(HOUSE, {w.umin, 15, 0})),
+                          2, isGreen));
+    EXPECT_TRUE(drawnNear(png, sheetPosition(layout, 6, PANEL_CABINET, {1, 1, -1}), 3, [](Rgb c) {
+        return c.r > 100 && c.b > 100 && c.g < 60;
+    }));
+}
+
+TEST(StagesSheet, WritesSvgAndPdfAndScalesWithSize)
+{
+    const std::string dir = freshDir("sheet-formats");
+    for (const std::string method : {"documented", "textbook"}) {
+        CommandResult svg = viewSteps({"--method", method, "--stages", dir + "/s.svg"});
+        ASSERT_EQ(svg.exitStatus, 0) << svg.err;
+        CommandResult xml = runCommand({"/usr/bin/xmllint", "--noout", dir + "/s.svg"});
+        EXPECT_EQ(xml.exitStatus, 0) << xml.err;
+        EXPECT_NE(fileText(dir + "/s.svg").find("<svg"), std::string::npos);
+
+        CommandResult pdf = viewSteps({"--method", method, "--kind", "2", "--stages", dir + "/s.pdf"});
+        ASSERT_EQ(pdf.exitStatus, 0) << pdf.err;
+        CommandResult info = runCommand({"/usr/bin/pdfinfo", dir + "/s.pdf"});
+        EXPECT_EQ(info.exitStatus, 0) << info.err;
+        EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    }
+    CommandResult r = viewSteps({"--stages", dir + "/small.png", "--size", "600"});
+    ASSERT_EQ(r.exitStatus, 0);
+    Png png(dir + "/small.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.width(), 600);
+    // Written files are as readable as the user's umask allows, not private to the writer.
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/small.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    // Nothing else is left in the folder.
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"s.pdf", "s.svg", "small.png"}));
+}
+
+TEST(StagesSheet, BadOutputIsAnErrorAndLeavesNoFile)
+{
+    const std::string dir = freshDir("sheet-bad");
+    std::system(("mkdir '" + dir + "/taken.png'").c_str());
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string errStart;
+        long fileSizeLimit;
+    } cases[] = {
+        {"unknown extension", {"--stages", dir + "/sheet.gif"},
+         "--stages: unknown extension in \"" + dir + "/sheet.gif\", use .png, .svg or .pdf\n", -1},
+        {"no extension", {"--stages", dir + "/sheet"},
+         "--stages: unknown extension in \"" + dir + "/sheet\", use .png, .svg or .pdf\n", -1},
+        {"missing folder", {"--stages", dir + "/none/sheet.png"},
+         "--stages: cannot write in " + dir + "/none/: No such file or directory\n", -1},
+        {"folder that cannot be written", {"--stages", "/proc/sheet.png"},
+         "--stages: cannot write in /proc/: ", -1},
+        {"a folder in the way", {"--stages", dir + "/taken.png"},
+         "--stages: cannot write " + dir + "/taken.png: Is a directory\n", -1},
+        {"the disk fills up", {"--stages", dir + "/full.png"},
+         "--stages: cannot write " + dir + "/full.png: File too large\n", 50000},
+        {"bad size", {"--stages", dir + "/s.png", "--size", "20"},
+         "--size: \"20\" is not a sheet width, use 300 to 8000\n", -1},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps(c.args, c.fileSizeLimit);
+        EXPECT_EQ(r.exitStatus, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << c.name << ": " << r.err;
+    }
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"taken.png"});
+    EXPECT_EQ(filesIn(dir + "/taken.png"), std::vector<std::string>{});
+}
+
+TEST(StagesSheet, NonFiniteViewsSayNotDrawable)
+{
+    const std::string dir = freshDir("sheet-nonfinite");
+    CommandResult r = viewSteps({"--window=1,1,-5,35", "--stages", dir + "/s.svg"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "warning: the window is empty, umax = umin: the scale of x divides by umax - umin = 0\n");
+    const std::string svg = fileText(dir + "/s.svg");
+    // Cairo writes text as glyphs; the PDF keeps it as text, which pdftotext reads back.
+    r = viewSteps({"--window=1,1,-5,35", "--stages", dir + "/s.pdf"});
+    ASSERT_EQ(r.exitStatus, 0);
+    CommandResult text = runCommand({"/usr/bin/pdftotext", dir + "/s.pdf", "-"});
+    ASSERT_EQ(text.exitStatus, 0);
+    size_t count = 0;
+    for (size_t at = 0; (at = text.out.find("not drawable: non-finite matrix", at)) != std::string::npos; ++at) {
+        ++count;
+    }
+    EXPECT_EQ(count, 6u);  // rows S and the total, three panels each
+    EXPECT_FALSE(svg.empty());
+}
+
+}  // namespace
