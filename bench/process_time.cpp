@@ -1,6 +1,7 @@
 // Whole-process time of view-steps printing the reports of a view file, against the floor
 // of a small C program that writes the same bytes: each started, run to its end and
-// reaped, alternating, many times; the medians and their ratio.
+// reaped, alternating, many times; the medians and their ratio. Then the same reports with
+// the sheet of stages drawn as PNG, against the reports alone.
 //
 //   process_time VIEW_FILE [RUNS]
 #include <fcntl.h>
@@ -76,5 +77,17 @@ int main(int argc, char** argv)
     std::printf("view-steps %s: %.0f us per run (median of %d)\n", view.c_str(), a, runs);
     std::printf("floor, a C program writing the same bytes: %.0f us\n", b);
     std::printf("ratio: %.2f\n", a / b);
+
+    const std::string sheet = std::string(reports) + ".png";
+    const int sheetRuns = std::max(5, runs / 20);
+    std::vector<double> withSheet, alone;
+    for (int i = 0; i < sheetRuns; ++i) {
+        withSheet.push_back(timedRun({VIEW_STEPS_PATH, view, "--stages", sheet}, null));
+        alone.push_back(timedRun({VIEW_STEPS_PATH, view}, null));
+    }
+    unlink(sheet.c_str());
+    const double c = median(withSheet), d = median(alone);
+    std::printf("with --stages sheet.png (1500 px): %.0f us per run (median of %d)\n", c, sheetRuns);
+    std::printf("reports alone: %.0f us; ratio %.1f\n", d, c / d);
     return 0;
 }

@@ -97,6 +97,11 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
     if (!sameMatrix(t, expected, tolerance) && matches(a.values, t, tolerance)) {
         return "it is the transpose of the expected matrix";
     }
+    if (otherMethods != nullptr && !sameMatrix(*otherMethods, expected, tolerance) &&
+        matches(a.values, *otherMethods, tolerance)) {
+        return std::string("it is the ") + otherName + " method's matrix; the " +
+               (std::string(otherName) == "textbook" ? "documented" : "textbook") + " one was asked for";
+    }
     for (int k = 0; k < 4; ++k) {
         Matrix4 row = expected, column = expected;
         bool rowChanges = false, columnChanges = false;
@@ -127,11 +132,6 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
         if (!sameMatrix(reversed, expected, tolerance) && matches(a.values, reversed, tolerance)) {
             return "it is the product in the wrong order (T1 first on the left)";
         }
-    }
-    if (otherMethods != nullptr && !sameMatrix(*otherMethods, expected, tolerance) &&
-        matches(a.values, *otherMethods, tolerance)) {
-        return std::string("it is the ") + otherName + " method's matrix; the " +
-               (std::string(otherName) == "textbook" ? "documented" : "textbook") + " one was asked for";
     }
     return "";
 }

@@ -188,6 +188,12 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
          "Transformacion Total : not answered\n"},
         {"a row with the wrong sign",
+         answers({withRow(k[3], 1, "-0.000000 -1.000000 0.277778 -0.000000 ")}), {}, 1,
+         "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+         "Paso 4 Sh = : wrong at row 1, column 1: -1.000000 given, 1.000000 expected; it is the "
+         "expected matrix with row 1's sign flipped\n"
+         "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
+        {"kind 2's depth sign in kind 3's S",
          answers({withRow(k[4], 2, "0.000000 0.000000 -0.017182 0.000000 ")}), {}, 1,
          "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
          "Paso 4 Sh = : not answered\n"

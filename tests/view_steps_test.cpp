@@ -167,6 +167,12 @@ TEST(ViewFile, SuggestsTheNearestKey)
     for (const auto& [word, key] : cases) {
         EXPECT_EQ(nearestViewKey(word), key) << word;
     }
+    // With vrp already given, "vpr" is more likely a slip for vpn.
+    bool taken[KEY_COUNT] = {};
+    taken[KEY_VRP] = true;
+    EXPECT_EQ(nearestViewKey("vpr", taken), "vpn");
+    taken[KEY_VPN] = true;
+    EXPECT_EQ(nearestViewKey("vpr", taken), "vrp");
 }
 
 struct BadInput {

@@ -165,20 +165,24 @@ int viewKeyArity(ViewKey key)
     return KEYS[key].arity;
 }
 
-std::string nearestViewKey(std::string_view word)
+std::string nearestViewKey(std::string_view word, const bool* taken)
 {
     std::string lower(word);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string best;
     int bestCost = 0;
-    for (const KeyInfo& key : KEYS) {
-        const int cost = slipCost(lower, key.name);
+    bool bestTaken = false;
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        const int cost = slipCost(lower, KEYS[k].name);
+        const bool isTaken = taken != nullptr && taken[k];
         // Two slips at most, and never a replacement of the whole word.
-        if (cost <= 4 && cost < 2 * static_cast<int>(lower.size()) &&
-            (best.empty() || cost < bestCost)) {
-            best = key.name;
+        if (cost > 4 || cost >= 2 * static_cast<int>(lower.size())) continue;
+        // A key not given yet beats one that is; then the cheaper slip; then file order.
+        if (best.empty() || (bestTaken && !isTaken) || (bestTaken == isTaken && cost < bestCost)) {
+            best = KEYS[k].name;
             bestCost = cost;
+            bestTaken = isTaken;
         }
     }
     return best;
@@ -242,7 +246,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
         }
         if (found < 0) {
             std::string message = "unknown key " + quoted(word);
-            if (std::string near = nearestViewKey(word); !near.empty()) {
+            if (std::string near = nearestViewKey(word, s.given); !near.empty()) {
                 message += ", did you mean " + near + "?";
             }
             error(lineNumber, message);

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a view file. Reading must end in errors or a view; a view
-// must normalize, warn, explain and lay out its sheet, for every kind and both methods, without a crash, a
-// hang or a sanitizer report.
+// must normalize, warn, explain and lay out its sheet, for every kind and both methods,
+// without a crash, a hang or a sanitizer report.
 #include "diagnose.h"
 #include "explain.h"
 #include "sheet_layout.h"
