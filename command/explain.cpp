@@ -41,6 +41,13 @@ const char* const CORNER_NAMES[8] = {
     "front umin vmin", "front umax vmin", "front umax vmax", "front umin vmax",
     "back  umin vmin", "back  umax vmin", "back  umax vmax", "back  umin vmax"};
 
+// "at X" for a range that is one value at six decimals, "from X to Y" otherwise.
+std::string range(double low, double high)
+{
+    const std::string a = number(low), b = number(high);
+    return a == b ? "at " + a : "from " + a + " to " + b;
+}
+
 }  // namespace
 
 std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
@@ -95,10 +102,9 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
         if (!fit.sidesLand) {
             const char* x = kind == PROJ_PERSPECTIVE ? "x/-z" : "x";
             const char* y = kind == PROJ_PERSPECTIVE ? "y/-z" : "y";
-            std::string sides = std::string("the sides land at ") + x + " from " +
-                                number(fit.xLow) + " to " + number(fit.xHigh) + " and " + y +
-                                " from " + number(fit.yLow) + " to " + number(fit.yHigh) +
-                                " instead of -1 to 1";
+            std::string sides = std::string("the sides land at ") + x + " " +
+                                range(fit.xLow, fit.xHigh) + " and " + y + " " +
+                                range(fit.yLow, fit.yHigh) + " instead of -1 to 1";
             if (!textbook && kind != PROJ_PARALLEL) {
                 sides += " (the documented shear, from vrp, does not carry the window's centre "
                          "line onto the z axis)";
@@ -109,12 +115,12 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
             add("the corners land on the sides mirrored (umin or vmin where max belongs)");
         }
         if (!fit.frontLands) {
-            add("the front plane lands at z from " + number(fit.frontLow) + " to " +
-                number(fit.frontHigh) + " instead of " + number(fit.frontWanted));
+            add("the front plane lands at z " + range(fit.frontLow, fit.frontHigh) +
+                " instead of " + number(fit.frontWanted));
         }
         if (!fit.backLands) {
-            add("the back plane lands at z from " + number(fit.backLow) + " to " +
-                number(fit.backHigh) + " instead of " + number(fit.backWanted));
+            add("the back plane lands at z " + range(fit.backLow, fit.backHigh) +
+                " instead of " + number(fit.backWanted));
         }
         if (!textbook && kind == PROJ_PERSPECTIVE_TO_PARALLEL && !fit.frontLands) {
             add("M has no front or back terms, so after the division every point has z = -1");

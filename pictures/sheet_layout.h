@@ -33,14 +33,14 @@ struct SheetSegment {
 };
 
 struct SheetStage {
-    std::string title;    // the report title as printed, e.g. "Paso 4 Sh = "
-    std::string product;  // the running product written out, e.g. "SH·T2·R·T1"
-    Matrix4 matrix;       // the running product itself
-    bool dividesByW;      // after M: homogeneous points are divided by w
-    bool drawable;        // every element of the matrix is finite
+    std::string title;          // the report title as printed, e.g. "Paso 4 Sh = "
+    std::string product;        // the running product written out, e.g. "SH·T2·R·T1"
+    Matrix4 matrix{};           // the running product itself
+    bool dividesByW = false;    // after M: homogeneous points are divided by w
+    bool drawable = false;      // every element of the matrix is finite
     std::vector<SheetSegment> segments;
-    bool eyeShown;        // the centre of projection is at a finite place in this row
-    Point3 eye;
+    bool eyeShown = false;      // the centre of projection is at a finite place in this row
+    Point3 eye{};
 };
 
 // Segments cut where a row divides by w stop at this w: nothing is drawn through infinity.

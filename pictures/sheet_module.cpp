@@ -7,6 +7,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,7 +195,25 @@ int fail(SheetRequest* request, const std::string& message)
 
 }  // namespace
 
+namespace {
+
+int drawSheetFile(SheetRequest* request);
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) int viewStepsDrawSheet(SheetRequest* request)
+{
+    const int status = drawSheetFile(request);
+    // Cairo's font caches and fontconfig's configuration live until these calls: the
+    // module is done with them, and a leak checker should see nothing left behind.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return status;
+}
+
+namespace {
+
+int drawSheetFile(SheetRequest* request)
 {
     const std::string path = request->path;
     const SheetFormat format = sheetFormatOf(path);
@@ -266,3 +285,5 @@ extern "C" __attribute__((visibility("default"))) int viewStepsDrawSheet(SheetRe
     }
     return 0;
 }
+
+}  // namespace

@@ -35,12 +35,13 @@ grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
 deb=$(ls "$work/package"/house-viewer_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/view-steps-window\.so$' \
+            '/view-steps/view-steps-sheet\.so$' \
             '\./usr/share/man/man1/view-steps\.1'; do
   grep -q "$path" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-# The C library, freeglut, and OpenGL through the vendor-neutral dispatch libraries.
-for library in libc6 libglut3.12 libopengl0 libglx0; do
+# The C library, freeglut, OpenGL through the vendor-neutral dispatch libraries, Cairo.
+for library in libc6 libglut3.12 libopengl0 libglx0 libcairo2; do
   [[ ", $depends" == *", $library"* ]] || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 echo "package ok: $(basename "$deb"), Depends: $depends"

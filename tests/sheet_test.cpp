@@ -163,7 +163,8 @@ TEST(StageGeometry, SegmentsAreClippedAtTheSmallestW)
     for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
         ViewNormalization n;
         buildNormalization(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method, n);
-        const SheetStage& last = sheetStages(inside, PROJ_PERSPECTIVE_TO_PARALLEL, n).back();
+        const std::vector<SheetStage> stages = sheetStages(inside, PROJ_PERSPECTIVE_TO_PARALLEL, n);
+        const SheetStage& last = stages.back();
         int house = 0;
         for (const SheetSegment& s : last.segments) {
             for (Point3 p : {s.a, s.b}) {

@@ -167,7 +167,8 @@ TEST(ViewFile, SuggestsTheNearestKey)
     for (const auto& [word, key] : cases) {
         EXPECT_EQ(nearestViewKey(word), key) << word;
     }
-    // With vrp already given, "vpr" is more likely a slip for vpn.
+    // With vrp already given, "vpr" is more likely a slip for vpn, which is still missing;
+    // with vpn given too, a missing key two slips away (prp) does not beat vrp.
     bool taken[KEY_COUNT] = {};
     taken[KEY_VRP] = true;
     EXPECT_EQ(nearestViewKey("vpr", taken), "vpn");

@@ -172,17 +172,17 @@ std::string nearestViewKey(std::string_view word, const bool* taken)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string best;
     int bestCost = 0;
-    bool bestTaken = false;
     for (int k = 0; k < KEY_COUNT; ++k) {
         const int cost = slipCost(lower, KEYS[k].name);
         const bool isTaken = taken != nullptr && taken[k];
         // Two slips at most, and never a replacement of the whole word.
         if (cost > 4 || cost >= 2 * static_cast<int>(lower.size())) continue;
-        // A key not given yet beats one that is; then the cheaper slip; then file order.
-        if (best.empty() || (bestTaken && !isTaken) || (bestTaken == isTaken && cost < bestCost)) {
+        // A key already given counts as one slip further: a missing key one slip away wins
+        // over a given one a swap away. Ties go to file order.
+        const int weighted = cost + (isTaken ? 2 : 0);
+        if (best.empty() || weighted < bestCost) {
             best = KEYS[k].name;
-            bestCost = cost;
-            bestTaken = isTaken;
+            bestCost = weighted;
         }
     }
     return best;

@@ -33,8 +33,7 @@ int viewKeyArity(ViewKey key);
 
 // The key whose name is nearest to an unknown word, a swap of two neighbouring letters
 // counting less than any other slip; empty when none is near enough to suggest. Keys
-// marked in taken (indexed by ViewKey), already given, are suggested only when no other is
-// near.
+// marked in taken (indexed by ViewKey), already given, count as one slip further away.
 std::string nearestViewKey(std::string_view word, const bool* taken = nullptr);
 
 // Stores viewKeyArity(key) values into the field of view that key names (not KEY_KIND).
