@@ -65,6 +65,29 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// --kind, when given, into kind; an error otherwise.
+void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::string>& errors)
+{
+    if (text.empty()) return;
+    if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
+        kind = *parsed;
+    } else {
+        errors.push_back("--kind: unknown kind \"" + text +
+                         "\", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
+    }
+}
+
+// --method into method; an error when it names neither.
+void methodFlag(const std::string& text, NormalizationMethod& method,
+                std::vector<std::string>& errors)
+{
+    if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
+        method = *parsed;
+    } else {
+        errors.push_back("--method: unknown method \"" + text + "\", use documented or textbook");
+    }
+}
+
 // What the command line asks for: the view, the kind and the method; every error in it.
 struct Request {
     ViewSettings settings;
@@ -100,20 +123,8 @@ Request readRequest(const Options& o)
         }
         q.errors.insert(q.errors.end(), errors.begin(), errors.end());
     }
-    if (!o.kind.empty()) {
-        if (std::optional<ProjectionKind> kind = parseProjectionKind(o.kind)) {
-            q.settings.kind = *kind;
-        } else {
-            q.errors.push_back("--kind: unknown kind \"" + o.kind +
-                               "\", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
-        }
-    }
-    if (std::optional<NormalizationMethod> method = parseMethod(o.method)) {
-        q.method = *method;
-    } else {
-        q.errors.push_back("--method: unknown method \"" + o.method +
-                           "\", use documented or textbook");
-    }
+    kindFlag(o.kind, q.settings.kind, q.errors);
+    methodFlag(o.method, q.method, q.errors);
     if (o.format != "text" && o.format != "latex" && o.format != "json") {
         q.errors.push_back("--format: unknown format \"" + o.format + "\", use text, latex or json");
     } else if (o.format != "text" && (o.explain || o.show || !o.check.empty())) {
@@ -171,18 +182,9 @@ int runExercise(const Options& o)
         errors.push_back("--exercise: makes a view file, so it takes none");
     }
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
-    if (!o.kind.empty()) {
-        if (std::optional<ProjectionKind> k = parseProjectionKind(o.kind)) {
-            kind = *k;
-        } else {
-            errors.push_back("--kind: unknown kind \"" + o.kind +
-                             "\", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
-        }
-    }
-    std::optional<NormalizationMethod> method = parseMethod(o.method);
-    if (!method) {
-        errors.push_back("--method: unknown method \"" + o.method + "\", use documented or textbook");
-    }
+    kindFlag(o.kind, kind, errors);
+    NormalizationMethod method = NormalizationMethod::Documented;
+    methodFlag(o.method, method, errors);
     for (int k = 0; k < KEY_KIND; ++k) {
         if (!o.field[k].empty()) {
             errors.push_back(std::string("--") + viewKeyName(static_cast<ViewKey>(k)) +
@@ -196,7 +198,7 @@ int runExercise(const Options& o)
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
-    const std::string text = exerciseViewFile(seed, kind, *method);
+    const std::string text = exerciseViewFile(seed, kind, method);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return EXIT_DONE;
 }

@@ -19,23 +19,7 @@
 
 namespace {
 
-const std::string VIEW_STEPS = VIEW_STEPS_PATH;
 const std::string EXAMPLES = EXAMPLES_DIR;
-
-CommandResult viewSteps(std::vector<std::string> args, const std::string& input = "")
-{
-    args.insert(args.begin(), VIEW_STEPS);
-    return runCommand(args, input);
-}
-
-std::string writeTemp(const std::string& name, const std::string& text)
-{
-    const std::string path = testing::TempDir() + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 // ---- Exercises ---------------------------------------------------------------------
 
@@ -57,7 +41,7 @@ TEST(Exercise, TheSameSeedGivesTheSameFile)
         << first.out;
     EXPECT_NE(viewSteps({"--exercise", "2027", "--kind", "2"}).out, first.out);
     // And view-steps reads it back as the answer key.
-    const std::string file = writeTemp("exercise.view", first.out);
+    const std::string file = writeTempFile("exercise.view", first.out);
     CommandResult key = viewSteps({file});
     EXPECT_EQ(key.exitStatus, 0);
     EXPECT_EQ(key.err, "");
@@ -220,7 +204,7 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          {"--tolerance", "0.001"}, 0, ALL_CORRECT},
     };
     for (const CheckCase& c : cases) {
-        const std::string file = writeTemp("answers.txt", c.answers);
+        const std::string file = writeTempFile("answers.txt", c.answers);
         std::vector<std::string> args = {"--check", file};
         args.insert(args.end(), c.args.begin(), c.args.end());
         CommandResult r = viewSteps(args);
@@ -261,7 +245,7 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
     const std::vector<double> sc = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, -1 / d, 0, 0, 0, 0, 1};
     const std::vector<double> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0};
     const std::vector<double> wrongOrder = product(product(product(product(product(t1, r), t2), sh), sc), m);
-    CommandResult result = viewSteps({"--check", writeTemp("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
+    CommandResult result = viewSteps({"--check", writeTempFile("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.out.find("Transformacion Total : wrong at row 0, column 0: "), std::string::npos)
         << result.out;
@@ -272,14 +256,14 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
     // The documented shear, from vrp, where the textbook's, along DOP, was asked for; and
     // the textbook's where the documented one was.
     const std::vector<double> textbookShear = {1, 0, 0, 0, 0, 1, -10 / 28.2, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    result = viewSteps({"--method", "textbook", "--check", writeTemp("sh.txt", matrixAnswer("Paso 4 Sh = ", sh))});
+    result = viewSteps({"--method", "textbook", "--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", sh))});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.296296 given, 0.000000 "
                               "expected; it is the documented method's matrix; the textbook one "
                               "was asked for\n"),
               std::string::npos)
         << result.out;
-    result = viewSteps({"--check", writeTemp("sh.txt", matrixAnswer("Paso 4 Sh = ", textbookShear))});
+    result = viewSteps({"--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", textbookShear))});
     EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.000000 given, 0.296296 "
                               "expected; it is the textbook method's matrix; the documented one "
                               "was asked for\n"),
@@ -306,7 +290,7 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"empty", "\n****\n", "F: no answers in it\n"},
     };
     for (const Case& c : cases) {
-        const std::string path = writeTemp("bad-answers.txt", c.text);
+        const std::string path = writeTempFile("bad-answers.txt", c.text);
         CommandResult r = viewSteps({"--check", path});
         std::string expected = c.err;
         for (size_t at = 0; (at = expected.find("F:", at)) != std::string::npos; at += path.size()) {
@@ -319,7 +303,7 @@ TEST(Check, MalformedAnswersAreBadInput)
     CommandResult r = viewSteps({"--check", "/nonexistent/answers.txt"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "/nonexistent/answers.txt: cannot open: No such file or directory\n");
-    r = viewSteps({"--check", writeTemp("a.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
+    r = viewSteps({"--check", writeTempFile("a.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
 }
@@ -417,7 +401,7 @@ TEST(Formats, LatexHasOneMatrixPerStepAndCompiles)
     CommandResult r = viewSteps({"--format", "latex", "--kind", "1", "--vpn=0,0,0"});
     const std::string dir = testing::TempDir() + "latex";
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
-    writeTemp("latex/handout.tex", "\\documentclass{article}\n\\usepackage{amsmath}\n"
+    writeTempFile("latex/handout.tex", "\\documentclass{article}\n\\usepackage{amsmath}\n"
                                    "\\begin{document}\n" + r.out + "\\end{document}\n");
     CommandResult tex = runCommand({"/bin/sh", "-c", "cd " + dir + " && pdflatex -interaction=nonstopmode -halt-on-error handout.tex"});
     EXPECT_EQ(tex.exitStatus, 0) << tex.out;

@@ -19,3 +19,16 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
 
 // The contents of a file, or an empty string if it cannot be read.
 std::string fileText(const std::string& path);
+
+// Writes text to a file of that name in GoogleTest's temporary folder; returns its path.
+std::string writeTempFile(const std::string& name, const std::string& text);
+
+#ifdef VIEW_STEPS_PATH
+// view-steps, as built, with these arguments.
+inline CommandResult viewSteps(std::vector<std::string> args, const std::string& input = "",
+                               long fileSizeLimit = -1)
+{
+    args.insert(args.begin(), VIEW_STEPS_PATH);
+    return runCommand(args, input, fileSizeLimit);
+}
+#endif

@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::string VIEW_STEPS = VIEW_STEPS_PATH;
-
 const ViewSpec HOUSE = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
                         {-20, 20, -5, 35}, -1, -30};
 const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
@@ -180,11 +178,6 @@ TEST(StageGeometry, SegmentsAreClippedAtTheSmallestW)
 
 // ---- The file ---------------------------------------------------------------------
 
-CommandResult viewSteps(std::vector<std::string> args, long fileSizeLimit = -1)
-{
-    args.insert(args.begin(), VIEW_STEPS);
-    return runCommand(args, "", fileSizeLimit);
-}
 
 std::string freshDir(const std::string& name)
 {
@@ -396,7 +389,7 @@ TEST(StagesSheet, BadOutputIsAnErrorAndLeavesNoFile)
          "--size: \"20\" is not a sheet width, use 300 to 8000\n", -1},
     };
     for (const Case& c : cases) {
-        CommandResult r = viewSteps(c.args, c.fileSizeLimit);
+        CommandResult r = viewSteps(c.args, "", c.fileSizeLimit);
         EXPECT_EQ(r.exitStatus, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << c.name << ": " << r.err;

@@ -18,14 +18,7 @@
 
 namespace {
 
-const std::string VIEW_STEPS = VIEW_STEPS_PATH;
 const std::string EXAMPLES = EXAMPLES_DIR;
-
-CommandResult viewSteps(std::vector<std::string> args, const std::string& input = "")
-{
-    args.insert(args.begin(), VIEW_STEPS);
-    return runCommand(args, input);
-}
 
 // What computeViewTransform prints for a view and kind.
 std::string documentedReports(const ViewSpec& view, ProjectionKind kind)
