@@ -2,6 +2,7 @@
 
 #include "stages.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,12 @@ namespace {
 // A value as the reports print it, "%f" with an unsigned zero.
 std::string number(double value)
 {
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+        // Beyond the float range a double has no float to round to.
+        char wide[512];
+        std::snprintf(wide, sizeof wide, "%f", value);
+        return wide;
+    }
     char text[REPORT_VALUE_MAX];
     const int length = formatReportValue(static_cast<float>(value), text);
     return std::string(text, static_cast<size_t>(length));

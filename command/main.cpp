@@ -7,6 +7,7 @@
 #include "explain.h"
 #include "formats.h"
 #include "modules.h"
+#include "scene.h"
 #include "sheet_layout.h"
 #include "viewfile.h"
 
@@ -25,11 +26,6 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_ANSWERS_WRONG = 1;
 constexpr int EXIT_BAD_INPUT = 2;
-
-// house-viewer's built-in view, the default when no file is given.
-constexpr ViewSpec BUILT_IN_VIEW{
-    {16.0f, 0.0f, 54.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 25.0f, 28.2f},
-    {-20.0f, 20.0f, -5.0f, 35.0f}, -1.0f, -30.0f};
 
 // The width of a sheet of stages, in PNG pixels and in the vector formats' units.
 constexpr int DEFAULT_SHEET_WIDTH = 1500;
@@ -101,7 +97,8 @@ Request readRequest(const Options& o)
 {
     Request q;
     if (o.file.empty()) {
-        q.settings.view = BUILT_IN_VIEW;
+        // house-viewer's own view, so that both print the same bytes.
+        q.settings.view = HOUSE_VIEW;
         q.name = "built-in";
     } else {
         const std::string shown = o.file == "-" ? "stdin" : o.file;
