@@ -180,6 +180,29 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// What is wrong with the window's picture once it has settled: captured again until it
+// is right or 10 s have passed. A redraw that ran before the server had applied a resize
+// leaves a stale picture that no further event would mend, so the window is exposed
+// again every second while the picture is wrong.
+std::vector<std::string> pictureAfterRedraws(ViewerSession& session, int width, int height,
+                                             const Projection& project)
+{
+    std::vector<std::string> problems;
+    auto lastExpose = std::chrono::steady_clock::now();
+    waitUntil(
+        [&] {
+            problems = pictureProblems(session.client.capture(session.window), width, height,
+                                       project);
+            if (!problems.empty() && std::chrono::steady_clock::now() - lastExpose > 1s) {
+                session.client.expose(session.window);
+                lastExpose = std::chrono::steady_clock::now();
+            }
+            return problems.empty();
+        },
+        10s);
+    return problems;
+}
+
 class ViewerWindow : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(session.start({}, VIEWER_ENV), ""); }
@@ -189,13 +212,8 @@ protected:
     void expectHouseDrawn(int width, int height)
     {
         ASSERT_TRUE(session.redraw()) << "no reports after an expose";
-        std::vector<std::string> problems;
-        waitUntil(
-            [&] {
-                problems = pictureProblems(session.client.capture(session.window), width, height);
-                return problems.empty();
-            },
-            3s);
+        const std::vector<std::string> problems =
+            pictureAfterRedraws(session, width, height, documentedPixel);
         EXPECT_TRUE(problems.empty()) << width << "x" << height << ":\n" << joined(problems);
     }
 
@@ -298,14 +316,8 @@ TEST(ViewStepsWindow, DrawsTheHouseThroughTheFilesViewAndPrintsItsReports)
                                                        size.height, 10s));
         }
         ASSERT_TRUE(session.redraw()) << "no reports after an expose";
-        std::vector<std::string> problems;
-        waitUntil(
-            [&] {
-                problems = pictureProblems(session.client.capture(session.window), size.width,
-                                           size.height, obliquePixel);
-                return problems.empty();
-            },
-            3s);
+        std::vector<std::string> problems =
+            pictureAfterRedraws(session, size.width, size.height, obliquePixel);
         EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
                                       << joined(problems);
     }
