@@ -124,7 +124,7 @@ std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTota
         for (int i = 1; i < n.stepCount; ++i) {
             multiplyMatrix4(reversed, n.steps[i].matrix, reversed);
         }
-        if (n.dividesByW && n.stepCount == 5) {
+        if (n.divisionUnreported) {
             Matrix4 division;
             perspectiveDivisionMatrix(division);
             multiplyMatrix4(reversed, division, reversed);

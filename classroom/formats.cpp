@@ -81,16 +81,6 @@ const char* methodName(NormalizationMethod method)
 
 }  // namespace
 
-std::string runningProductName(const ViewNormalization& normalization, int count,
-                               bool withDivision)
-{
-    std::string name = withDivision ? "M" : "";
-    for (int i = count - 1; i >= 0; --i) {
-        name += (name.empty() ? "" : "·") + std::string(normalization.steps[i].symbol);
-    }
-    return name;
-}
-
 std::string latexReport(const ViewNormalization& n, ProjectionKind kind, NormalizationMethod method)
 {
     std::string t = "% view-steps, kind " + std::to_string(kind) + ", " + methodName(method) +
@@ -100,7 +90,7 @@ std::string latexReport(const ViewNormalization& n, ProjectionKind kind, Normali
         t += "\\[ " + latexName(n.steps[i].symbol) + " = " + latexMatrix(n.steps[i].matrix) + " \\]\n";
     }
     // The total named as the product it is, the first step on the right.
-    std::string product = n.dividesByW && n.stepCount == 5 ? "M" : "";
+    std::string product = n.divisionUnreported ? "M" : "";
     for (int i = n.stepCount - 1; i >= 0; --i) {
         product += (product.empty() ? "" : " \\, ") + latexName(n.steps[i].symbol);
     }
@@ -129,7 +119,7 @@ std::string jsonReport(const ViewSpec& view, const ViewNormalization& n, Project
     }
     const FloatJson total = {
         {"title", "Transformacion Total "},
-        {"symbol", runningProductName(n, n.stepCount, n.dividesByW && n.stepCount == 5)},
+        {"symbol", runningProductName(n, n.stepCount, n.divisionUnreported)},
         {"rows", jsonRows(n.total)}};
     // The library writes every piece; the layout only puts one step on a line, where
     // dump(2) would give each number a line of its own.

@@ -5,12 +5,6 @@
 
 #include <string>
 
-// The running product of the first count steps as a text, the last applied on the left:
-// "SH·T2·R·T1". With count = stepCount and the unreported M of the documented kind 3, M
-// heads it.
-std::string runningProductName(const ViewNormalization& normalization, int count,
-                               bool withDivision);
-
 // Each step as "\[ T_1 = \begin{bmatrix} ... \end{bmatrix} \]" with the reports' digits,
 // then the total named as its product; a fragment for a document that loads amsmath.
 std::string latexReport(const ViewNormalization& normalization, ProjectionKind kind,

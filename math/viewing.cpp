@@ -16,6 +16,7 @@ void composeSteps(ViewNormalization& n, int count)
 {
     n.stepCount = count;
     n.dividesByW = false;
+    n.divisionUnreported = false;
     n.total = n.steps[0].matrix;
     for (int i = 1; i < count; ++i) {
         multiplyMatrix4(n.steps[i].matrix, n.total, n.total);
@@ -82,6 +83,7 @@ void buildPerspectiveToParallel(const ViewSpec& view, ViewNormalization& n)
     perspectiveDivisionMatrix(division);
     multiplyMatrix4(division, n.total, n.total);
     n.dividesByW = true;
+    n.divisionUnreported = true;
 }
 
 // The textbook's perspective kinds: the shear along DOP, as in kind 1, which carries the
@@ -223,6 +225,16 @@ void buildNormalization(const ViewSpec& view, ProjectionKind kind, Normalization
     } else {
         buildViewNormalization(view, kind, out);
     }
+}
+
+std::string runningProductName(const ViewNormalization& normalization, int count,
+                               bool withDivision)
+{
+    std::string name = withDivision ? "M" : "";
+    for (int i = count - 1; i >= 0; --i) {
+        name += (name.empty() ? "" : "·") + std::string(normalization.steps[i].symbol);
+    }
+    return name;
 }
 
 void printViewNormalization(const ViewNormalization& normalization)

@@ -4,6 +4,8 @@
 
 #include "vecmat.h"
 
+#include <string>
+
 // The window on the view plane, in view reference coordinates (u, v).
 struct ViewWindow {
     float umin;
@@ -91,6 +93,8 @@ struct ViewNormalization {
     Matrix4 total;
     // Whether total carries M and is therefore read after the division by w.
     bool dividesByW;
+    // Whether that M is not among the steps (the documented kind 3).
+    bool divisionUnreported;
 };
 
 // Builds the documented steps that kind selects and composes them; prints nothing.
@@ -104,6 +108,11 @@ void buildTextbookNormalization(const ViewSpec& view, ProjectionKind kind,
 // The documented or the textbook's normalization of view.
 void buildNormalization(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
                         ViewNormalization& out);
+
+// The product of the first count steps written out, the last applied on the left:
+// "SH·T2·R·T1"; with withDivision the unreported M heads it.
+std::string runningProductName(const ViewNormalization& normalization, int count,
+                               bool withDivision);
 
 // Writes the reports to stdout: the steps in order, then "Transformacion Total ".
 void printViewNormalization(const ViewNormalization& normalization);

@@ -152,23 +152,21 @@ std::vector<SheetStage> sheetStages(const ViewSpec& view, ProjectionKind kind,
     stages.push_back(world);
 
     Matrix4 running = world.matrix;
-    std::string product;
     for (int i = 0; i < n.stepCount; ++i) {
         multiplyMatrix4(n.steps[i].matrix, running, running);
-        product = i == 0 ? n.steps[i].symbol : std::string(n.steps[i].symbol) + "·" + product;
         SheetStage stage;
         stage.title = n.steps[i].title;
-        stage.product = product;
+        stage.product = runningProductName(n, i + 1, false);
         stage.matrix = running;
         // Only the textbook's M, reported as a step, divides among the steps.
-        stage.dividesByW = n.dividesByW && i == n.stepCount - 1 && n.stepCount == 6;
+        stage.dividesByW = n.dividesByW && !n.divisionUnreported && i == n.stepCount - 1;
         stages.push_back(stage);
     }
-    if (n.dividesByW && n.stepCount == 5) {
+    if (n.divisionUnreported) {
         // The documented kind 3: M is not a step; the total that carries it is a row.
         SheetStage total;
         total.title = "Transformacion Total ";
-        total.product = "M·" + product;
+        total.product = runningProductName(n, n.stepCount, true);
         total.matrix = n.total;
         total.dividesByW = true;
         stages.push_back(total);
