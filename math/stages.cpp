@@ -73,13 +73,25 @@ std::array<Point3, 8> viewVolumeWorldCorners(const ViewSpec& view, ProjectionKin
     return corners;
 }
 
+double canonicalFrontDepth(const ViewSpec& view)
+{
+    return -(double(view.front) - view.prp.z) / (double(view.back) - view.prp.z);
+}
+
 CanonicalFit canonicalFit(const ViewSpec& view, ProjectionKind kind,
                           const ViewNormalization& normalization)
 {
     CanonicalFit fit{};
     const std::array<Point3, 8> world = viewVolumeWorldCorners(view, kind);
     const bool perspective = kind == PROJ_PERSPECTIVE;
+    // The canonical perspective volume keeps the front plane where S puts it.
+    fit.frontWanted = perspective ? canonicalFrontDepth(view) : 0.0;
+    fit.backWanted = -1.0;
+    auto near = [](double value, double wanted) {
+        return std::fabs(value - wanted) <= CANONICAL_TOLERANCE;
+    };
     fit.finite = true;
+    fit.cornersInPlace = true;
     fit.xLow = fit.yLow = fit.frontLow = fit.backLow = INFINITY;
     fit.xHigh = fit.yHigh = fit.frontHigh = fit.backHigh = -INFINITY;
     for (size_t i = 0; i < 8; ++i) {
@@ -101,31 +113,18 @@ CanonicalFit canonicalFit(const ViewSpec& view, ProjectionKind kind,
         double& high = i < 4 ? fit.frontHigh : fit.backHigh;
         low = std::min(low, q.z);
         high = std::max(high, q.z);
+        // Every corner on its own side, not just the ranges right: (umin, vmin) at (-1, -1).
+        const size_t c = i % 4;
+        const double wantX = (c == 0 || c == 3) ? -1 : 1;
+        const double wantY = c < 2 ? -1 : 1;
+        fit.cornersInPlace = fit.cornersInPlace && near(sx, wantX) && near(sy, wantY);
     }
-    // The canonical perspective volume keeps the front plane where S puts it.
-    fit.frontWanted = perspective ? -(double(view.front) - view.prp.z) / (double(view.back) - view.prp.z)
-                                  : 0.0;
-    fit.backWanted = -1.0;
-    auto near = [](double value, double wanted) {
-        return std::fabs(value - wanted) <= CANONICAL_TOLERANCE;
-    };
     fit.sidesLand = near(fit.xLow, -1) && near(fit.xHigh, 1) && near(fit.yLow, -1) &&
                     near(fit.yHigh, 1);
     fit.frontLands = near(fit.frontLow, fit.frontWanted) && near(fit.frontHigh, fit.frontWanted);
     fit.backLands = near(fit.backLow, fit.backWanted) && near(fit.backHigh, fit.backWanted);
-    // Every corner at its own place, not just the ranges right: corner i's side signs.
-    bool& cornersInPlace = fit.cornersInPlace;
-    cornersInPlace = true;
-    for (size_t i = 0; i < 8; ++i) {
-        const Point3 q = fit.landed[i];
-        const double sx = perspective ? q.x / -q.z : q.x;
-        const double sy = perspective ? q.y / -q.z : q.y;
-        const int c = static_cast<int>(i % 4);
-        const double wantX = (c == 0 || c == 3) ? -1 : 1;
-        const double wantY = c < 2 ? -1 : 1;
-        cornersInPlace = cornersInPlace && near(sx, wantX) && near(sy, wantY);
-    }
-    fit.lands = fit.finite && fit.sidesLand && cornersInPlace && fit.frontLands && fit.backLands;
+    fit.lands = fit.finite && fit.sidesLand && fit.cornersInPlace && fit.frontLands &&
+                fit.backLands;
     return fit;
 }
 

@@ -67,6 +67,10 @@ struct CanonicalFit {
     bool lands;  // every corner where the canonical volume has it
 };
 
+// zmin = -(front - prp.z) / (back - prp.z) in double: where the canonical perspective
+// volume's front plane lies, its back plane at z = -1.
+double canonicalFrontDepth(const ViewSpec& view);
+
 // Distance within which a landed coordinate counts as on the canonical volume.
 constexpr double CANONICAL_TOLERANCE = 1e-3;
 

@@ -86,7 +86,7 @@ void addCanonical(SheetStage& stage, const ViewSpec& view, ProjectionKind kind)
 {
     double nearZ = 0, farZ = -1, nearHalf = 1, farHalf = 1;
     if (kind == PROJ_PERSPECTIVE) {
-        nearZ = -(double(view.front) - view.prp.z) / (double(view.back) - view.prp.z);
+        nearZ = canonicalFrontDepth(view);
         if (!std::isfinite(nearZ)) nearZ = 0;
         nearHalf = std::fabs(nearZ);
     }
