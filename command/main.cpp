@@ -43,6 +43,7 @@ struct Options {
     std::string exercise;  // the seed, when given
     std::string check;     // the answers file, when given
     std::string tolerance;
+    std::string decimals;
     std::string stages;  // the sheet's path, when given
     std::string size;
 };
@@ -160,9 +161,6 @@ Request readRequest(const Options& o)
     return q;
 }
 
-// The default tolerance of --check: one unit of the sixth decimal and a half, for rounding.
-constexpr double DEFAULT_TOLERANCE = 0.0000015;
-
 // --exercise SEED: a view file for the seed, the kind and the method.
 int runExercise(const Options& o)
 {
@@ -203,17 +201,11 @@ int runExercise(const Options& o)
 // --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
 int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
 {
-    double tolerance = DEFAULT_TOLERANCE;
-    if (!o.tolerance.empty()) {
-        const char* first = o.tolerance.data();
-        const char* last = first + o.tolerance.size();
-        const auto parsed = std::from_chars(first, last, tolerance);
-        if (parsed.ec != std::errc() || parsed.ptr != last || !(tolerance >= 0) ||
-            !std::isfinite(tolerance)) {
-            std::fprintf(stderr, "--tolerance: \"%s\" is not a tolerance, use a number of at "
-                                 "least 0, e.g. 0.0000015\n", o.tolerance.c_str());
-            return EXIT_BAD_INPUT;
-        }
+    std::vector<std::string> errors;
+    const Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
     }
     const std::string shown = o.check == "-" ? "stdin" : o.check;
     std::string text;
@@ -232,7 +224,7 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         return EXIT_BAD_INPUT;
     }
     const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
-                                            q.method, tolerance);
+                                            q.method, rule);
     std::string out;
     for (const std::string& line : result.lines) out += line + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -252,6 +244,10 @@ int run(const Options& o)
     }
     if (!o.tolerance.empty() && o.check.empty()) {
         std::fprintf(stderr, "--tolerance: only with --check\n");
+        return EXIT_BAD_INPUT;
+    }
+    if (!o.decimals.empty() && o.check.empty()) {
+        std::fprintf(stderr, "--decimals: only with --check\n");
         return EXIT_BAD_INPUT;
     }
     Request q = readRequest(o);
@@ -368,9 +364,13 @@ int main(int argc, char** argv)
                    "check a student's matrices, written as the reports are, step by step; exit "
                    "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
         ->type_name("ANSWERS");
+    app.add_option("--decimals", o.decimals,
+                   "the fewest decimals --check holds a value to, 0 to 6, default 3 (see "
+                   "\"Checking answers\" below) (e.g. --decimals 4)")
+        ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "how far an answer may be from the computed value, default 0.0000015 "
-                   "(e.g. --tolerance 0.001)")
+                   "replace --check's rule by an absolute bound: right when |given - expected| "
+                   "<= T (e.g. --tolerance 0.001)")
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
@@ -391,6 +391,14 @@ int main(int argc, char** argv)
         "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
         "  view-steps house.view --format json         the steps for an autograder\n"
         "  view-steps --stages steps.png               the steps drawn, one row each\n"
+        "\n"
+        "Checking answers: a value is right when it agrees with the computed one to the\n"
+        "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
+        "counted as at least 3 (--decimals N) and at most 6, plus the float rounding of the\n"
+        "computed value (|e|*2^-23). For 0.707107: 0.707, 0.7071, 0.70711, 0.707107 and\n"
+        "0.707106 are right; 0.7, 0.71, 0.7061 and 0.70700 are wrong. For -36.599998 (the float\n"
+        "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
+        "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"
         "\n"
         "Exit status: 0 done, 1 answers wrong or missing (--check), 2 bad input or usage.");
     try {
