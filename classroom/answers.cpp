@@ -1,5 +1,7 @@
 #include "answers.h"
 
+#include "quote.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -101,11 +103,6 @@ double decimalValue(std::string_view token)
 #endif
 }
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // The titles as a list for messages: "Paso 1 T, Paso 2 R, ..., Transformacion Total".
 std::string titleList(const std::vector<std::string>& titles)
 {
@@ -123,11 +120,11 @@ std::string unknownTitleMessage(std::string_view written, const std::vector<std:
     const std::string key = titleKey(written);
     for (const char* title : EVERY_STEP) {
         if (titleKey(title) == key) {
-            return "unknown title " + quoted(written) + ", not a step of this kind and method (" +
+            return "unknown title " + quotedText(written) + ", not a step of this kind and method (" +
                    titleList(titles) + ")";
         }
     }
-    return "unknown title " + quoted(written) + "; the titles of this kind and method are " +
+    return "unknown title " + quotedText(written) + "; the titles of this kind and method are " +
            titleList(titles);
 }
 
@@ -204,7 +201,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     std::vector<int> firstLine(titles.size(), 0);
     auto finishMatrix = [&]() {
         if (current != nullptr && rows < 4) {
-            error(current->line, quoted(current->title) + " has " + std::to_string(rows) +
+            error(current->line, quotedText(current->title) + " has " + std::to_string(rows) +
                                      (rows == 1 ? " row" : " rows") + ", a matrix has 4");
         }
         current = nullptr;
@@ -239,7 +236,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                 continue;
             }
             if (firstLine[found] != 0) {
-                error(lineNumber, quoted(titles[found]) + " given again (first on line " +
+                error(lineNumber, quotedText(titles[found]) + " given again (first on line " +
                                       std::to_string(firstLine[found]) + ")");
                 afterUnknownTitle = true;  // its rows need no errors of their own
                 continue;
@@ -256,7 +253,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             continue;
         }
         if (rows == 4) {
-            error(lineNumber, "a fifth row for " + quoted(current->title));
+            error(lineNumber, "a fifth row for " + quotedText(current->title));
             continue;
         }
         if (f.size() != 4) {
@@ -269,7 +266,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                 current->values[4 * rows + static_cast<int>(i)] = v->value;
                 current->decimals[4 * rows + static_cast<int>(i)] = v->decimals;
             } else {
-                error(lineNumber, quoted(f[i]) + " is not a number");
+                error(lineNumber, quotedText(f[i]) + " is not a number");
             }
         }
         ++rows;

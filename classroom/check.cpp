@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "quote.h"
+
 #include <cmath>
 
 namespace {
@@ -297,7 +299,7 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
     if (!decimals.empty()) {
         const std::optional<WrittenNumber> n = readWrittenNumber(decimals);
         if (!n || n->decimals != 0 || !(n->value >= 0) || n->value > MAX_GRADED_DECIMALS) {
-            errors.push_back("--decimals: \"" + decimals + "\" is not a count of decimals, use 0 to " +
+            errors.push_back("--decimals: " + quotedText(decimals) + " is not a count of decimals, use 0 to " +
                              std::to_string(MAX_GRADED_DECIMALS) + ", e.g. --decimals 4");
         } else {
             rule.floorDecimals = static_cast<int>(n->value);
@@ -306,8 +308,8 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
     if (!tolerance.empty()) {
         const std::optional<WrittenNumber> n = readWrittenNumber(tolerance);
         if (!n || !(n->value >= 0) || !std::isfinite(n->value)) {
-            errors.push_back("--tolerance: \"" + tolerance +
-                             "\" is not a tolerance, use a number of at least 0, e.g. 0.0000015");
+            errors.push_back("--tolerance: " + quotedText(tolerance) +
+                             " is not a tolerance, use a number of at least 0, e.g. 0.0000015");
         } else {
             rule.tolerance = n->value;
         }

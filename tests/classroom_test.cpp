@@ -87,7 +87,7 @@ TEST(Exercise, ThousandSeedsGiveOnlyWellPosedViewsForEveryKindAndMethod)
                 while (std::getline(lines, line)) {
                     std::istringstream fields(line);
                     fields >> word;
-                    if (word == "kind") continue;
+                    if (word == "kind" || word == "method") continue;
                     while (fields >> word) ASSERT_TRUE(handWorkable(word)) << word;
                 }
             }
@@ -104,7 +104,7 @@ TEST(Exercise, BadSeedsAndCombinationsAreUsageErrors)
         {{"--exercise", "-1"}, "--exercise: \"-1\" is not a seed, use a whole number from 0 to 4294967295\n"},
         {{"--exercise", "4294967296"},
          "--exercise: \"4294967296\" is not a seed, use a whole number from 0 to 4294967295\n"},
-        {{"--exercise", "7", EXAMPLES + "/house.view"}, "--exercise: makes a view file, so it takes none\n"},
+        {{"--exercise", "7", EXAMPLES + "/house.view"}, "--exercise: takes no view file\n"},
         {{"--exercise", "7", "--kind", "5"},
          "--kind: unknown kind \"5\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
     };

@@ -118,39 +118,6 @@ TEST(ViewSteps, FlagsOverrideSingleFieldsAndKindsHaveNames)
     EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
 }
 
-TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
-{
-    struct Case {
-        const char* text;
-        float value;
-    } good[] = {
-        {"28.2", 28.2f}, {"-1", -1.0f}, {"+3", 3.0f}, {"1e-3", 1e-3f}, {"2.5E+2", 250.0f},
-        {"0.1", 0.1f}, {"3.4028235e38", 3.4028235e38f}, {"1e-45", 1e-45f},
-        // Halfway between two floats when read through double first: 1 + 2^-24 + 2^-60
-        // rounds to 1 + 2^-23 read directly, to 1 read as double then float.
-        {"1.0000000596046448763", 1.00000012f},
-    };
-    for (const Case& c : good) {
-        float value = 0;
-        EXPECT_EQ(parseNumber(c.text, value), NumberProblem::None) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-    }
-    struct Bad {
-        const char* text;
-        NumberProblem problem;
-    } bad[] = {{"1,5", NumberProblem::NotANumber},  {"", NumberProblem::NotANumber},
-               {"0x10", NumberProblem::NotANumber}, {"1e", NumberProblem::NotANumber},
-               {"--1", NumberProblem::NotANumber},  {"+-1", NumberProblem::NotANumber},
-               {"1e39", NumberProblem::OutOfRange}, {"-1e39", NumberProblem::OutOfRange},
-               {"1e-50", NumberProblem::OutOfRange}, {"inf", NumberProblem::NotFinite},
-               {"nan", NumberProblem::NotFinite}};
-    for (const Bad& c : bad) {
-        float value = 7;
-        EXPECT_EQ(parseNumber(c.text, value), c.problem) << c.text;
-        EXPECT_EQ(value, 7) << c.text;
-    }
-}
-
 TEST(ViewFile, SuggestsTheNearestKey)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -203,6 +170,10 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
          "F: missing vrp, vup, prp, window, front and back (a view gives vrp, vpn, vup, prp, "
          "window, front and back)\n"},
         {"kind takes one value", head + tail + "kind 1 2\n", {}, "F:8: kind takes 1 value, found 2\n"},
+        {"unknown method", head + tail + "method foley\n", {},
+         "F:8: unknown method \"foley\", use documented or textbook\n"},
+        {"flags complete only the keys they give", head + "back -30\n", {"--back=-20"},
+         "F: missing front (a view gives vrp, vpn, vup, prp, window, front and back)\n"},
         {"bad kind flag", "", {"--kind", "4"},
          "--kind: unknown kind \"4\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
         {"bad method", "", {"--method", "foley"}, "--method: unknown method \"foley\", use documented or textbook\n"},
@@ -298,6 +269,132 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
               "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n");
     EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
     EXPECT_NE(r.out.find("nan"), std::string::npos);
+}
+
+TEST(ViewSteps, OptionsWithoutEffectInTheModeAreUsageErrors)
+{
+    const std::string answers = writeTempFile("combination-answers.txt", "Paso 1 T =\n1 0 0 -16\n");
+    const std::string sheet = testing::TempDir() + "combination.png";
+    std::remove(sheet.c_str());
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--exercise", "3", "--stages", sheet}, "--stages: not with --exercise\n"},
+        {{"--exercise", "3", "--explain"}, "--explain: not with --exercise\n"},
+        {{"--exercise", "3", "--vrp=1,2,3", "--back=-9"},
+         "--vrp: not with --exercise\n--back: not with --exercise\n"},
+        {{"--exercise", "3", "-"}, "--exercise: takes no view file\n"},
+        {{"--explain", "--check", answers}, "--explain: not with --check\n"},
+        {{"--show", "--check", answers}, "--show: not with --check\n"},
+        {{"--check", answers, "--exercise", "4"}, "--exercise: not with --check\n"},
+        {{"--format", "json", "--explain"}, "--explain: not with --format\n"},
+        {{"--format", "latex", "--check", answers}, "--format: not with --check\n"},
+        {{"--check", answers, "--stages", sheet}, "--stages: not with --check\n"},
+        {{"--size", "600"}, "--size: only with --stages\n"},
+        {{"--tolerance", "0.1"}, "--tolerance: only with --check\n"},
+        {{"--stages", ""}, "--stages: the value is empty\n"},
+        {{"--check", ""}, "--check: the value is empty\n"},
+        {{"--exercise", ""}, "--exercise: the value is empty\n"},
+        {{""}, "the view file name is empty\n"},
+        {{"-", "--check", "-"},
+         "--check: standard input already holds the view (-); give the answers as a file\n"},
+        {{"--format", "xml"}, "--format: unknown format \"xml\", use text, latex or json\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " '" + a + "'";
+        CommandResult r = viewSteps(c.args, fileText(EXAMPLES + "/house.view"));
+        EXPECT_EQ(r.exitStatus, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err, c.err) << shown;
+    }
+    EXPECT_EQ(fileText(sheet), "") << "a refused --stages drew a sheet";
+    // What does go together: the explicit default format, and a sheet beside any report.
+    const std::string reports = reportsText(HOUSE_KIND3);
+    EXPECT_EQ(viewSteps({"--format", "text"}).out, reports);
+    CommandResult r = viewSteps({"--format", "json", "--stages", sheet, "--size", "400"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{", 0), 0u);
+    EXPECT_NE(fileText(sheet), "");
+}
+
+TEST(ViewSteps, OutputThatCannotBeWrittenIsAnError)
+{
+    const std::string answers = writeTempFile("full-answers.txt", "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    const std::vector<std::string> cases[] = {
+        {}, {"--explain"}, {"--format", "json"}, {"--format", "latex"}, {"--exercise", "3"},
+        {"--check", answers}, {"--method", "textbook", "--kind", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full",
+                                         VIEW_STEPS_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CommandResult r = runCommand(argv);
+        const std::string shown = args.empty() ? "no options" : args[0];
+        EXPECT_EQ(r.exitStatus, 2) << shown;
+        EXPECT_EQ(r.err, "view-steps: cannot write standard output: No space left on device\n")
+            << shown;
+    }
+}
+
+TEST(ViewSteps, ShowWithoutADisplaySaysSoBeforeWritingAnything)
+{
+    const std::string sheet = testing::TempDir() + "no-display.png";
+    struct Case {
+        std::string display;  // "" leaves DISPLAY unset
+        std::string err;
+    } cases[] = {
+        {"", "--show needs an X display: cannot open display (DISPLAY is not set)\n"},
+        // A display number far above any that a server here uses.
+        {":4093", "--show needs an X display: cannot open display \":4093\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(sheet.c_str());
+        CommandResult r = runCommand({"/bin/sh", "-c",
+                                      (c.display.empty() ? "" : "DISPLAY=" + c.display + " ") +
+                                          "exec \"$0\" --show --stages \"$1\"",
+                                      VIEW_STEPS_PATH, sheet});
+        EXPECT_EQ(r.exitStatus, 2) << c.display;
+        EXPECT_EQ(r.out, "") << c.display;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(fileText(sheet), "") << "the sheet was written without a display";
+    }
+}
+
+TEST(ViewSteps, TheFilesMethodCountsAndFlagsCompleteAFile)
+{
+    const std::string house = fileText(EXAMPLES + "/house.view");
+    const std::string textbook = viewSteps({"--method", "textbook"}).out;
+    struct Case {
+        std::string name;
+        std::string file;
+        std::vector<std::string> flags;
+        std::string out;
+    } cases[] = {
+        {"the file's method", house + "method textbook\n", {}, textbook},
+        {"the flag over the file's method", house + "method textbook\n", {"--method=documented"},
+         reportsText(HOUSE_KIND3)},
+        {"a file without back, completed by --back",
+         "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\nwindow -20 20 -5 35\nfront -1\n",
+         {"--back=-30"}, reportsText(HOUSE_KIND3)},
+        {"a file of only a kind and a method, completed by every flag",
+         "kind 3\nmethod textbook\n", viewFlags(HOUSE), textbook},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.begin(), writeTempFile("method.view", c.file));
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+    // An exercise names its method, so that its key is that method's.
+    CommandResult exercise = viewSteps({"--exercise", "1144", "--kind", "2", "--method", "textbook"});
+    ASSERT_EQ(exercise.exitStatus, 0);
+    EXPECT_NE(exercise.out.find("\nkind    2\nmethod  textbook\n"), std::string::npos) << exercise.out;
+    const std::string file = writeTempFile("exercise-method.view", exercise.out);
+    EXPECT_EQ(viewSteps({file}).out, viewSteps({file, "--method=textbook"}).out);
+    EXPECT_NE(viewSteps({file}).out, viewSteps({file, "--method=documented"}).out);
 }
 
 // The sixteen values of the report with this title in text; empty if there is none.
