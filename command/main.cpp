@@ -39,6 +39,7 @@ struct Options {
     std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
     bool explain = false;
     bool show = false;
+    bool explore = false;
     std::string format = "text";
     std::string exercise;  // the seed, when given
     std::string check;     // the answers file, when given
@@ -245,6 +246,21 @@ bool writeOut(const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
+// --explore: the explorer window, which prints the reports at its start and after each
+// change, and ends the process when closed.
+int runExplorer(const Request& q)
+{
+    std::string error;
+    auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
+    if (explore == nullptr) {
+        std::fprintf(stderr, "view-steps: --explore: cannot load the explorer: %s\n", error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
+    explore(&request);
+    return EXIT_DONE;
+}
+
 int run(const Options& o)
 {
     if (!o.exercise.empty()) {
@@ -281,6 +297,10 @@ int run(const Options& o)
             std::fprintf(stderr, "--stages: %s\n", request.error);
             return EXIT_BAD_INPUT;
         }
+    }
+
+    if (o.explore) {
+        return runExplorer(q);
     }
 
     if (o.show) {
@@ -356,6 +376,10 @@ int main(int argc, char** argv)
     app.add_flag("--show", o.show,
                  "open a window that draws the house through the total and prints the reports "
                  "on every redraw (e.g. --show)");
+    app.add_flag("--explore", o.explore,
+                 "open the explorer: change the view's numbers, kind and method with keys and "
+                 "watch every step; prints the reports at start and after each change "
+                 "(e.g. --explore)");
     app.add_option("--format", o.format,
                    "text (default, the reports), latex (bmatrix per step, for handouts) or json "
                    "(for autograders) (e.g. --format latex)")
