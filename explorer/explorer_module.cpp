@@ -52,21 +52,13 @@ double secondsNow()
     return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
 }
 
-// The last line of the --explain text: whether the volume lands on the canonical one.
-std::string verdictOf(const std::string& explanation)
-{
-    std::string text = explanation;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.find_last_of('\n') + 1);
-}
-
 // Everything worked out from the state's view, kind and method.
 void rebuild(Explorer& e)
 {
     const ExplorerState& s = e.state;
     buildNormalization(s.view, s.kind, s.method, e.normalization);
     e.warnings = viewWarnings(s.view, s.kind, s.method, e.normalization);
-    e.verdict = verdictOf(explainNormalization(s.view, s.kind, s.method, e.normalization));
+    e.verdict = explainVerdict(s.view, s.kind, s.method, e.normalization);
     e.panes = explorerPanes(s.view, s.kind, e.normalization);
 }
 
