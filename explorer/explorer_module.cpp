@@ -38,7 +38,7 @@ struct Explorer {
     ViewNormalization normalization{};
     std::vector<std::string> warnings;
     std::string verdict;
-    ExplorerPanes panes;
+    ViewDrawing drawing;
     int width = 1200;
     int height = 800;
     bool dragging = false;
@@ -59,7 +59,7 @@ void rebuild(Explorer& e)
     buildNormalization(s.view, s.kind, s.method, e.normalization);
     e.warnings = viewWarnings(s.view, s.kind, s.method, e.normalization);
     e.verdict = explainVerdict(s.view, s.kind, s.method, e.normalization);
-    e.panes = explorerPanes(s.view, s.kind, e.normalization);
+    e.drawing = drawView(s.view, s.kind, e.normalization);
 }
 
 // The file name the explorer writes beside the working folder: NAME without a ".view"
@@ -211,7 +211,7 @@ void motion(int x, int y)
 {
     Explorer& e = *explorer;
     if (!e.dragging) return;
-    e.state.camera = orbitDrag(e.state.camera, x - e.dragX, y - e.dragY, e.height * 0.75);
+    e.state.camera = orbitDrag(e.state.camera, x - e.dragX, y - e.dragY);
     e.dragX = x;
     e.dragY = y;
     glutPostRedisplay();
@@ -229,27 +229,10 @@ void reshape(int width, int height)
     glLoadIdentity();
 }
 
-// The UTF-8 text in the bitmap font's Latin-1 (the products' "·"); others as "?".
-std::string latin1(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            out += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        } else if (c >= 0xC0) {
-            out += '?';
-        }
-    }
-    return out;
-}
-
 void drawText(int x, int y, const std::string& text)
 {
     glRasterPos2i(x, y);
-    const std::string shown = latin1(text);
+    const std::string shown = bitmapText(text);
     glutBitmapString(BAND_FONT, reinterpret_cast<const unsigned char*>(shown.c_str()));
 }
 
@@ -272,7 +255,7 @@ void drawBand(const std::vector<BandLine>& band, int top)
         for (const BandSpan& span : line) {
             setInk(span.ink);
             drawText(x, y, span.text);
-            x += CHAR_WIDTH * static_cast<int>(latin1(span.text).size());
+            x += CHAR_WIDTH * static_cast<int>(bitmapText(span.text).size());
         }
         y += LINE_HEIGHT;
     }
@@ -282,13 +265,13 @@ void display()
 {
     Explorer& e = *explorer;
     const double now = secondsNow();
-    const ShownStage shown = shownStage(e.panes, e.state.stage);
+    const ShownStage shown = shownStage(e.drawing, e.state.stage);
     const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
     const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
     const int top = std::max(0, e.height - bandHeight(band.size()));
     glClear(GL_COLOR_BUFFER_BIT);
     const double morph = morphProgress(e.state, now);
-    drawPanes(e.panes, e.state, morph, e.width, top, e.height);
+    drawPanes(e.drawing, e.state, morph, e.width, top, e.height);
     drawBand(band, top);
     glutSwapBuffers();
     if (e.state.morphing && morph < 1.0) {

@@ -1,116 +1,150 @@
 #include "explorer_panes.h"
 
-#include <GL/gl.h>
+#include <GL/freeglut.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
-struct Colour {
-    float r, g, b;
-    bool dashed;
-};
+// The share of a pane the picture fills, and the room kept for the caption.
+constexpr double PANE_FILL = 0.9;
+constexpr int CAPTION_HEIGHT = 20;
 
-Colour colourOf(SheetInk ink)
+// GL's 16-bit stipple for a dash and gap in pixels: the dash's share of the 16 bits on.
+GLushort stipplePattern(double dash, double gap)
 {
-    switch (ink) {
-    case SheetInk::HouseNear: return {1, 0, 0, false};
-    case SheetInk::HouseFar: return {0, 0, 1, false};
-    case SheetInk::VolumeFront: return {0.30f, 0.30f, 0.30f, false};
-    case SheetInk::VolumeBack: return {0.70f, 0.70f, 0.70f, false};
-    case SheetInk::VolumeSide: return {0.55f, 0.55f, 0.55f, false};
-    case SheetInk::Window: return {0, 0.6f, 0, false};
-    case SheetInk::Canonical: return {0.55f, 0, 0.55f, true};
-    }
-    return {0, 0, 0, false};
+    const int on = std::clamp(static_cast<int>(std::lround(16 * dash / (dash + gap))), 1, 15);
+    return static_cast<GLushort>((1u << on) - 1);
 }
 
-struct Flat {
-    double x, y;
-};
-
-// The orbit camera's parallel projection of p: turned by yaw about y, then by pitch about
-// the camera's x axis; y down.
-Flat orbit(const OrbitAngles& camera, Point3 p)
+void setColour(Ink ink)
 {
-    const double d = std::acos(-1.0) / 180;
-    const double cy = std::cos(camera.yaw * d), sy = std::sin(camera.yaw * d);
-    const double cp = std::cos(camera.pitch * d), sp = std::sin(camera.pitch * d);
-    const double x = cy * p.x - sy * p.z;
-    const double z = sy * p.x + cy * p.z;
-    const double y = cp * p.y - sp * z;
-    return {camera.zoom * x, -camera.zoom * y};
+    const InkStyle style = inkStyle(ink);
+    glColor3d(style.r, style.g, style.b);
 }
 
-bool finite(Point3 p)
+void drawLines(const PanelDrawing& panel, const PanelFit& fit)
 {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-void drawPane(const SheetStage& stage, const OrbitAngles& camera, int left, int width, int height,
-              int windowHeight)
-{
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(left, windowHeight - height, width, height);  // GL's scissor counts from the bottom
-    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    for (const SheetSegment& s : stage.segments) {
-        for (Point3 p : {s.a, s.b}) {
-            if (!finite(p)) continue;
-            const Flat f = orbit(OrbitAngles{camera.yaw, camera.pitch, 1}, p);
-            minX = std::min(minX, f.x); maxX = std::max(maxX, f.x);
-            minY = std::min(minY, f.y); maxY = std::max(maxY, f.y);
-        }
-    }
-    if (minX > maxX) {
-        glDisable(GL_SCISSOR_TEST);
-        return;
-    }
-    const double span = std::max({maxX - minX, maxY - minY, 1e-12});
-    const double scale = 0.85 * std::min(width, height) / span * camera.zoom;
-    const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
-    glLineWidth(2);
-    for (const SheetSegment& s : stage.segments) {
-        if (!finite(s.a) || !finite(s.b)) continue;
-        const Colour c = colourOf(s.ink);
-        glColor3f(c.r, c.g, c.b);
-        if (c.dashed) {
+    for (const PanelLine& line : panel.lines) {
+        const InkStyle style = inkStyle(line.ink);
+        setColour(line.ink);
+        glLineWidth(static_cast<GLfloat>(style.width));
+        if (line.dashed) {
             glEnable(GL_LINE_STIPPLE);
-            glLineStipple(3, 0x5555);
+            glLineStipple(1, stipplePattern(style.dash, style.gap));
         }
+        const PanelPoint a = fit.place(line.a), b = fit.place(line.b);
         glBegin(GL_LINES);
-        for (Point3 p : {s.a, s.b}) {
-            const Flat f = orbit(OrbitAngles{camera.yaw, camera.pitch, 1}, p);
-            glVertex2d(left + width / 2.0 + scale * (f.x - cx), height / 2.0 + scale * (f.y - cy));
-        }
+        glVertex2d(a.x, a.y);
+        glVertex2d(b.x, b.y);
         glEnd();
         glDisable(GL_LINE_STIPPLE);
+    }
+}
+
+void drawDots(const PanelDrawing& panel, const PanelFit& fit)
+{
+    for (const PanelDot& dot : panel.dots) {
+        setColour(dot.ink);
+        glPointSize(static_cast<GLfloat>(std::max(1.0, 2 * dot.radius)));
+        const PanelPoint p = fit.place(dot.at);
+        glBegin(GL_POINTS);
+        glVertex2d(p.x, p.y);
+        glEnd();
+    }
+}
+
+void drawText(double x, double y, void* font, const std::string& text)
+{
+    glRasterPos2d(x, y);
+    const std::string shown = bitmapText(text);
+    glutBitmapString(font, reinterpret_cast<const unsigned char*>(shown.c_str()));
+}
+
+void drawLabels(const PanelDrawing& panel, const PanelFit& fit)
+{
+    for (const PanelLabel& label : panel.labels) {
+        setColour(label.ink);
+        const PanelPoint p = fit.place(label.at);
+        drawText(p.x + label.dx, p.y + label.dy, GLUT_BITMAP_HELVETICA_12, label.text);
+    }
+}
+
+// One pane: the stage through the camera, fitted to the box below its caption.
+void drawPane(const StageDrawing& stage, const OrbitAngles& camera, const std::string& caption,
+              int left, int width, int height, int windowHeight)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, windowHeight - height, width, height);  // GL counts from the bottom
+    const int top = CAPTION_HEIGHT, boxHeight = std::max(1, height - CAPTION_HEIGHT);
+    PanelRequest request;
+    request.projection = Projection::Orbit;
+    request.yaw = camera.yaw;
+    request.pitch = camera.pitch;
+    // After the division by w the DOP and the axes at vrp run out towards infinity.
+    request.viewAxes = !stage.dividesByW;
+    // The fit is taken at zoom 1, so that the wheel magnifies about the picture's middle.
+    const double scale = fitScale(panelBounds(stage, request), width, boxHeight, PANE_FILL);
+    request.zoom = camera.zoom;
+    request.axisLength = 0.2 * boxHeight / scale;
+    const PanelDrawing panel = panelDrawing(stage, request);
+    const PanelFit fit = fitPanel(panel.bounds, left, top, width, boxHeight, scale);
+    drawLines(panel, fit);
+    drawDots(panel, fit);
+    drawLabels(panel, fit);
+    glColor3d(0, 0, 0);
+    drawText(left + 8, 15, GLUT_BITMAP_HELVETICA_12, caption);
+    if (!panel.notice.empty()) {
+        glColor3d(0.85, 0, 0);
+        drawText(left + 8, top + boxHeight / 2.0, GLUT_BITMAP_HELVETICA_12, panel.notice);
     }
     glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
 
-ExplorerPanes explorerPanes(const ViewSpec& view, ProjectionKind kind,
-                            const ViewNormalization& normalization)
+std::string bitmapText(const std::string& utf8)
 {
-    return ExplorerPanes{sheetStages(view, kind, normalization)};
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else if (c >= 0xC0) {
+            out += '?';
+        }
+    }
+    return out;
 }
 
-ShownStage shownStage(const ExplorerPanes& panes, int stage)
+
+ShownStage shownStage(const ViewDrawing& drawing, int stage)
 {
-    const SheetStage& s = panes.stages[static_cast<size_t>(stage)];
-    return ShownStage{s.title, s.product, s.matrix, static_cast<int>(panes.stages.size()) - 1};
+    const StageDrawing& s = drawing.stages[static_cast<size_t>(stage)];
+    return ShownStage{s.title, s.product, s.matrix, static_cast<int>(drawing.stages.size()) - 1};
 }
 
-void drawPanes(const ExplorerPanes& panes, const ExplorerState& state, double, int width,
+void drawPanes(const ViewDrawing& drawing, const ExplorerState& state, double morph, int width,
                int height, int windowHeight)
 {
     const int half = width / 2;
-    drawPane(panes.stages[0], state.camera, 0, half, height, windowHeight);
-    drawPane(panes.stages[static_cast<size_t>(state.stage)], state.camera, half, width - half,
-             height, windowHeight);
-    glColor3f(0.8f, 0.8f, 0.8f);
+    drawPane(drawing.stages[0], state.camera, "the world", 0, half, height, windowHeight);
+    const int stage = state.stage;
+    const StageDrawing& shown = drawing.stages[static_cast<size_t>(stage)];
+    std::string caption = "stage " + std::to_string(stage) + ": " + shown.title;
+    if (!shown.product.empty()) caption += "  (" + shown.product + ")";
+    if (morph < 1.0 && stage > 0) {
+        drawPane(morphStages(drawing, stage, morph), state.camera, caption, half, width - half,
+                 height, windowHeight);
+    } else {
+        drawPane(shown, state.camera, caption, half, width - half, height, windowHeight);
+    }
+    glColor3d(0.8, 0.8, 0.8);
+    glLineWidth(1);
     glBegin(GL_LINES);
     glVertex2i(half, 0);
     glVertex2i(half, height);

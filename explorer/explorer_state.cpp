@@ -361,12 +361,11 @@ KeyOutcome pressKey(const ExplorerState& state, KeyPress key, double now)
     return out;
 }
 
-OrbitAngles orbitDrag(OrbitAngles camera, double dx, double dy, double paneHeight)
+OrbitAngles orbitDrag(OrbitAngles camera, double dx, double dy)
 {
-    const double degreesPerPixel = 180 / std::max(paneHeight, 1.0);
-    const double limit = 89;  // never over the pole, where yaw would lose its sense
-    camera.yaw = std::fmod(camera.yaw + dx * degreesPerPixel, 360.0);
-    camera.pitch = std::clamp(camera.pitch + dy * degreesPerPixel, -limit, limit);
+    // As if the picture were held: what is in front follows the pointer.
+    camera.yaw = std::fmod(camera.yaw - DEGREES_PER_PIXEL * dx, 360.0);
+    camera.pitch = std::clamp(camera.pitch + DEGREES_PER_PIXEL * dy, -MAX_PITCH, MAX_PITCH);
     return camera;
 }
 

@@ -3,6 +3,7 @@
 // and what the program must then say. The window (GL) and the browser page both drive it.
 #pragma once
 
+#include "drawing.h"
 #include "viewing.h"
 
 #include <string>
@@ -37,8 +38,8 @@ struct KeyPress {
 // yaw about the frame's y axis, then pitch about the camera's x axis, in degrees, and
 // zoom as a magnification (1 fits the picture). It starts at the front, right and above.
 struct OrbitAngles {
-    double yaw = -30;
-    double pitch = 20;
+    double yaw = DEFAULT_ORBIT_YAW;
+    double pitch = DEFAULT_ORBIT_PITCH;
     double zoom = 1;
 };
 
@@ -83,10 +84,15 @@ struct KeyOutcome {
 // The state after key, at time now (seconds, on the clock that morphProgress reads).
 KeyOutcome pressKey(const ExplorerState& state, KeyPress key, double now);
 
-// The camera after a drag of (dx, dy) pixels (right and down positive) in a pane of the
-// given height: across the whole height, half a turn; or after wheel notches (up positive):
-// a tenth more or less each.
-OrbitAngles orbitDrag(OrbitAngles camera, double dx, double dy, double paneHeight);
+// How far a drag turns the camera, and the highest pitch: never over the pole, where yaw
+// would lose its sense.
+constexpr double DEGREES_PER_PIXEL = 0.5;
+constexpr double MAX_PITCH = 89;
+
+// The camera after a drag of (dx, dy) pixels (right and down positive): yaw down by
+// DEGREES_PER_PIXEL a pixel right, pitch up a pixel down, so that the front of the picture
+// follows the pointer; or after wheel notches (up positive): a tenth more or less each.
+OrbitAngles orbitDrag(OrbitAngles camera, double dx, double dy);
 OrbitAngles orbitZoom(OrbitAngles camera, int notches);
 
 // The morph's time s in [0, 1] at now: 1 when none is playing; the morph lasts one second.

@@ -166,11 +166,11 @@ TEST(ExplorerKeys, ActionsAndTheCamera)
 
     ExplorerState s = startExplorer(HOUSE_VIEW, 3, NormalizationMethod::Documented);
     const OrbitAngles start = s.camera;
-    s.camera = orbitZoom(orbitDrag(s.camera, 100, -50, 400), 3);
-    EXPECT_NE(s.camera.yaw, start.yaw);
-    EXPECT_LT(s.camera.pitch, start.pitch);
+    s.camera = orbitZoom(orbitDrag(s.camera, 100, -50), 3);
+    EXPECT_EQ(s.camera.yaw, start.yaw - 50);
+    EXPECT_EQ(s.camera.pitch, start.pitch - 25);
     EXPECT_NEAR(s.camera.zoom, 1.331, 1e-12);
-    s.camera = orbitDrag(s.camera, 0, 1e6, 400);  // never past the pole
+    s.camera = orbitDrag(s.camera, 0, 1e6);  // never past the pole
     EXPECT_LT(s.camera.pitch, 90);
     const OrbitAngles back = press("o", s).state.camera;
     EXPECT_EQ(back.yaw, start.yaw);

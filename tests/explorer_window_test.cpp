@@ -3,6 +3,8 @@
 // and the picture it shows.
 #include "explorer_keys.h"
 #include "run_command.h"
+#include "diagnose.h"
+#include "scene.h"
 #include "window_harness.h"
 #include "x_input.h"
 
@@ -11,6 +13,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -177,7 +181,9 @@ TEST(Explorer, WithoutADisplaySaysSoAndExits2)
     }
 }
 
-enum class Colour { White, Red, Blue, Other };
+// The inks the tests look for: the house inside the view volume, its faint pieces outside,
+// and the canonical volume's purple.
+enum class Colour { White, Red, Blue, FaintRed, FaintBlue, Purple, Other };
 
 Colour colourOf(uint32_t rgb)
 {
@@ -185,6 +191,9 @@ Colour colourOf(uint32_t rgb)
     if (r > 240 && g > 240 && b > 240) return Colour::White;
     if (r > 200 && g < 60 && b < 60) return Colour::Red;
     if (b > 200 && r < 60 && g < 60) return Colour::Blue;
+    if (r > 240 && g > 140 && g < 200 && b > 140 && b < 200) return Colour::FaintRed;
+    if (b > 240 && r > 140 && r < 200 && g > 140 && g < 200) return Colour::FaintBlue;
+    if (r > 110 && r < 170 && g < 40 && b > 110 && b < 170) return Colour::Purple;
     return Colour::Other;
 }
 
@@ -198,8 +207,17 @@ int countColour(const Picture& p, Colour colour, int left, int top, int right, i
     return count;
 }
 
-// The panes fill the window above the band, which is never taller than 300 pixels.
-constexpr int PANES_BOTTOM = 500;
+// The top of the text band: its light grey background begins there, at the left edge, below
+// the panes' white.
+int bandTop(const Picture& p)
+{
+    for (int y = 0; y < p.height; ++y) {
+        const uint32_t rgb = p.at(1, y);
+        const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+        if (r == g && g == b && r > 200 && r < 250) return y;
+    }
+    return p.height;
+}
 
 TEST(Explorer, IllPosedViewsAreWarnedInRedAndTheKeysKeepWorking)
 {
@@ -210,7 +228,7 @@ TEST(Explorer, IllPosedViewsAreWarnedInRedAndTheKeysKeepWorking)
     ASSERT_EQ(width, 1200);
     ASSERT_EQ(height, 800);
     Picture picture = explorer.session.client.capture(explorer.session.window);
-    EXPECT_EQ(countColour(picture, Colour::Red, 0, PANES_BOTTOM, width, height), 0)
+    EXPECT_EQ(countColour(picture, Colour::Red, 0, bandTop(picture), width, height), 0)
         << "a well-posed view is not warned";
     // vup (1, 0, 1) is parallel to vpn.
     explorer.press(repeatKeys("<Tab>", 6) + "1<Enter><Tab>0<Enter><Tab>1<Enter>");
@@ -218,7 +236,7 @@ TEST(Explorer, IllPosedViewsAreWarnedInRedAndTheKeysKeepWorking)
     EXPECT_TRUE(waitUntil(
         [&] {
             picture = explorer.session.client.capture(explorer.session.window);
-            return countColour(picture, Colour::Red, 0, PANES_BOTTOM, width, height) > 50;
+            return countColour(picture, Colour::Red, 0, bandTop(picture), width, height) > 50;
         },
         10s))
         << "no warning in red in the band";
@@ -232,6 +250,206 @@ TEST(Explorer, IllPosedViewsAreWarnedInRedAndTheKeysKeepWorking)
         reportsFor({}) + reportsFor({"--vup=1,1,0"}) + reportsFor({"--vup=1,0,0"}) +
         reportsFor({"--vup=1,0,1"}) + reportsFor({}) + reportsFor({"--prp=0,25,-30"}) +
         reportsFor({"--prp=0,25,-30", "--window=20,20,-5,35"})));
+}
+
+struct Box {
+    int left, top, right, bottom;  // pixels, right and bottom excluded
+};
+
+// The smallest box around the pixels of colour within the box; empty (right <= left) if none.
+Box boxOf(const Picture& p, Colour colour, Box within)
+{
+    Box found{within.right, within.bottom, within.left, within.top};
+    for (int y = within.top; y < within.bottom; ++y) {
+        for (int x = within.left; x < within.right; ++x) {
+            if (colourOf(p.at(x, y)) != colour) continue;
+            found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                     std::max(found.bottom, y + 1)};
+        }
+    }
+    return found;
+}
+
+bool colourNear(const Picture& p, double x, double y, int radius, Colour colour)
+{
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int px = static_cast<int>(std::lround(x)) + dx, py = static_cast<int>(std::lround(y)) + dy;
+            if (px >= 0 && py >= 0 && px < p.width && py < p.height && colourOf(p.at(px, py)) == colour) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The orbit camera's parallel projection, worked out from its description: yaw about the
+// y axis bringing +x towards the viewer, then pitch about the camera's x axis bringing +y
+// towards the viewer; the picture's x to the right and y down.
+std::pair<double, double> orbitProjection(double yawDegrees, double pitchDegrees, double x,
+                                          double y, double z)
+{
+    const double yaw = yawDegrees * M_PI / 180, pitch = pitchDegrees * M_PI / 180;
+    const double turnedX = x * std::cos(yaw) - z * std::sin(yaw);
+    const double towardsViewer = x * std::sin(yaw) + z * std::cos(yaw);
+    const double turnedY = y * std::cos(pitch) - towardsViewer * std::sin(pitch);
+    return {turnedX, -turnedY};
+}
+
+// Whether the canonical volume's eight corners (x, y in [-1, 1], z in [0, -1]) are drawn in
+// the right pane where the camera puts them, up to the pane's scale and centring, which
+// are read from the purple lines' extent; what is wrong otherwise.
+std::string canonicalCornersProblems(const Picture& picture, double yaw, double pitch, Box pane)
+{
+    const Box purple = boxOf(picture, Colour::Purple, pane);
+    if (purple.right - purple.left < 50) return "no canonical volume in the right pane";
+    std::vector<std::pair<double, double>> corners;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int i = 0; i < 8; ++i) {
+        const auto c = orbitProjection(yaw, pitch, i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? -1 : 0);
+        corners.push_back(c);
+        left = std::min(left, c.first);
+        right = std::max(right, c.first);
+        top = std::min(top, c.second);
+        bottom = std::max(bottom, c.second);
+    }
+    // Pixel centres: the purple box spans from the first to the last lit pixel.
+    const double scale = (purple.right - 1 - purple.left) / (right - left);
+    const double heightScale = (purple.bottom - 1 - purple.top) / (bottom - top);
+    std::ostringstream problems;
+    if (std::abs(scale - heightScale) > 0.03 * scale) {
+        problems << "the purple lines are " << scale << " px a unit across but " << heightScale
+                 << " down: not this camera's picture\n";
+    }
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const double x = purple.left + scale * (corners[i].first - left);
+        const double y = purple.top + scale * (corners[i].second - top);
+        if (!colourNear(picture, x, y, 3, Colour::Purple)) {
+            problems << "corner " << i << " not drawn near (" << x << ", " << y << ")\n";
+        }
+    }
+    return problems.str();
+}
+
+// The textbook method's last stage lands the view volume on the canonical one: its corners
+// in the right pane where the camera puts them; the house red and blue in both panes; and
+// seen from the side, the faint piece of the house in front of the front plane z = 0.
+TEST(Explorer, DrawsTheCanonicalVolumeAndTheHouseThroughTheCamera)
+{
+    ExplorerWindow explorer;
+    ASSERT_EQ(explorer.start({"--method", "textbook"}, "built-in"), "");
+    ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({"--method", "textbook"})));
+    Box leftPane{}, rightPane{};
+    Picture picture;
+    std::string problems;
+    const auto settles = [&](double yaw, double pitch) {
+        return waitUntil(
+            [&] {
+                picture = explorer.session.client.capture(explorer.session.window);
+                if (picture.width != 1200) return false;
+                // Below the panes' captions, above the band.
+                leftPane = {0, 25, 600, bandTop(picture)};
+                rightPane = {600, 25, 1200, bandTop(picture)};
+                problems = canonicalCornersProblems(picture, yaw, pitch, rightPane);
+                return problems.empty();
+            },
+            10s);
+    };
+    EXPECT_TRUE(settles(30, 20)) << problems;
+    for (Box pane : {leftPane, rightPane}) {
+        EXPECT_GT(countColour(picture, Colour::Red, pane.left, pane.top, pane.right, pane.bottom), 100);
+        EXPECT_GT(countColour(picture, Colour::Blue, pane.left, pane.top, pane.right, pane.bottom), 50);
+    }
+    // Half a degree a pixel: 120 pixels left turn yaw from 30 to 90 degrees, 40 up take pitch
+    // from 20 to 0. Seen along -x, z runs to the left and the front plane is the box's left edge.
+    explorer.input.drag(explorer.session.window, 900, 300, 780, 260, 8);
+    explorer.input.sync();
+    EXPECT_TRUE(settles(90, 0)) << problems;
+    const Box purple = boxOf(picture, Colour::Purple, rightPane);
+    const Box inFront{rightPane.left, purple.top, purple.left - 2, purple.bottom};
+    EXPECT_GT(countColour(picture, Colour::FaintRed, inFront.left, inFront.top, inFront.right,
+                          inFront.bottom) +
+                  countColour(picture, Colour::FaintBlue, inFront.left, inFront.top, inFront.right,
+                              inFront.bottom),
+              5)
+        << "no faint piece of the house in front of the front plane";
+    EXPECT_EQ(explorer.session.viewer->stderrText(), "") << "turning the camera changes no view";
+}
+
+// A seeded storm of keys, drags and wheel notches, many of them making the view ill-posed
+// (zeros typed into any number, prp.n onto the back plane): the explorer takes every key as
+// its state machine says, stays alive, its memory stays flat, and it still writes the view
+// it shows.
+TEST(Explorer, WeathersAStormOfKeysAndDrags)
+{
+    ExplorerWindow explorer;
+    ASSERT_EQ(explorer.start({}, "built-in"), "");
+    ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
+    const std::vector<std::string> KEYS = {
+        "<Tab>", "]",  "[",  "<Up>", "<Down>", "<S-Up>", "<S-Down>", "<Left>", "<Right>", " ",
+        "k",     "m",  "r",  "o",    "0",      "1",      "5",        "-",      ".",       "e",
+        "<Enter>", "<BS>", "0<Enter>", "0<Enter>", "-30<Enter>", "1e30<Enter>", "w"};
+    std::mt19937 random(20261215);
+    ExplorerState mirror = startExplorer(HOUSE_VIEW, 3, NormalizationMethod::Documented);
+    std::string changes;
+    int viewChanges = 0, illPosed = 0;
+    long firstHalfKiB = 0;
+    const auto settle = [&] {
+        EXPECT_TRUE(explorer.stderrBecomes(changes));
+        explorer.session.waitForQuiet();
+    };
+    for (int event = 0; event < 2000; ++event) {
+        const unsigned kind = random() % 20;
+        if (kind < 3) {
+            const int x = static_cast<int>(random() % 1200), y = static_cast<int>(random() % 600);
+            explorer.input.drag(explorer.session.window, x, y, x + static_cast<int>(random() % 400) - 200,
+                                y + static_cast<int>(random() % 400) - 200, 4);
+        } else if (kind < 4) {
+            explorer.input.wheel(explorer.session.window, 600, 300, random() % 2 == 0);
+        } else {
+            // Esc only while typing: otherwise it quits.
+            const std::string keys = mirror.typing && random() % 8 == 0
+                                         ? "<Esc>" : KEYS[random() % KEYS.size()];
+            for (const KeyPress& key : keysOf(keys)) {
+                const KeyOutcome out = pressKey(mirror, key, 0);
+                mirror = out.state;
+                if (!out.change.empty()) changes += out.change + "\n";
+                if (out.viewChanged) {
+                    ViewNormalization n;
+                    buildNormalization(mirror.view, mirror.kind, mirror.method, n);
+                    illPosed += !viewWarnings(mirror.view, mirror.kind, mirror.method, n).empty();
+                    ++viewChanges;
+                }
+                if (out.action == ExplorerAction::WriteView) changes += "wrote built-in-explored.view\n";
+            }
+            explorer.press(keys);
+        }
+        if (event == 999) {
+            settle();
+            firstHalfKiB = explorer.session.viewer->residentKiB();
+        }
+    }
+    settle();
+    EXPECT_GT(viewChanges, 300);
+    EXPECT_GT(illPosed, 50) << "of " << viewChanges << " views";
+    ASSERT_TRUE(explorer.session.viewer->running());
+    const long secondHalfKiB = explorer.session.viewer->residentKiB();
+    EXPECT_LE(secondHalfKiB, firstHalfKiB + firstHalfKiB / 20)
+        << "resident memory grew from " << firstHalfKiB << " KiB to " << secondHalfKiB << " KiB";
+
+    // Still answering: it writes the view it shows, and that view's reports are the last
+    // ones it printed.
+    explorer.press(mirror.typing ? "<Esc>w" : "w");
+    changes += "wrote built-in-explored.view\n";
+    ASSERT_TRUE(explorer.stderrBecomes(changes));
+    const std::string written = explorer.folder.path() + "/built-in-explored.view";
+    EXPECT_EQ(fileText(written), viewFileText(mirror.view, mirror.kind, mirror.method,
+                                              "view-steps explorer: built-in, as explored"));
+    const CommandResult last = viewSteps({written});
+    ASSERT_EQ(last.exitStatus, 0) << last.err;
+    const std::string out = explorer.session.viewer->stdoutText();
+    ASSERT_GE(out.size(), last.out.size());
+    EXPECT_EQ(out.substr(out.size() - last.out.size()), last.out);
 }
 
 }  // namespace
