@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "decimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +37,7 @@ std::optional<double> answerValue(std::string_view token)
 {
     if (token.size() > 1 && token[0] == '+') token.remove_prefix(1);
     double value = 0;
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    const auto r = readDecimal(token.data(), token.data() + token.size(), value);
     if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
     return value;
 }

@@ -1,5 +1,7 @@
 #include "viewfile.h"
 
+#include "decimal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -102,14 +104,14 @@ std::string binaryProblem(std::string_view text)
 
 NumberProblem parseNumber(std::string_view token, float& out)
 {
-    // from_chars takes no leading plus; a reader may well write one.
+    // readDecimal takes no leading plus; a reader may well write one.
     if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') {
         token.remove_prefix(1);
     }
     const char* first = token.data();
     const char* last = token.data() + token.size();
     float value = 0.0f;
-    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+    const std::from_chars_result r = readDecimal(first, last, value);
     if (r.ec == std::errc::invalid_argument || r.ptr != last || token.empty()) {
         return NumberProblem::NotANumber;
     }
