@@ -1,0 +1,563 @@
+#include "drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The house: the pentagon at z = 30 (near, red) and z = 54 (far, blue), joined by red edges.
+const double HOUSE_FACE[5][2] = {{0, 0}, {16, 0}, {16, 10}, {8, 16}, {0, 10}};
+const double NEAR_Z = 30, FAR_Z = 54;
+
+bool finiteMatrix(const Matrix4& m)
+{
+    for (float v : m.e) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+bool finitePoint(Point3 p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool isHouse(Ink ink)
+{
+    return ink == Ink::HouseNear || ink == Ink::HouseFar || ink == Ink::HouseNearOutside ||
+           ink == Ink::HouseFarOutside;
+}
+
+bool isViewAxes(Ink ink)
+{
+    return ink == Ink::ViewAxes || ink == Ink::Dop;
+}
+
+Point3 lerp(Point3 a, Point3 b, double t)
+{
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
+Point4 lerp(Point4 a, Point4 b, double t)
+{
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
+            a.w + t * (b.w - a.w)};
+}
+
+// ---- Clipping the house against the view volume --------------------------------------
+
+// The textbook normalization whose canonical volume the house is clipped in: the parallel
+// one for kind 1, the perspective-to-parallel one (with M) for kinds 2 and 3, whose volume
+// is the same.
+ProjectionKind clipKindOf(ProjectionKind kind)
+{
+    return kind == PROJ_PARALLEL ? PROJ_PARALLEL : PROJ_PERSPECTIVE_TO_PARALLEL;
+}
+
+// Whether the textbook normalization takes the view volume onto the canonical parallel
+// volume with every corner in front of the eye (w > 0): only then is "inside" the inside of
+// the canonical volume. A mirrored window still has one; a volume across the eye has not.
+bool volumeHasInside(const ViewSpec& view, ProjectionKind clipKind,
+                     const ViewNormalization& textbook)
+{
+    if (!finiteMatrix(textbook.total)) return false;
+    const CanonicalFit fit = canonicalFit(view, clipKind, textbook);
+    bool inFront = true;
+    for (const Point4& p : fit.transformed) inFront = inFront && p.w > 0;
+    return inFront && fit.finite && fit.sidesLand && fit.frontLands && fit.backLands;
+}
+
+// The part [t0, t1] of the world segment a-b inside the canonical parallel volume of
+// total: -w <= x <= w, -w <= y <= w, -w <= z <= 0, which after the division is x, y in
+// [-1, 1], z in [-1, 0] with w > 0. Each bound is linear in the homogeneous point, which is
+// linear in the world parameter t, so each cuts t at one value (Liang and Barsky). False
+// when no part of positive length is inside.
+bool insideRange(const Matrix4& total, Point3 a, Point3 b, double& t0, double& t1)
+{
+    const Point4 ha = transformPoint(total, a), hb = transformPoint(total, b);
+    auto bounds = [](Point4 h, double out[6]) {
+        out[0] = h.w - h.x;
+        out[1] = h.w + h.x;
+        out[2] = h.w - h.y;
+        out[3] = h.w + h.y;
+        out[4] = h.w + h.z;
+        out[5] = -h.z;
+    };
+    double fa[6], fb[6];
+    bounds(ha, fa);
+    bounds(hb, fb);
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(fa[i]) || !std::isfinite(fb[i])) return false;
+        if (fa[i] < 0 && fb[i] < 0) return false;
+        if (fa[i] >= 0 && fb[i] >= 0) continue;
+        const double t = fa[i] / (fa[i] - fb[i]);  // where this bound is 0
+        if (fa[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-12;
+}
+
+// One house edge, cut into its pieces inside (solid) and outside (faint); the faint ones
+// into faint, the solid one into solid.
+void addHouseEdge(Point3 a, Point3 b, bool far, const Matrix4* clip,
+                  std::vector<StageSegment>& faint, std::vector<StageSegment>& solid)
+{
+    const Ink in = far ? Ink::HouseFar : Ink::HouseNear;
+    const Ink out = far ? Ink::HouseFarOutside : Ink::HouseNearOutside;
+    double t0 = 0, t1 = 0;
+    if (clip == nullptr || !insideRange(*clip, a, b, t0, t1)) {
+        faint.push_back({a, b, out});
+        return;
+    }
+    const Point3 p0 = lerp(a, b, t0), p1 = lerp(a, b, t1);
+    if (t0 > 0) faint.push_back({a, p0, out});
+    solid.push_back({p0, p1, in});
+    if (t1 < 1) faint.push_back({p1, b, out});
+}
+
+// The house's fifteen edges, clipped when clip is given, faint pieces first.
+void addHouse(ViewDrawing& drawing, const Matrix4* clip)
+{
+    std::vector<StageSegment> faint, solid;
+    for (int i = 0; i < 5; ++i) {
+        const int j = (i + 1) % 5;
+        const double x = HOUSE_FACE[i][0], y = HOUSE_FACE[i][1];
+        const double nx = HOUSE_FACE[j][0], ny = HOUSE_FACE[j][1];
+        addHouseEdge({x, y, FAR_Z}, {nx, ny, FAR_Z}, true, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {nx, ny, NEAR_Z}, false, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {x, y, FAR_Z}, false, clip, faint, solid);
+    }
+    drawing.houseInside = !solid.empty();
+    drawing.world.insert(drawing.world.end(), faint.begin(), faint.end());
+    drawing.world.insert(drawing.world.end(), solid.begin(), solid.end());
+}
+
+// ---- The view's own elements, in the world ---------------------------------------------
+
+void addQuad(std::vector<StageSegment>& out, const Point3* corners, Ink ink)
+{
+    for (int i = 0; i < 4; ++i) out.push_back({corners[i], corners[(i + 1) % 4], ink});
+}
+
+// The view volume, the window, u, v, n at vrp, the DOP and the PRP.
+void addViewElements(ViewDrawing& drawing, const ViewSpec& view, ProjectionKind kind)
+{
+    std::vector<StageSegment>& out = drawing.world;
+    const std::array<Point3, 8> volume = viewVolumeWorldCorners(view, kind);
+    addQuad(out, &volume[4], Ink::VolumeBack);
+    for (size_t i = 0; i < 4; ++i) out.push_back({volume[i], volume[i + 4], Ink::VolumeSide});
+    addQuad(out, &volume[0], Ink::VolumeFront);
+    const ViewWindow& w = view.window;
+    const Point3 window[4] = {viewToWorld(view, {w.umin, w.vmin, 0}),
+                              viewToWorld(view, {w.umax, w.vmin, 0}),
+                              viewToWorld(view, {w.umax, w.vmax, 0}),
+                              viewToWorld(view, {w.umin, w.vmax, 0})};
+    addQuad(out, window, Ink::Window);
+
+    // u, v, n from vrp, three tenths of the window's larger side long.
+    double length = 0.3 * std::max(std::fabs(double(w.umax) - w.umin),
+                                   std::fabs(double(w.vmax) - w.vmin));
+    if (!std::isfinite(length) || length <= 0) length = 1;
+    const Point3 origin = viewToWorld(view, {0, 0, 0});
+    const Point3 tips[3] = {viewToWorld(view, {length, 0, 0}),
+                            viewToWorld(view, {0, length, 0}),
+                            viewToWorld(view, {0, 0, length})};
+    const char* const names[3] = {"u", "v", "n"};
+    for (int a = 0; a < 3; ++a) {
+        out.push_back({origin, tips[a], Ink::ViewAxes});
+        drawing.worldMarks.push_back({tips[a], Ink::ViewAxes, 0, names[a], 3, -3, 12});
+    }
+
+    const Point3 prp = viewToWorld(view, {view.prp.x, view.prp.y, view.prp.z});
+    const Point3 centre = viewToWorld(view, {(double(w.umin) + w.umax) / 2,
+                                             (double(w.vmin) + w.vmax) / 2, 0});
+    out.push_back({prp, centre, Ink::Dop});
+    drawing.worldMarks.push_back({lerp(prp, centre, 0.5), Ink::Dop, 0, "DOP", 4, -4, 12});
+    drawing.worldMarks.push_back({prp, Ink::Frame, 4, "PRP", 6, -6, 12});
+}
+
+// The canonical volume of the kind, in the last stage's frame: the unit box x, y in
+// [-1, 1], z in [-1, 0] for kinds 1 and 3; for kind 2 the pyramid x = ±z, y = ±z cut at
+// z = zmin and z = -1.
+std::vector<StageSegment> canonicalVolume(const ViewSpec& view, ProjectionKind kind)
+{
+    double nearZ = 0, farZ = -1, nearHalf = 1, farHalf = 1;
+    if (kind == PROJ_PERSPECTIVE) {
+        nearZ = canonicalFrontDepth(view);
+        if (!std::isfinite(nearZ)) nearZ = 0;
+        nearHalf = std::fabs(nearZ);
+    }
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<StageSegment> out;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const Point3 n0{corners[i][0] * nearHalf, corners[i][1] * nearHalf, nearZ};
+        const Point3 n1{corners[j][0] * nearHalf, corners[j][1] * nearHalf, nearZ};
+        const Point3 f0{corners[i][0] * farHalf, corners[i][1] * farHalf, farZ};
+        const Point3 f1{corners[j][0] * farHalf, corners[j][1] * farHalf, farZ};
+        out.push_back({n0, n1, Ink::Canonical});
+        out.push_back({f0, f1, Ink::Canonical});
+        out.push_back({n0, f0, Ink::Canonical});
+    }
+    return out;
+}
+
+// ---- The stages ----------------------------------------------------------------------
+
+// The stages' titles, products and matrices, without their contents: the world, then one
+// per reported step, and for the documented kind 3 the total that carries M.
+std::vector<StageDrawing> stageFrames(const ViewNormalization& n)
+{
+    std::vector<StageDrawing> stages;
+    StageDrawing world;
+    world.title = "World, before any step";
+    world.matrix = Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    stages.push_back(world);
+    Matrix4 running = world.matrix;
+    for (int i = 0; i < n.stepCount; ++i) {
+        multiplyMatrix4(n.steps[i].matrix, running, running);
+        StageDrawing stage;
+        stage.title = n.steps[i].title;
+        stage.product = runningProductName(n, i + 1, false);
+        stage.matrix = running;
+        // Only the textbook's M, reported as a step, divides among the steps.
+        stage.dividesByW = n.dividesByW && !n.divisionUnreported && i == n.stepCount - 1;
+        stages.push_back(stage);
+    }
+    if (n.divisionUnreported) {
+        StageDrawing total;
+        total.title = "Transformacion Total ";
+        total.product = runningProductName(n, n.stepCount, true);
+        total.matrix = n.total;
+        total.dividesByW = true;
+        stages.push_back(total);
+    }
+    for (StageDrawing& stage : stages) stage.drawable = finiteMatrix(stage.matrix);
+    return stages;
+}
+
+// A world segment through one stage: its homogeneous ends, and the part [lo, hi] of it the
+// stage shows (all of it, unless the stage divides and part of it is behind w = min).
+struct Carried {
+    Point4 a, b;
+    double lo, hi;
+    bool shown;
+};
+
+Carried carry(const StageDrawing& stage, Point3 a, Point3 b)
+{
+    Carried c{transformPoint(stage.matrix, a), transformPoint(stage.matrix, b), 0, 1, true};
+    if (!stage.dividesByW) return c;
+    const bool aIn = c.a.w >= DRAWING_MIN_W, bIn = c.b.w >= DRAWING_MIN_W;
+    if (aIn && bIn) return c;
+    if (!aIn && !bIn) {
+        c.shown = false;
+        return c;
+    }
+    // w is linear along the homogeneous segment, where straight lines stay straight.
+    const double t = (DRAWING_MIN_W - c.a.w) / (c.b.w - c.a.w);
+    (aIn ? c.hi : c.lo) = t;
+    return c;
+}
+
+// The point at t of a carried segment, as the stage shows it.
+Point3 shownPoint(const StageDrawing& stage, const Carried& c, double t)
+{
+    const Point4 h = t == 0 ? c.a : t == 1 ? c.b : lerp(c.a, c.b, t);
+    return stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
+}
+
+// A world point as the stage shows it; false when it is behind w = min.
+bool shownMark(const StageDrawing& stage, Point3 p, Point3& out)
+{
+    const Point4 h = transformPoint(stage.matrix, p);
+    if (stage.dividesByW && !(h.w >= DRAWING_MIN_W)) return false;
+    out = stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
+    return finitePoint(out);
+}
+
+// The world pieces through carryPiece (false: not shown) into out, in their order, the
+// canonical volume put after everything but the house when withCanonical.
+template <typename CarryPiece>
+void addPieces(const ViewDrawing& drawing, bool withCanonical, std::vector<StageSegment>& out,
+               CarryPiece carryPiece)
+{
+    for (const StageSegment& w : drawing.world) {
+        if (withCanonical && isHouse(w.ink)) {
+            out.insert(out.end(), drawing.canonical.begin(), drawing.canonical.end());
+            withCanonical = false;
+        }
+        StageSegment shown{w.a, w.b, w.ink};
+        if (carryPiece(w, shown)) out.push_back(shown);
+    }
+    if (withCanonical) out.insert(out.end(), drawing.canonical.begin(), drawing.canonical.end());
+}
+
+// The stage's segments and marks from the world pieces.
+void fillStage(StageDrawing& stage, const ViewDrawing& drawing, bool withCanonical)
+{
+    addPieces(drawing, withCanonical, stage.segments,
+              [&](const StageSegment& w, StageSegment& shown) {
+                  const Carried c = carry(stage, w.a, w.b);
+                  shown.a = shownPoint(stage, c, c.lo);
+                  shown.b = shownPoint(stage, c, c.hi);
+                  return c.shown;
+              });
+    for (const StageMark& m : drawing.worldMarks) {
+        StageMark shown = m;
+        if (shownMark(stage, m.at, shown.at)) stage.marks.push_back(shown);
+    }
+}
+
+}  // namespace
+
+InkStyle inkStyle(Ink ink)
+{
+    switch (ink) {
+    case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, "house z=30"};
+    case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, "house z=54"};
+    case Ink::HouseNearOutside: return {1, 0.68, 0.68, 1.0, 0, 0, "z=30 outside the volume"};
+    case Ink::HouseFarOutside: return {0.68, 0.68, 1, 1.0, 0, 0, "z=54 outside the volume"};
+    case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, "front plane"};
+    case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, "back plane"};
+    case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, "volume edges"};
+    case Ink::Window: return {0, 0.6, 0, 2.0, 0, 0, "window"};
+    case Ink::Canonical: return {0.55, 0, 0.55, 1.5, 6, 4, "canonical volume"};
+    case Ink::ViewAxes: return {0.85, 0.45, 0, 1.5, 0, 0, "u, v, n at vrp"};
+    case Ink::Dop: return {0, 0.55, 0.6, 1.5, 0, 0, "DOP"};
+    case Ink::Frame: break;
+    }
+    return {0, 0, 0, 1.0, 0, 0, "axes, PRP"};
+}
+
+ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+{
+    ViewNormalization n;
+    buildNormalization(view, kind, method, n);
+    return drawView(view, kind, n);
+}
+
+ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, const ViewNormalization& n)
+{
+    if (kind != PROJ_PARALLEL && kind != PROJ_PERSPECTIVE) kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    ViewDrawing drawing;
+    addViewElements(drawing, view, kind);
+
+    const ProjectionKind clipKind = clipKindOf(kind);
+    ViewNormalization textbook;
+    buildTextbookNormalization(view, clipKind, textbook);
+    drawing.hasInside = volumeHasInside(view, clipKind, textbook);
+    addHouse(drawing, drawing.hasInside ? &textbook.total : nullptr);
+    if (!drawing.hasInside) {
+        drawing.notice = "the view volume is ill-posed (see the warnings): it has no inside, "
+                         "the whole house is drawn faint";
+    } else if (!drawing.houseInside) {
+        drawing.notice = "the house lies wholly outside the view volume";
+    }
+
+    drawing.stages = stageFrames(n);
+    if (drawing.stages.back().drawable) drawing.canonical = canonicalVolume(view, kind);
+    for (size_t i = 0; i < drawing.stages.size(); ++i) {
+        StageDrawing& stage = drawing.stages[i];
+        if (!stage.drawable) continue;
+        fillStage(stage, drawing, i + 1 == drawing.stages.size());
+    }
+    return drawing;
+}
+
+StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s)
+{
+    const StageDrawing& from = drawing.stages.at(static_cast<size_t>(stage - 1));
+    const StageDrawing& to = drawing.stages.at(static_cast<size_t>(stage));
+    if (s <= 0) return from;
+    if (s >= 1) return to;
+    StageDrawing out;
+    out.title = to.title;
+    out.product = to.product;
+    out.matrix = to.matrix;
+    out.dividesByW = to.dividesByW;
+    out.drawable = from.drawable && to.drawable;
+    if (!out.drawable) return out;
+
+    // Each world piece over the part of it both stages show, its ends moving straight.
+    auto moved = [s](Point3 p, Point3 q) { return lerp(p, q, s); };
+    const bool last = static_cast<size_t>(stage) + 1 == drawing.stages.size();
+    addPieces(drawing, last, out.segments, [&](const StageSegment& w, StageSegment& shown) {
+        const Carried a = carry(from, w.a, w.b), b = carry(to, w.a, w.b);
+        const double lo = std::max(a.lo, b.lo), hi = std::min(a.hi, b.hi);
+        if (!a.shown || !b.shown || !(lo < hi)) return false;
+        shown.a = moved(shownPoint(from, a, lo), shownPoint(to, b, lo));
+        shown.b = moved(shownPoint(from, a, hi), shownPoint(to, b, hi));
+        return true;
+    });
+    for (const StageMark& m : drawing.worldMarks) {
+        Point3 p, q;
+        if (!shownMark(from, m.at, p) || !shownMark(to, m.at, q)) continue;
+        StageMark shown = m;
+        shown.at = moved(p, q);
+        out.marks.push_back(shown);
+    }
+    return out;
+}
+
+// ---- Panels ----------------------------------------------------------------------------
+
+PanelPoint projectPoint(const PanelRequest& request, Point3 p)
+{
+    switch (request.projection) {
+    case Projection::Top:
+        return {p.x, p.z};
+    case Projection::Side:
+        return {p.z, -p.y};
+    case Projection::Cabinet: {
+        const double half = 0.5 * std::sqrt(0.5);  // half length at 45 degrees
+        return {p.x - half * p.z, -(p.y - half * p.z)};
+    }
+    case Projection::Orbit:
+        break;
+    }
+    const double degree = std::acos(-1.0) / 180;
+    const double cy = std::cos(request.yaw * degree), sy = std::sin(request.yaw * degree);
+    const double cp = std::cos(request.pitch * degree), sp = std::sin(request.pitch * degree);
+    // About y: +x towards the viewer (+z) for positive yaw; then about the camera's x.
+    const double x1 = p.x * cy - p.z * sy, z1 = p.x * sy + p.z * cy;
+    const double y2 = p.y * cp - z1 * sp;
+    return {request.zoom * x1, -request.zoom * y2};
+}
+
+namespace {
+
+const char* captionOf(Projection projection)
+{
+    switch (projection) {
+    case Projection::Top: return "top (x-z)";
+    case Projection::Side: return "side (z-y)";
+    case Projection::Cabinet: return "cabinet";
+    case Projection::Orbit: break;
+    }
+    return "orbit";
+}
+
+bool finitePanelPoint(PanelPoint p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The stage's lines and marks in the panel, without the frame's axes.
+void projectStage(const StageDrawing& stage, const PanelRequest& request, PanelDrawing& out)
+{
+    for (const StageSegment& s : stage.segments) {
+        if (!request.viewAxes && isViewAxes(s.ink)) continue;
+        const PanelPoint a = projectPoint(request, s.a), b = projectPoint(request, s.b);
+        if (!finitePanelPoint(a) || !finitePanelPoint(b)) continue;
+        out.lines.push_back({a, b, s.ink, inkStyle(s.ink).dash > 0});
+    }
+    for (const StageMark& m : stage.marks) {
+        if (!request.viewAxes && isViewAxes(m.ink)) continue;
+        const PanelPoint p = projectPoint(request, m.at);
+        if (!finitePanelPoint(p)) continue;
+        if (m.radius > 0) out.dots.push_back({p, m.ink, m.radius});
+        if (!m.label.empty()) out.labels.push_back({p, m.dx, m.dy, m.textSize, m.ink, m.label});
+    }
+}
+
+// The bounds of a projected stage (see PanelDrawing::bounds); lines and dots from
+// projectStage only.
+PanelBounds boundsOf(const PanelDrawing& panel)
+{
+    PanelBounds box{0, 0, 0, 0};  // the origin is always in
+    auto include = [&](PanelPoint p) {
+        box.left = std::min(box.left, p.x);
+        box.right = std::max(box.right, p.x);
+        box.top = std::min(box.top, p.y);
+        box.bottom = std::max(box.bottom, p.y);
+    };
+    for (const PanelLine& l : panel.lines) {
+        if (isHouse(l.ink)) continue;
+        include(l.a);
+        include(l.b);
+    }
+    for (const PanelDot& d : panel.dots) include(d.at);
+    const double spanX = std::max(box.right - box.left, 1e-9);
+    const double spanY = std::max(box.bottom - box.top, 1e-9);
+    const PanelBounds reach{box.left - 10 * spanX, box.top - 10 * spanY,
+                            box.right + 10 * spanX, box.bottom + 10 * spanY};
+    for (const PanelLine& l : panel.lines) {
+        if (!isHouse(l.ink)) continue;
+        for (PanelPoint p : {l.a, l.b}) {
+            if (p.x >= reach.left && p.x <= reach.right && p.y >= reach.top &&
+                p.y <= reach.bottom) {
+                include(p);
+            }
+        }
+    }
+    return box;
+}
+
+// The stage frame's x, y, z axes from its origin, with their names and the origin's dot;
+// an axis seen end-on is left out.
+void addFrameAxes(const PanelRequest& request, PanelDrawing& out)
+{
+    const double length = request.axisLength;
+    if (!(length > 0)) return;
+    const PanelPoint origin = projectPoint(request, {0, 0, 0});
+    const Point3 ends[3] = {{length, 0, 0}, {0, length, 0}, {0, 0, length}};
+    const char* const names[3] = {"x", "y", "z"};
+    const double zoom = request.projection == Projection::Orbit ? std::fabs(request.zoom) : 1;
+    std::vector<PanelLine> axes;
+    for (int a = 0; a < 3; ++a) {
+        const PanelPoint end = projectPoint(request, ends[a]);
+        if (std::hypot(end.x - origin.x, end.y - origin.y) < 0.02 * length * zoom) continue;
+        axes.push_back({origin, end, Ink::Frame, false});
+        out.labels.push_back({end, 3, -3, 13, Ink::Frame, names[a]});
+    }
+    // Under everything else.
+    out.lines.insert(out.lines.begin(), axes.begin(), axes.end());
+    out.dots.insert(out.dots.begin(), PanelDot{origin, Ink::Frame, 2.5});
+    out.labels.push_back({origin, 4, 14, 11, Ink::Frame, "O"});
+}
+
+}  // namespace
+
+PanelBounds panelBounds(const StageDrawing& stage, const PanelRequest& request)
+{
+    PanelDrawing panel;
+    if (stage.drawable) projectStage(stage, request, panel);
+    return boundsOf(panel);
+}
+
+PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request)
+{
+    PanelDrawing panel;
+    panel.caption = captionOf(request.projection);
+    if (!stage.drawable) {
+        panel.notice = "not drawable: non-finite matrix";
+        panel.bounds = {0, 0, 0, 0};
+        return panel;
+    }
+    projectStage(stage, request, panel);
+    panel.bounds = boundsOf(panel);
+    addFrameAxes(request, panel);
+    return panel;
+}
+
+double fitScale(const PanelBounds& bounds, double width, double height, double fill)
+{
+    const double spanX = std::max(bounds.right - bounds.left, 1e-9);
+    const double spanY = std::max(bounds.bottom - bounds.top, 1e-9);
+    const double scale = std::min(fill * width / spanX, fill * height / spanY);
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+PanelFit fitPanel(const PanelBounds& bounds, double x, double y, double width, double height,
+                  double scale)
+{
+    const double middleX = (bounds.left + bounds.right) / 2;
+    const double middleY = (bounds.top + bounds.bottom) / 2;
+    return {scale, x + width / 2 - scale * middleX, y + height / 2 - scale * middleY};
+}

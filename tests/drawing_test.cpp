@@ -1,0 +1,408 @@
+// The drawing model by itself: the house clipped against the view volume, the stages, the
+// morph and the panels' projections, against values worked out here.
+#include "drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ViewSpec HOUSE = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
+                        {-20, 20, -5, 35}, -1, -30};
+const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
+                          {-14, 18, -14, 18}, 1, -26};
+const ViewSpec ABOVE = {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20};
+// A large volume around the whole house, the eye far in front.
+const ViewSpec AROUND = {{8, 8, 42}, {0, 0, 1}, {0, 1, 0}, {0, 0, 200}, {-50, 50, -50, 50}, 100, -100};
+
+constexpr NormalizationMethod METHODS[] = {NormalizationMethod::Documented,
+                                           NormalizationMethod::Textbook};
+constexpr ProjectionKind KINDS[] = {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL};
+
+bool isHouse(Ink ink)
+{
+    return ink == Ink::HouseNear || ink == Ink::HouseFar || ink == Ink::HouseNearOutside ||
+           ink == Ink::HouseFarOutside;
+}
+bool isSolidHouse(Ink ink) { return ink == Ink::HouseNear || ink == Ink::HouseFar; }
+
+std::vector<StageSegment> housePieces(const StageDrawing& stage)
+{
+    std::vector<StageSegment> out;
+    for (const StageSegment& s : stage.segments) {
+        if (isHouse(s.ink)) out.push_back(s);
+    }
+    return out;
+}
+
+// The view reference coordinates of a world point, from the view's vectors, in double.
+struct Frame {
+    double u[3], v[3], n[3];
+};
+Frame frameOf(const ViewSpec& view)
+{
+    auto unit = [](double x, double y, double z, double out[3]) {
+        const double length = std::sqrt(x * x + y * y + z * z);
+        out[0] = x / length;
+        out[1] = y / length;
+        out[2] = z / length;
+    };
+    Frame f;
+    unit(view.vpn.x, view.vpn.y, view.vpn.z, f.n);
+    // u = vup x n, v = n x u.
+    unit(view.vup.y * f.n[2] - view.vup.z * f.n[1], view.vup.z * f.n[0] - view.vup.x * f.n[2],
+         view.vup.x * f.n[1] - view.vup.y * f.n[0], f.u);
+    unit(f.n[1] * f.u[2] - f.n[2] * f.u[1], f.n[2] * f.u[0] - f.n[0] * f.u[2],
+         f.n[0] * f.u[1] - f.n[1] * f.u[0], f.v);
+    return f;
+}
+
+// Whether a world point is inside the view volume (within slack), worked out in (u, v, n):
+// between the planes, and within the window carried to its depth along the projectors.
+bool insideVolume(const ViewSpec& view, ProjectionKind kind, Point3 p, double slack)
+{
+    const Frame f = frameOf(view);
+    const double d[3] = {p.x - view.vrp.x, p.y - view.vrp.y, p.z - view.vrp.z};
+    const double u = d[0] * f.u[0] + d[1] * f.u[1] + d[2] * f.u[2];
+    const double v = d[0] * f.v[0] + d[1] * f.v[1] + d[2] * f.v[2];
+    const double n = d[0] * f.n[0] + d[1] * f.n[1] + d[2] * f.n[2];
+    if (n > view.front + slack || n < view.back - slack) return false;
+    const ViewWindow& w = view.window;
+    double ulo, uhi, vlo, vhi;
+    if (kind == PROJ_PARALLEL) {
+        // Window corners moved along DOP = CW - prp to depth n.
+        const double du = (w.umin + w.umax) / 2.0 - view.prp.x;
+        const double dv = (w.vmin + w.vmax) / 2.0 - view.prp.y;
+        const double dn = -view.prp.z;
+        ulo = w.umin + n / dn * du;
+        uhi = w.umax + n / dn * du;
+        vlo = w.vmin + n / dn * dv;
+        vhi = w.vmax + n / dn * dv;
+    } else {
+        // Rays from prp through the window's corners, at depth n.
+        const double k = (view.prp.z - n) / view.prp.z;
+        ulo = view.prp.x + k * (w.umin - view.prp.x);
+        uhi = view.prp.x + k * (w.umax - view.prp.x);
+        vlo = view.prp.y + k * (w.vmin - view.prp.y);
+        vhi = view.prp.y + k * (w.vmax - view.prp.y);
+    }
+    return u >= ulo - slack && u <= uhi + slack && v >= vlo - slack && v <= vhi + slack;
+}
+
+Point3 middle(const StageSegment& s)
+{
+    return {(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2, (s.a.z + s.b.z) / 2};
+}
+
+void expectPoint(Point3 p, Point3 q, double tolerance)
+{
+    EXPECT_NEAR(p.x, q.x, tolerance);
+    EXPECT_NEAR(p.y, q.y, tolerance);
+    EXPECT_NEAR(p.z, q.z, tolerance);
+}
+
+TEST(DrawingClip, AnEdgeCrossingTheFrontPlaneIsSplitWhereThePlaneIs)
+{
+    // The built-in house's edge x = 16, y = 0 from z = 30 to z = 54: n = (z - 54)/sqrt 2, so
+    // it leaves the volume through the front plane n = -1 at z = 54 - sqrt 2. Its end at
+    // z = 30 (u = 16.97, n = -16.97) is well within the sides and in front of the back plane.
+    const double split = 54 - std::sqrt(2.0);
+    for (NormalizationMethod method : METHODS) {
+        const ViewDrawing d = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, method);
+        EXPECT_TRUE(d.hasInside);
+        EXPECT_EQ(d.notice, "");
+        int found = 0;
+        for (const StageSegment& s : housePieces(d.stages[0])) {
+            if (s.a.x != 16 || s.a.y != 0 || s.b.x != 16 || s.b.y != 0) continue;
+            if (s.ink == Ink::HouseNear) {
+                EXPECT_DOUBLE_EQ(s.a.z, 30);
+                EXPECT_NEAR(s.b.z, split, 1e-4);
+                ++found;
+            } else if (s.ink == Ink::HouseNearOutside) {
+                EXPECT_NEAR(s.a.z, split, 1e-4);
+                EXPECT_DOUBLE_EQ(s.b.z, 54);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2);
+    }
+    // Through the textbook's M the split lands on the canonical front plane, z = 0.
+    const ViewDrawing d =
+        drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook);
+    const std::vector<StageSegment> before = housePieces(d.stages[0]);
+    const std::vector<StageSegment> after = housePieces(d.stages.back());
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i].ink == Ink::HouseNear && before[i].a.x == 16 && before[i].a.y == 0 &&
+            before[i].b.x == 16 && before[i].b.y == 0) {
+            EXPECT_NEAR(after[i].b.z, 0, 1e-5);
+        }
+    }
+}
+
+TEST(DrawingClip, SolidInsideFaintOutsideForEveryKindAndMethod)
+{
+    for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE, AROUND}) {
+        for (ProjectionKind kind : KINDS) {
+            std::vector<std::vector<StageSegment>> byMethod;
+            for (NormalizationMethod method : METHODS) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " method " +
+                             std::to_string(static_cast<int>(method)));
+                const ViewDrawing d = drawView(view, kind, method);
+                ASSERT_TRUE(d.hasInside);
+                const std::vector<StageSegment> pieces = housePieces(d.stages[0]);
+                // Every piece wholly on one side: its middle on the side its ink says, its
+                // ends where it is cut on the volume's surface.
+                for (const StageSegment& s : pieces) {
+                    const Point3 m = middle(s);
+                    EXPECT_EQ(insideVolume(view, kind, m, -1e-3), isSolidHouse(s.ink))
+                        << m.x << " " << m.y << " " << m.z;
+                }
+                byMethod.push_back(pieces);
+                // The fifteen edges, each in at most three pieces.
+                EXPECT_GE(pieces.size(), 15u);
+                EXPECT_LE(pieces.size(), 45u);
+            }
+            // The split is the view's, not the method's.
+            ASSERT_EQ(byMethod[0].size(), byMethod[1].size());
+            for (size_t i = 0; i < byMethod[0].size(); ++i) {
+                EXPECT_EQ(byMethod[0][i].ink, byMethod[1][i].ink);
+                expectPoint(byMethod[0][i].a, byMethod[1][i].a, 0);
+                expectPoint(byMethod[0][i].b, byMethod[1][i].b, 0);
+            }
+        }
+    }
+}
+
+TEST(DrawingClip, WhollyInsideIsSolidWhollyOutsideIsFaint)
+{
+    for (ProjectionKind kind : KINDS) {
+        const ViewDrawing inside = drawView(AROUND, kind, NormalizationMethod::Documented);
+        const std::vector<StageSegment> pieces = housePieces(inside.stages[0]);
+        ASSERT_EQ(pieces.size(), 15u);
+        for (const StageSegment& s : pieces) EXPECT_TRUE(isSolidHouse(s.ink));
+        EXPECT_TRUE(inside.houseInside);
+        EXPECT_EQ(inside.notice, "");
+
+        ViewSpec away = AROUND;
+        away.vrp.x = 1000;
+        const ViewDrawing outside = drawView(away, kind, NormalizationMethod::Textbook);
+        const std::vector<StageSegment> faint = housePieces(outside.stages[0]);
+        ASSERT_EQ(faint.size(), 15u);
+        for (const StageSegment& s : faint) EXPECT_FALSE(isSolidHouse(s.ink));
+        EXPECT_TRUE(outside.hasInside);
+        EXPECT_EQ(outside.notice, "the house lies wholly outside the view volume");
+    }
+}
+
+TEST(DrawingClip, AVolumeWithoutAnInsideDrawsTheHouseFaintAndSaysSo)
+{
+    ViewSpec between = HOUSE;  // the eye between the front and back planes
+    between.prp.z = -5;
+    ViewSpec flat = HOUSE;  // a window of width 0
+    flat.window.umax = flat.window.umin;
+    ViewSpec parallelToUp = HOUSE;  // vup along vpn: no u, no v
+    parallelToUp.vup = {2, 0, 2};
+    for (const ViewSpec& view : {between, flat, parallelToUp}) {
+        const ViewDrawing d = drawView(view, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+        EXPECT_FALSE(d.hasInside);
+        EXPECT_FALSE(d.houseInside);
+        EXPECT_EQ(d.notice, "the view volume is ill-posed (see the warnings): it has no inside, "
+                            "the whole house is drawn faint");
+        const std::vector<StageSegment> pieces = housePieces(d.stages[0]);
+        ASSERT_EQ(pieces.size(), 15u);
+        for (const StageSegment& s : pieces) EXPECT_FALSE(isSolidHouse(s.ink));
+    }
+    // A mirrored window still bounds the same volume: its inside is clipped as usual.
+    ViewSpec mirrored = HOUSE;
+    std::swap(mirrored.window.umin, mirrored.window.umax);
+    const ViewDrawing d = drawView(mirrored, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook);
+    EXPECT_TRUE(d.hasInside);
+    EXPECT_TRUE(d.houseInside);
+}
+
+TEST(DrawingStages, EachStageIsTheWorldThroughItsRunningProduct)
+{
+    const ViewDrawing d = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    ASSERT_EQ(d.stages.size(), 7u);
+    EXPECT_EQ(d.stages[4].title, "Paso 4 Sh = ");
+    EXPECT_EQ(d.stages[4].product, "SH·T2·R·T1");
+    // After T1 the vrp is at the origin; after R, u, v, n lie along x, y, z with the length
+    // 0.3 · 40 = 12: the view axes' tips.
+    std::vector<Point3> tips;
+    for (const StageSegment& s : d.stages[2].segments) {
+        if (s.ink == Ink::ViewAxes) {
+            expectPoint(s.a, {0, 0, 0}, 1e-5);
+            tips.push_back(s.b);
+        }
+    }
+    ASSERT_EQ(tips.size(), 3u);
+    expectPoint(tips[0], {12, 0, 0}, 1e-5);
+    expectPoint(tips[1], {0, 12, 0}, 1e-5);
+    expectPoint(tips[2], {0, 0, 12}, 1e-5);
+    // After T2 the PRP is the origin, and the DOP runs from it to the window's centre
+    // (0, 15, 0) - (0, 25, 28.2).
+    bool prp = false;
+    for (const StageMark& m : d.stages[3].marks) {
+        if (m.label == "PRP") {
+            expectPoint(m.at, {0, 0, 0}, 1e-5);
+            prp = true;
+        }
+    }
+    EXPECT_TRUE(prp);
+    for (const StageSegment& s : d.stages[3].segments) {
+        if (s.ink == Ink::Dop) expectPoint({s.b.x - s.a.x, s.b.y - s.a.y, s.b.z - s.a.z}, {0, -10, -28.2}, 1e-5);
+    }
+    // The canonical volume's twelve edges, in the last stage only, under the house.
+    for (size_t i = 0; i < d.stages.size(); ++i) {
+        int canonical = 0;
+        bool houseSeen = false;
+        for (const StageSegment& s : d.stages[i].segments) {
+            canonical += s.ink == Ink::Canonical;
+            houseSeen = houseSeen || isHouse(s.ink);
+            if (s.ink == Ink::Canonical) {
+                EXPECT_FALSE(houseSeen);
+            }
+        }
+        EXPECT_EQ(canonical, i + 1 == d.stages.size() ? 12 : 0);
+    }
+}
+
+TEST(DrawingMorph, EndsAreTheStagesAndPointsMoveStraight)
+{
+    for (NormalizationMethod method : METHODS) {
+        const ViewDrawing d = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, method);
+        for (size_t k = 1; k < d.stages.size(); ++k) {
+            const int stage = static_cast<int>(k);
+            for (double s : {0.0, 1.0}) {
+                const StageDrawing m = morphStages(d, stage, s);
+                const StageDrawing& want = d.stages[s == 0 ? k - 1 : k];
+                EXPECT_EQ(m.title, want.title);
+                ASSERT_EQ(m.segments.size(), want.segments.size());
+                for (size_t i = 0; i < m.segments.size(); ++i) {
+                    EXPECT_EQ(m.segments[i].ink, want.segments[i].ink);
+                    expectPoint(m.segments[i].a, want.segments[i].a, 0);
+                    expectPoint(m.segments[i].b, want.segments[i].b, 0);
+                }
+                ASSERT_EQ(m.marks.size(), want.marks.size());
+            }
+        }
+        // Between R·T1 and T2·R·T1 (a translation by -(0, 25, 28.2)) every point is moved by
+        // a quarter of it at s = 0.25.
+        const StageDrawing quarter = morphStages(d, 3, 0.25);
+        ASSERT_EQ(quarter.segments.size(), d.stages[2].segments.size());
+        for (size_t i = 0; i < quarter.segments.size(); ++i) {
+            const Point3 a = d.stages[2].segments[i].a;
+            expectPoint(quarter.segments[i].a, {a.x, a.y - 6.25, a.z - 7.05}, 1e-5);
+        }
+        // Into the stage that divides: everything drawn stays finite.
+        const StageDrawing last = morphStages(d, static_cast<int>(d.stages.size() - 1), 0.5);
+        for (const StageSegment& s : last.segments) {
+            EXPECT_TRUE(std::isfinite(s.a.x + s.a.y + s.a.z + s.b.x + s.b.y + s.b.z));
+        }
+        EXPECT_FALSE(last.segments.empty());
+    }
+}
+
+TEST(DrawingPanels, ProjectionsPutPointsWhereTheirConventionsSay)
+{
+    const Point3 p{2, 3, 4};
+    PanelRequest top, side, cabinet;
+    side.projection = Projection::Side;
+    cabinet.projection = Projection::Cabinet;
+    EXPECT_DOUBLE_EQ(projectPoint(top, p).x, 2);
+    EXPECT_DOUBLE_EQ(projectPoint(top, p).y, 4);
+    EXPECT_DOUBLE_EQ(projectPoint(side, p).x, 4);
+    EXPECT_DOUBLE_EQ(projectPoint(side, p).y, -3);
+    // z = 4 recedes 2 units at 45 degrees, down-left: (2 - sqrt 2, -(3 - sqrt 2)).
+    EXPECT_NEAR(projectPoint(cabinet, p).x, 2 - std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(projectPoint(cabinet, p).y, -(3 - std::sqrt(2.0)), 1e-12);
+}
+
+TEST(DrawingPanels, OrbitKeepsLengthsAcrossItsAxisAtYawAndPitchZero)
+{
+    PanelRequest orbit;
+    orbit.projection = Projection::Orbit;
+    orbit.zoom = 2.5;
+    auto length = [&](Point3 a, Point3 b) {
+        const PanelPoint p = projectPoint(orbit, a), q = projectPoint(orbit, b);
+        return std::hypot(q.x - p.x, q.y - p.y);
+    };
+    const Point3 a{3, -1, 7};
+    // Looking along -z: lengths along x and y kept (times the zoom), along z gone; y up.
+    EXPECT_NEAR(length(a, {a.x + 4, a.y, a.z}), 10, 1e-12);
+    EXPECT_NEAR(length(a, {a.x, a.y + 4, a.z}), 10, 1e-12);
+    EXPECT_NEAR(length(a, {a.x, a.y, a.z + 4}), 0, 1e-12);
+    EXPECT_LT(projectPoint(orbit, {0, 1, 0}).y, 0);
+    // A quarter turn of yaw looks along -x (+x towards the viewer): z to the left.
+    orbit.yaw = 90;
+    EXPECT_NEAR(length(a, {a.x + 4, a.y, a.z}), 0, 1e-12);
+    EXPECT_NEAR(projectPoint(orbit, {0, 0, 4}).x, -10, 1e-12);
+    // A quarter turn of pitch looks down -y (+y towards the viewer): z down the panel.
+    orbit.yaw = 0;
+    orbit.pitch = 90;
+    EXPECT_NEAR(length(a, {a.x, a.y + 4, a.z}), 0, 1e-12);
+    EXPECT_NEAR(projectPoint(orbit, {0, 0, 4}).y, 10, 1e-12);
+}
+
+TEST(DrawingPanels, APanelIsFiniteFitsItsBoundsAndSaysWhenNotDrawable)
+{
+    ViewSpec inside = HOUSE;  // the eye inside the house: parts behind w = 0 after M
+    inside.vrp = {8, 8, 42};
+    inside.prp = {0, 0, 0.5f};
+    inside.front = 0;
+    inside.back = -20;
+    const ViewDrawing d = drawView(inside, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook);
+    PanelRequest request;
+    request.projection = Projection::Cabinet;
+    request.axisLength = 0.5;
+    const PanelDrawing panel = panelDrawing(d.stages.back(), request);
+    EXPECT_EQ(panel.caption, "cabinet");
+    EXPECT_EQ(panel.notice, "");
+    for (const PanelLine& l : panel.lines) {
+        EXPECT_TRUE(std::isfinite(l.a.x + l.a.y + l.b.x + l.b.y));
+        EXPECT_EQ(l.dashed, l.ink == Ink::Canonical || l.ink == Ink::VolumeSide);
+    }
+    // The canonical box's corners (x, y, z) = (±1, ±1, 0 or -1) are within the bounds.
+    const PanelBounds& b = panel.bounds;
+    for (Point3 c : {Point3{-1, -1, 0}, Point3{1, 1, -1}, Point3{1, -1, -1}, Point3{-1, 1, 0}}) {
+        const PanelPoint q = projectPoint(request, c);
+        EXPECT_TRUE(q.x >= b.left && q.x <= b.right && q.y >= b.top && q.y <= b.bottom);
+    }
+    // The frame's three axes with their names, and the origin.
+    int names = 0;
+    for (const PanelLabel& l : panel.labels) names += l.text == "x" || l.text == "y" || l.text == "z";
+    EXPECT_EQ(names, 3);
+    // Fitting: the middle of the bounds at the middle of the box.
+    const double scale = fitScale(b, 300, 200, 0.8);
+    EXPECT_NEAR(std::max(b.right - b.left, (b.bottom - b.top) * 1.5) * scale, 240, 1e-9);
+    const PanelFit fit = fitPanel(b, 10, 20, 300, 200, scale);
+    const PanelPoint centre = fit.place({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    EXPECT_NEAR(centre.x, 160, 1e-9);
+    EXPECT_NEAR(centre.y, 120, 1e-9);
+
+    ViewSpec flat = HOUSE;
+    flat.window.vmax = flat.window.vmin;
+    const ViewDrawing f = drawView(flat, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const PanelDrawing none = panelDrawing(f.stages.back(), request);
+    EXPECT_EQ(none.notice, "not drawable: non-finite matrix");
+    EXPECT_TRUE(none.lines.empty() && none.dots.empty() && none.labels.empty());
+}
+
+TEST(DrawingInks, EveryInkLooksDifferent)
+{
+    // Told apart by colour (a clear step in some channel) or by dash.
+    for (int i = 0; i < INK_COUNT; ++i) {
+        for (int j = i + 1; j < INK_COUNT; ++j) {
+            const InkStyle a = inkStyle(static_cast<Ink>(i)), b = inkStyle(static_cast<Ink>(j));
+            const double step = std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+            EXPECT_TRUE(step >= 0.25 || (a.dash > 0) != (b.dash > 0)) << a.legend << " / " << b.legend;
+            EXPECT_STRNE(a.legend, b.legend);
+        }
+    }
+}
+
+}  // namespace
