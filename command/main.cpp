@@ -361,9 +361,10 @@ int runOnView(const Options& o)
     printErrors(viewWarnings(view, kind, q.method, n));
 
     // A window needs a display; without one, no file is written either.
-    if (o.mode == SHOW) {
+    if (o.mode == SHOW || o.mode == EXPLORE) {
         if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, "--show needs an X display: %s\n", problem.c_str());
+            std::fprintf(stderr, "%s needs an X display: %s\n",
+                         o.mode == SHOW ? "--show" : "--explore", problem.c_str());
             return EXIT_BAD_INPUT;
         }
     }

@@ -9,7 +9,6 @@
 #include "modules.h"
 #include "explorer_panes.h"
 #include "diagnose.h"
-#include "x_display.h"
 
 #include <GL/freeglut.h>
 
@@ -285,13 +284,6 @@ void display()
 
 extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const ExploreRequest* request)
 {
-    // Without a display freeglut would end the process with a message of its own.
-    if (!displayOpens()) {
-        const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "view-steps: --explore needs an X display: cannot open display \"%s\"\n",
-                     name == nullptr ? "" : name);
-        std::exit(2);
-    }
     static Explorer e;
     explorer = &e;
     e.name = request->name;

@@ -175,8 +175,10 @@ TEST(Explorer, WithoutADisplaySaysSoAndExits2)
         const int status = explorer.waitForExit(10s);
         ASSERT_NE(status, -1) << "still running with no display";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
-        EXPECT_EQ(explorer.stderrText(), "view-steps: --explore needs an X display: cannot open "
-                                         "display \"" + display + "\"\n");
+        EXPECT_EQ(explorer.stderrText(),
+                  "--explore needs an X display: cannot open display " +
+                      (display.empty() ? std::string("(DISPLAY is not set)") : "\"" + display + "\"") +
+                      "\n");
         EXPECT_EQ(explorer.stdoutText(), "");
     }
 }
