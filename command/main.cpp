@@ -276,7 +276,7 @@ int run(const Options& o)
         const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
                                     ", " + (q.method == NormalizationMethod::Textbook
                                                 ? "textbook" : "documented") + " method";
-        SheetRequest request{&view, kind, &n, heading.c_str(), o.stages.c_str(), q.sheetWidth, {}};
+        SheetRequest request{&view, kind, &n, heading.c_str(), o.stages.c_str(), q.sheetWidth, nullptr, {}};
         if (draw(&request) != 0) {
             std::fprintf(stderr, "--stages: %s\n", request.error);
             return EXIT_BAD_INPUT;

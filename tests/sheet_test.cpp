@@ -28,26 +28,30 @@ const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
                           {-14, 18, -14, 18}, 1, -26};
 const ViewSpec ABOVE = {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20};
 
-std::vector<SheetStage> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+std::vector<StageDrawing> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
 {
-    ViewNormalization n;
-    buildNormalization(view, kind, method, n);
-    return sheetStages(view, kind, n);
+    return drawView(view, kind, method).stages;
 }
 
-bool isVolume(SheetInk ink)
+bool isVolume(Ink ink)
 {
-    return ink == SheetInk::VolumeFront || ink == SheetInk::VolumeBack || ink == SheetInk::VolumeSide;
+    return ink == Ink::VolumeFront || ink == Ink::VolumeBack || ink == Ink::VolumeSide;
+}
+
+bool isHouse(Ink ink)
+{
+    return ink == Ink::HouseNear || ink == Ink::HouseFar || ink == Ink::HouseNearOutside ||
+           ink == Ink::HouseFarOutside;
 }
 
 TEST(StageGeometry, TheTextbookVolumeEndsOnTheCanonicalVolume)
 {
     for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE}) {
         for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
-            const std::vector<SheetStage> stages = stagesOf(view, kind, NormalizationMethod::Textbook);
-            const SheetStage& last = stages.back();
+            const std::vector<StageDrawing> stages = stagesOf(view, kind, NormalizationMethod::Textbook);
+            const StageDrawing& last = stages.back();
             int endpoints = 0;
-            for (const SheetSegment& s : last.segments) {
+            for (const StageSegment& s : last.segments) {
                 if (!isVolume(s.ink)) continue;
                 for (Point3 p : {s.a, s.b}) {
                     ++endpoints;
@@ -73,13 +77,13 @@ TEST(StageGeometry, TheTextbookVolumeEndsOnTheCanonicalVolume)
 
 TEST(StageGeometry, TheDocumentedShearLeavesTheVolumeOffTheAxis)
 {
-    const std::vector<SheetStage> stages =
+    const std::vector<StageDrawing> stages =
         stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const SheetStage& last = stages.back();
+    const StageDrawing& last = stages.back();
     ASSERT_EQ(last.title, "Transformacion Total ");
     ASSERT_TRUE(last.dividesByW);
     double low = INFINITY, high = -INFINITY;
-    for (const SheetSegment& s : last.segments) {
+    for (const StageSegment& s : last.segments) {
         if (!isVolume(s.ink)) continue;
         for (Point3 p : {s.a, s.b}) {
             low = std::min(low, p.x);
@@ -114,7 +118,7 @@ TEST(StageGeometry, RowsFollowTheStepsWithTheirRunningProducts)
           {"Paso 4 S  = ", "Spar·Tpar·SH·R·T1"}}},
     };
     for (const Case& c : cases) {
-        const std::vector<SheetStage> stages = stagesOf(HOUSE, c.kind, c.method);
+        const std::vector<StageDrawing> stages = stagesOf(HOUSE, c.kind, c.method);
         ASSERT_EQ(stages.size(), c.rows.size());
         for (size_t i = 0; i < stages.size(); ++i) {
             EXPECT_EQ(stages[i].title, c.rows[i].first);
@@ -126,7 +130,7 @@ TEST(StageGeometry, RowsFollowTheStepsWithTheirRunningProducts)
     // A view whose scale is not finite: the rows from S on cannot be drawn.
     ViewSpec empty = HOUSE;
     empty.window.umax = empty.window.umin;
-    const std::vector<SheetStage> stages =
+    const std::vector<StageDrawing> stages =
         stagesOf(empty, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
     for (size_t i = 0; i < stages.size(); ++i) {
         EXPECT_EQ(stages[i].drawable, i < 5) << stages[i].title;
@@ -159,20 +163,19 @@ TEST(StageGeometry, SegmentsAreClippedAtTheSmallestW)
     inside.front = 0;
     inside.back = -20;
     for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
-        ViewNormalization n;
-        buildNormalization(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method, n);
-        const std::vector<SheetStage> stages = sheetStages(inside, PROJ_PERSPECTIVE_TO_PARALLEL, n);
-        const SheetStage& last = stages.back();
-        int house = 0;
-        for (const SheetSegment& s : last.segments) {
+        const std::vector<StageDrawing> stages = stagesOf(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method);
+        const StageDrawing& last = stages.back();
+        int house = 0, worldHouse = 0;
+        for (const StageSegment& s : last.segments) {
             for (Point3 p : {s.a, s.b}) {
                 ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
             }
-            house += s.ink == SheetInk::HouseNear || s.ink == SheetInk::HouseFar;
+            house += isHouse(s.ink);
         }
-        // Some edges of the house are cut or dropped, not all.
+        for (const StageSegment& s : stages[0].segments) worldHouse += isHouse(s.ink);
+        // Some pieces of the house are dropped, not all.
         EXPECT_GT(house, 0);
-        EXPECT_LT(house, 15);
+        EXPECT_LT(house, worldHouse);
     }
 }
 
@@ -267,15 +270,15 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
     Png png(path);
     ASSERT_TRUE(png.ok());
 
-    const std::vector<SheetStage> stages =
-        stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const SheetLayout layout = layoutSheet(stages, 1500);
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const std::vector<StageDrawing>& stages = drawing.stages;
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
     ASSERT_EQ(png.width(), 1500);
     ASSERT_EQ(png.height(), static_cast<int>(std::ceil(layout.height)));
 
     const std::array<Point3, 8> volume = viewVolumeWorldCorners(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL);
     for (int row : {0, 2, 4, 6}) {
-        const SheetStage& stage = stages[static_cast<size_t>(row)];
+        const StageDrawing& stage = stages[static_cast<size_t>(row)];
         auto inRow = [&](Point3 world) {
             Point4 h = transformPoint(stage.matrix, world);
             return stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
@@ -306,14 +309,22 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
             // labels, the axes and the eye is white.
             const SheetRect& box = layout.rows[static_cast<size_t>(row)].panels[panel];
             const SheetPoint origin = sheetPosition(layout, row, panel, {0, 0, 0});
-            const SheetPoint eye = sheetPosition(layout, row, panel, stage.eye);
+            bool eyeShown = false;
+            Point3 eyeAt{};
+            for (const StageMark& m : stage.marks) {
+                if (m.label == "PRP") {
+                    eyeShown = true;
+                    eyeAt = m.at;
+                }
+            }
+            const SheetPoint eye = sheetPosition(layout, row, panel, eyeAt);
             int checked = 0;
             for (double y = box.y + 30; y < box.y + box.height - 4; y += 9) {
                 for (double x = box.x + 4; x < box.x + box.width - 4; x += 9) {
                     const SheetPoint p{x, y};
                     bool clear = std::hypot(x - origin.x, y - origin.y) > 0.25 * box.height &&
-                                 (!stage.eyeShown || std::hypot(x - eye.x, y - eye.y) > 40);
-                    for (const SheetSegment& s : stage.segments) {
+                                 (!eyeShown || std::hypot(x - eye.x, y - eye.y) > 40);
+                    for (const StageSegment& s : stage.segments) {
                         clear = clear && distanceToSegment(p, sheetPosition(layout, row, panel, s.a),
                                                            sheetPosition(layout, row, panel, s.b)) > 6;
                     }
@@ -348,7 +359,8 @@ TEST(StagesSheet, WritesSvgAndPdfAndScalesWithSize)
         ASSERT_EQ(pdf.exitStatus, 0) << pdf.err;
         CommandResult info = runCommand({"/usr/bin/pdfinfo", dir + "/s.pdf"});
         EXPECT_EQ(info.exitStatus, 0) << info.err;
-        EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+        // Kind 2 has six rows: five on the first A4 page, one on the second (see PrintsOnPages).
+        EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
     }
     CommandResult r = viewSteps({"--stages", dir + "/small.png", "--size", "600"});
     ASSERT_EQ(r.exitStatus, 0);
