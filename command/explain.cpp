@@ -1,5 +1,6 @@
 #include "explain.h"
 
+#include "diagnose.h"
 #include "stages.h"
 
 #include <cfloat>
@@ -95,11 +96,29 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
              triple(fit.landed[i]) + "\n";
     }
 
+    return t + explainVerdict(view, kind, method, normalization) + "\n";
+}
+
+std::string explainVerdict(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                           const ViewNormalization& normalization)
+{
+    if (kind != PROJ_PARALLEL && kind != PROJ_PERSPECTIVE) {
+        kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    }
+    const bool textbook = method == NormalizationMethod::Textbook;
+    const CanonicalFit fit = canonicalFit(view, kind, normalization);
     const char* volume = kind == PROJ_PERSPECTIVE
                              ? "the canonical perspective volume (x = ±z, y = ±z, back at z = -1)"
                              : "the canonical parallel volume (x, y in [-1, 1], z in [-1, 0])";
     if (fit.lands) {
-        return t + "Lands on " + volume + ".\n";
+        const std::vector<std::string> warnings = viewWarnings(view, kind, method, normalization);
+        if (warnings.empty()) return std::string("Lands on ") + volume + ".";
+        // The corners may fall in place by the numbers while the view itself is ill-posed.
+        std::string why;
+        for (const std::string& w : warnings) {
+            why += (why.empty() ? "" : "; ") + w.substr(w.find(':') + 2);
+        }
+        return std::string("Does not land on ") + volume + " as a well-posed view does: " + why + ".";
     }
     std::string why;
     auto add = [&](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
@@ -136,5 +155,5 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
             add("S's depth scale is +1/d, which sends the back plane to +1");
         }
     }
-    return t + "Does not land on " + volume + ": " + why + ".\n";
+    return std::string("Does not land on ") + volume + ": " + why + ".";
 }

@@ -11,3 +11,10 @@
 std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
                                  NormalizationMethod method,
                                  const ViewNormalization& normalization);
+
+// The last line of the --explain text, without its newline: "Lands on the canonical ..."
+// when every corner of the view volume lands where the kind's canonical volume has it,
+// else "Does not land on ...: " and why. A view that draws a warning (viewWarnings) never
+// simply lands: the line then says what is wrong. normalization is built from the others.
+std::string explainVerdict(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                           const ViewNormalization& normalization);

@@ -7,16 +7,20 @@
 #include "explain.h"
 #include "formats.h"
 #include "modules.h"
+#include "option_table.h"
+#include "quote.h"
 #include "scene.h"
 #include "sheet_layout.h"
 #include "viewfile.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,22 +33,64 @@ constexpr int EXIT_BAD_INPUT = 2;
 
 // The width of a sheet of stages, in PNG pixels and in the vector formats' units.
 constexpr int DEFAULT_SHEET_WIDTH = 1500;
-constexpr int MIN_SHEET_WIDTH = 300;
+// The narrowest sheet whose row titles still fit at the smallest text.
+constexpr int MIN_SHEET_WIDTH = 600;
 constexpr int MAX_SHEET_WIDTH = 8000;
 
+// What view-steps is asked to do: one mode per run, chosen by its option in the table
+// below (none chooses the reports). A new mode takes the next bit.
+enum Mode : ModeSet {
+    REPORTS = 1u << 0,   // the text reports, explained on request
+    EXPORT = 1u << 1,    // --format latex or json
+    CHECK = 1u << 2,     // --check ANSWERS
+    SHOW = 1u << 3,      // --show
+    EXERCISE = 1u << 4,  // --exercise SEED
+};
+// The modes that work on the user's view: the file, the fields, the kind and the method.
+constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW;
+// The modes beside which the sheet of stages may be drawn.
+constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
+
+// Which options go together, for every option of the command line. An option given in a
+// mode outside its row is a usage error (exit 2) with the row's words: "--explain: not with
+// --check", "--tolerance: only with --check", "--size: only with --stages".
+const std::vector<OptionRule> OPTION_TABLE = {
+    // option          chooses   has an effect in          only beside
+    {"--check",        CHECK,    CHECK,                    nullptr},
+    {"--show",         SHOW,     SHOW,                     nullptr},
+    {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
+    {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
+    {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
+    {"--vrp",          0,        VIEW_MODES,               nullptr},
+    {"--vpn",          0,        VIEW_MODES,               nullptr},
+    {"--vup",          0,        VIEW_MODES,               nullptr},
+    {"--prp",          0,        VIEW_MODES,               nullptr},
+    {"--window",       0,        VIEW_MODES,               nullptr},
+    {"--front",        0,        VIEW_MODES,               nullptr},
+    {"--back",         0,        VIEW_MODES,               nullptr},
+    {"--kind",         0,        VIEW_MODES | EXERCISE,    nullptr},
+    {"--method",       0,        VIEW_MODES | EXERCISE,    nullptr},
+    {"--explain",      0,        REPORTS,                  nullptr},
+    {"--stages",       0,        SHEET_MODES,              nullptr},
+    {"--size",         0,        SHEET_MODES,              "--stages"},
+    {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
+    {"--tolerance",    0,        CHECK,                    nullptr},
+};
+
 struct Options {
+    Mode mode = REPORTS;  // from the table
     std::string file;
     std::string kind;
-    std::string method = "documented";
+    std::string method;  // empty when not given
     std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
     bool explain = false;
-    bool show = false;
     std::string format = "text";
-    std::string exercise;  // the seed, when given
-    std::string check;     // the answers file, when given
+    std::string exercise;  // the seed
+    std::string check;     // the answers file
     std::string tolerance;
     std::string stages;  // the sheet's path, when given
     std::string size;
+    std::string paper;  // a PDF sheet's paper, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -68,19 +114,21 @@ void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::st
     if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
         kind = *parsed;
     } else {
-        errors.push_back("--kind: unknown kind \"" + text +
-                         "\", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
+        errors.push_back("--kind: unknown kind " + quotedText(text) +
+                         ", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
     }
 }
 
-// --method into method; an error when it names neither.
+// --method, when given, into method; an error when it names neither.
 void methodFlag(const std::string& text, NormalizationMethod& method,
                 std::vector<std::string>& errors)
 {
+    if (text.empty()) return;
     if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
         method = *parsed;
     } else {
-        errors.push_back("--method: unknown method \"" + text + "\", use documented or textbook");
+        errors.push_back("--method: unknown method " + quotedText(text) +
+                         ", use documented or textbook");
     }
 }
 
@@ -90,6 +138,7 @@ struct Request {
     NormalizationMethod method = NormalizationMethod::Documented;
     std::string name;  // for the window title
     int sheetWidth = DEFAULT_SHEET_WIDTH;
+    const Paper* paper = &PAPER_A4;
     std::vector<std::string> errors;
 };
 
@@ -101,11 +150,11 @@ Request readRequest(const Options& o)
         q.settings.view = HOUSE_VIEW;
         q.name = "built-in";
     } else {
-        const std::string shown = o.file == "-" ? "stdin" : o.file;
+        const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
         ViewReading reading = readViewFile(o.file, shown);
         q.settings = reading.settings;
         q.errors = reading.errors;
-        q.name = o.file == "-" ? "stdin" : baseName(o.file);
+        q.name = o.file == "-" ? "stdin" : printableText(baseName(o.file));
     }
     // Flags override single fields, of the file or of the built-in view.
     for (int k = 0; k < KEY_KIND; ++k) {
@@ -122,23 +171,9 @@ Request readRequest(const Options& o)
     }
     kindFlag(o.kind, q.settings.kind, q.errors);
     methodFlag(o.method, q.method, q.errors);
-    if (o.format != "text" && o.format != "latex" && o.format != "json") {
-        q.errors.push_back("--format: unknown format \"" + o.format + "\", use text, latex or json");
-    } else if (o.format != "text" && (o.explain || o.show || !o.check.empty())) {
-        q.errors.push_back("--format: " + o.format + " is for the reports alone, not with " +
-                           (o.explain ? "--explain" : o.show ? "--show" : "--check"));
-    }
-    if (o.show && !o.check.empty()) {
-        q.errors.push_back("--show: not with --check");
-    }
-    if (!o.stages.empty()) {
-        if (sheetFormatOf(o.stages) == SheetFormat::Unknown) {
-            q.errors.push_back("--stages: unknown extension in \"" + o.stages +
-                               "\", use .png, .svg or .pdf");
-        }
-        if (!o.check.empty()) {
-            q.errors.push_back("--stages: not with --check");
-        }
+    if (!o.stages.empty() && sheetFormatOf(o.stages) == SheetFormat::Unknown) {
+        q.errors.push_back("--stages: unknown extension in " + quotedText(o.stages) +
+                           ", use .png, .svg or .pdf");
     }
     if (!o.size.empty()) {
         int width = 0;
@@ -147,17 +182,55 @@ Request readRequest(const Options& o)
         const auto parsed = std::from_chars(first, last, width);
         if (parsed.ec != std::errc() || parsed.ptr != last || width < MIN_SHEET_WIDTH ||
             width > MAX_SHEET_WIDTH) {
-            q.errors.push_back("--size: \"" + o.size + "\" is not a sheet width, use " +
+            q.errors.push_back("--size: " + quotedText(o.size) + " is not a sheet width, use " +
                                std::to_string(MIN_SHEET_WIDTH) + " to " +
                                std::to_string(MAX_SHEET_WIDTH));
         } else {
             q.sheetWidth = width;
         }
-        if (o.stages.empty()) {
-            q.errors.push_back("--size: only with --stages");
+    }
+    if (!o.paper.empty()) {
+        if (const Paper* paper = paperNamed(o.paper)) {
+            q.paper = paper;
+        } else {
+            q.errors.push_back("--paper: unknown paper " + quotedText(o.paper) +
+                               ", use a4 or letter");
+        }
+        if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
+            sheetFormatOf(o.stages) != SheetFormat::Unknown) {
+            q.errors.push_back("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet");
         }
     }
     return q;
+}
+
+// Standard output as a whole: whether every write to it has gone through.
+bool outputFailed = false;
+int outputErrno = 0;
+
+// Writes text to stdout; a short write is remembered for finishOutput.
+void writeOut(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && !outputFailed) {
+        outputFailed = true;
+        outputErrno = errno;
+    }
+}
+
+// status once stdout is flushed; "cannot write standard output" and EXIT_BAD_INPUT when any
+// write to it failed, so that a full disk or a closed pipe never passes for success.
+int finishOutput(int status)
+{
+    if (std::fflush(stdout) != 0 && !outputFailed) {
+        outputFailed = true;
+        outputErrno = errno;
+    }
+    if (outputFailed || std::ferror(stdout)) {
+        std::fprintf(stderr, "view-steps: cannot write standard output: %s\n",
+                     outputErrno != 0 ? std::strerror(outputErrno) : "write error");
+        return EXIT_BAD_INPUT;
+    }
+    return status;
 }
 
 // The default tolerance of --check: one unit of the sixth decimal and a half, for rounding.
@@ -172,32 +245,19 @@ int runExercise(const Options& o)
     const char* last = first + o.exercise.size();
     const auto parsed = std::from_chars(first, last, seed);
     if (parsed.ec != std::errc() || parsed.ptr != last) {
-        errors.push_back("--exercise: \"" + o.exercise +
-                         "\" is not a seed, use a whole number from 0 to 4294967295");
-    }
-    if (!o.file.empty()) {
-        errors.push_back("--exercise: makes a view file, so it takes none");
+        errors.push_back("--exercise: " + quotedText(o.exercise) +
+                         " is not a seed, use a whole number from 0 to 4294967295");
     }
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     kindFlag(o.kind, kind, errors);
     NormalizationMethod method = NormalizationMethod::Documented;
     methodFlag(o.method, method, errors);
-    for (int k = 0; k < KEY_KIND; ++k) {
-        if (!o.field[k].empty()) {
-            errors.push_back(std::string("--") + viewKeyName(static_cast<ViewKey>(k)) +
-                             ": not with --exercise, which chooses the view");
-        }
-    }
-    if (o.explain || o.show || !o.check.empty() || o.format != "text") {
-        errors.push_back("--exercise: writes a view file only; run view-steps on it for the rest");
-    }
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
-    const std::string text = exerciseViewFile(seed, kind, method);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return EXIT_DONE;
+    writeOut(exerciseViewFile(seed, kind, method));
+    return finishOutput(EXIT_DONE);
 }
 
 // --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
@@ -210,12 +270,12 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         const auto parsed = std::from_chars(first, last, tolerance);
         if (parsed.ec != std::errc() || parsed.ptr != last || !(tolerance >= 0) ||
             !std::isfinite(tolerance)) {
-            std::fprintf(stderr, "--tolerance: \"%s\" is not a tolerance, use a number of at "
-                                 "least 0, e.g. 0.0000015\n", o.tolerance.c_str());
+            std::fprintf(stderr, "--tolerance: %s is not a tolerance, use a number of at "
+                                 "least 0, e.g. 0.0000015\n", quotedText(o.tolerance).c_str());
             return EXIT_BAD_INPUT;
         }
     }
-    const std::string shown = o.check == "-" ? "stdin" : o.check;
+    const std::string shown = o.check == "-" ? "stdin" : printableText(o.check);
     std::string text;
     std::string error;
     if (!readTextFile(o.check, text, error)) {
@@ -235,23 +295,53 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
                                             q.method, tolerance);
     std::string out;
     for (const std::string& line : result.lines) out += line + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return result.allCorrect ? EXIT_DONE : EXIT_ANSWERS_WRONG;
+    writeOut(out);
+    return finishOutput(result.allCorrect ? EXIT_DONE : EXIT_ANSWERS_WRONG);
 }
 
-// Writes text to stdout; false if it could not be written whole.
-bool writeOut(const std::string& text)
+// --stages: the sheet of stages, written whole or not at all; false after saying why.
+bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
 {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
-int run(const Options& o)
-{
-    if (!o.exercise.empty()) {
-        return runExercise(o);
+    std::string error;
+    auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
+    if (draw == nullptr) {
+        std::fprintf(stderr, "--stages: cannot load the sheet drawing: %s\n", error.c_str());
+        return false;
     }
-    if (!o.tolerance.empty() && o.check.empty()) {
-        std::fprintf(stderr, "--tolerance: only with --check\n");
+    const ProjectionKind kind = q.settings.kind;
+    const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
+                                ", " + (q.method == NormalizationMethod::Textbook
+                                            ? "textbook" : "documented") + " method";
+    SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
+                         q.sheetWidth, q.paper->name, {}};
+    if (draw(&request) != 0) {
+        std::fprintf(stderr, "--stages: %s\n", request.error);
+        return false;
+    }
+    return true;
+}
+
+// --show: the window, which prints the reports on every redraw, as house-viewer does.
+int runShow(const Request& q, const ViewNormalization& n)
+{
+    std::string error;
+    auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
+    if (show == nullptr) {
+        std::fprintf(stderr, "view-steps: --show: cannot load the window: %s\n", error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const std::string title = "view-steps: " + q.name;
+    const ShowRequest request{&n, title.c_str()};
+    show(&request);  // runs until the window is closed, and exits there
+    return EXIT_DONE;
+}
+
+// Everything but --exercise: the view read, its warnings, then what the mode asks for.
+int runOnView(const Options& o)
+{
+    if (o.file == "-" && o.check == "-") {
+        std::fprintf(stderr, "--check: standard input already holds the view (-); give the "
+                             "answers as a file\n");
         return EXIT_BAD_INPUT;
     }
     Request q = readRequest(o);
@@ -265,56 +355,68 @@ int run(const Options& o)
     buildNormalization(view, kind, q.method, n);
     printErrors(viewWarnings(view, kind, q.method, n));
 
-    if (!o.stages.empty()) {
-        // The sheet first: if it cannot be written, nothing is printed either.
-        std::string error;
-        auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
-        if (draw == nullptr) {
-            std::fprintf(stderr, "--stages: cannot load the sheet drawing: %s\n", error.c_str());
-            return EXIT_BAD_INPUT;
-        }
-        const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
-                                    ", " + (q.method == NormalizationMethod::Textbook
-                                                ? "textbook" : "documented") + " method";
-        SheetRequest request{&view, kind, &n, heading.c_str(), o.stages.c_str(), q.sheetWidth, nullptr, {}};
-        if (draw(&request) != 0) {
-            std::fprintf(stderr, "--stages: %s\n", request.error);
-            return EXIT_BAD_INPUT;
-        }
+    // The sheet first: if it cannot be written, nothing is printed either.
+    if (!o.stages.empty() && !drawSheet(o, q, n)) {
+        return EXIT_BAD_INPUT;
     }
-
-    if (o.show) {
-        // The window prints the reports on every redraw, as house-viewer does.
-        std::string error;
-        auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
-        if (show == nullptr) {
-            std::fprintf(stderr, "view-steps: --show: cannot load the window: %s\n", error.c_str());
-            return EXIT_BAD_INPUT;
-        }
-        const std::string title = "view-steps: " + q.name;
-        const ShowRequest request{&n, title.c_str()};
-        show(&request);  // runs until the window is closed, and exits there
-        return EXIT_DONE;
-    }
-
-    int status = EXIT_DONE;
-    if (!o.check.empty()) {
-        status = runCheck(o, q, n);
-    } else if (o.format == "latex") {
-        writeOut(latexReport(n, kind, q.method));
-    } else if (o.format == "json") {
-        writeOut(jsonReport(view, n, kind, q.method));
-    } else {
+    switch (o.mode) {
+    case SHOW:
+        return runShow(q, n);
+    case CHECK:
+        return runCheck(o, q, n);
+    case EXPORT:
+        writeOut(o.format == "latex" ? latexReport(n, kind, q.method)
+                                     : jsonReport(view, n, kind, q.method));
+        return finishOutput(EXIT_DONE);
+    default:
         printViewNormalization(n);
         if (o.explain) {
             writeOut(explainNormalization(view, kind, q.method, n));
         }
+        return finishOutput(EXIT_DONE);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::perror("view-steps: cannot write the reports");
+}
+
+// The options given, as the table names them, each with its value.
+std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
+{
+    std::vector<GivenOption> given;
+    for (const OptionRule& rule : OPTION_TABLE) {
+        const CLI::Option* option = app.get_option_no_throw(rule.option);
+        if (option == nullptr || option->count() == 0) continue;
+        // --format text is the default reports, not the export mode.
+        if (std::string(rule.option) == "--format" && o.format == "text") continue;
+        const bool takesValue = option->get_items_expected_max() > 0;
+        const std::vector<std::string>& results = option->results();
+        given.push_back({rule.option, takesValue && !results.empty() ? results.back() : "",
+                         takesValue});
+    }
+    return given;
+}
+
+// The mode the options choose, with every misfit said; EXIT_DONE when they go together.
+int judgeCommandLine(const CLI::App& app, Options& o)
+{
+    if (o.format != "text" && o.format != "latex" && o.format != "json") {
+        std::fprintf(stderr, "--format: unknown format %s, use text, latex or json\n",
+                     quotedText(o.format).c_str());
         return EXIT_BAD_INPUT;
     }
-    return status;
+    const OptionVerdict verdict = judgeOptions(OPTION_TABLE, REPORTS, givenOptions(app, o));
+    if (!verdict.errors.empty()) {
+        printErrors(verdict.errors);
+        return EXIT_BAD_INPUT;
+    }
+    o.mode = static_cast<Mode>(verdict.mode);
+    return EXIT_DONE;
+}
+
+// A parse error from CLI11 with the user's text made printable and short.
+std::string parseErrorText(const std::string& what)
+{
+    constexpr size_t LONGEST = 200;
+    const std::string shown = printableText(what);
+    return shown.size() <= LONGEST ? shown : shown.substr(0, LONGEST) + "...";
 }
 
 }  // namespace
@@ -326,7 +428,8 @@ int main(int argc, char** argv)
                  "view-steps"};
     app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION);
     Options o;
-    app.add_option("VIEW_FILE", o.file,
+    bool show = false;
+    app.add_option(VIEW_FILE_OPTION, o.file,
                    "view file, - for standard input (e.g. examples/house.view)");
     app.add_option("--kind", o.kind,
                    "1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
@@ -353,7 +456,7 @@ int main(int argc, char** argv)
     app.add_flag("--explain", o.explain,
                  "after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
                  "before and after the total (e.g. --explain)");
-    app.add_flag("--show", o.show,
+    app.add_flag("--show", show,
                  "open a window that draws the house through the total and prints the reports "
                  "on every redraw (e.g. --show)");
     app.add_option("--format", o.format,
@@ -374,12 +477,17 @@ int main(int argc, char** argv)
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
-                   ".png, .svg or .pdf (e.g. --stages steps.png)")
+                   ".png or .svg (one tall sheet) or .pdf (pages to print) "
+                   "(e.g. --stages steps.png)")
         ->type_name("FILE");
     app.add_option("--size", o.size,
-                   "the sheet's width: PNG pixels, and the vector sheets alike; default 1500 "
-                   "(e.g. --size 2400)")
+                   "the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
+                   "default 1500 (e.g. --size 2400)")
         ->type_name("WIDTH");
+    app.add_option("--paper", o.paper,
+                   "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
+                   "a page as fit (e.g. --paper letter)")
+        ->type_name("PAPER");
     app.footer(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"
@@ -399,8 +507,12 @@ int main(int argc, char** argv)
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e);  // --help or --version
         }
-        std::fprintf(stderr, "view-steps: %s\nRun view-steps --help for the options.\n", e.what());
+        std::fprintf(stderr, "view-steps: %s\nRun view-steps --help for the options.\n",
+                     parseErrorText(e.what()).c_str());
         return EXIT_BAD_INPUT;
     }
-    return run(o);
+    if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {
+        return status;
+    }
+    return o.mode == EXERCISE ? runExercise(o) : runOnView(o);
 }

@@ -103,7 +103,7 @@ TEST(Exercise, BadSeedsAndCombinationsAreUsageErrors)
         {{"--exercise", "-1"}, "--exercise: \"-1\" is not a seed, use a whole number from 0 to 4294967295\n"},
         {{"--exercise", "4294967296"},
          "--exercise: \"4294967296\" is not a seed, use a whole number from 0 to 4294967295\n"},
-        {{"--exercise", "7", EXAMPLES + "/house.view"}, "--exercise: makes a view file, so it takes none\n"},
+        {{"--exercise", "7", EXAMPLES + "/house.view"}, "--exercise: takes no view file\n"},
         {{"--exercise", "7", "--kind", "5"},
          "--kind: unknown kind \"5\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
     };

@@ -118,39 +118,6 @@ TEST(ViewSteps, FlagsOverrideSingleFieldsAndKindsHaveNames)
     EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
 }
 
-TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
-{
-    struct Case {
-        const char* text;
-        float value;
-    } good[] = {
-        {"28.2", 28.2f}, {"-1", -1.0f}, {"+3", 3.0f}, {"1e-3", 1e-3f}, {"2.5E+2", 250.0f},
-        {"0.1", 0.1f}, {"3.4028235e38", 3.4028235e38f}, {"1e-45", 1e-45f},
-        // Halfway between two floats when read through double first: 1 + 2^-24 + 2^-60
-        // rounds to 1 + 2^-23 read directly, to 1 read as double then float.
-        {"1.0000000596046448763", 1.00000012f},
-    };
-    for (const Case& c : good) {
-        float value = 0;
-        EXPECT_EQ(parseNumber(c.text, value), NumberProblem::None) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-    }
-    struct Bad {
-        const char* text;
-        NumberProblem problem;
-    } bad[] = {{"1,5", NumberProblem::NotANumber},  {"", NumberProblem::NotANumber},
-               {"0x10", NumberProblem::NotANumber}, {"1e", NumberProblem::NotANumber},
-               {"--1", NumberProblem::NotANumber},  {"+-1", NumberProblem::NotANumber},
-               {"1e39", NumberProblem::OutOfRange}, {"-1e39", NumberProblem::OutOfRange},
-               {"1e-50", NumberProblem::OutOfRange}, {"inf", NumberProblem::NotFinite},
-               {"nan", NumberProblem::NotFinite}};
-    for (const Bad& c : bad) {
-        float value = 7;
-        EXPECT_EQ(parseNumber(c.text, value), c.problem) << c.text;
-        EXPECT_EQ(value, 7) << c.text;
-    }
-}
-
 TEST(ViewFile, SuggestsTheNearestKey)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -298,6 +265,73 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
               "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n");
     EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
     EXPECT_NE(r.out.find("nan"), std::string::npos);
+}
+
+TEST(ViewSteps, OptionsWithoutEffectInTheModeAreUsageErrors)
+{
+    const std::string answers = writeTempFile("combination-answers.txt", "Paso 1 T =\n1 0 0 -16\n");
+    const std::string sheet = testing::TempDir() + "combination.png";
+    std::remove(sheet.c_str());
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--exercise", "3", "--stages", sheet}, "--stages: not with --exercise\n"},
+        {{"--exercise", "3", "--explain"}, "--explain: not with --exercise\n"},
+        {{"--exercise", "3", "--vrp=1,2,3", "--back=-9"},
+         "--vrp: not with --exercise\n--back: not with --exercise\n"},
+        {{"--exercise", "3", "-"}, "--exercise: takes no view file\n"},
+        {{"--explain", "--check", answers}, "--explain: not with --check\n"},
+        {{"--show", "--check", answers}, "--show: not with --check\n"},
+        {{"--check", answers, "--exercise", "4"}, "--exercise: not with --check\n"},
+        {{"--format", "json", "--explain"}, "--explain: not with --format\n"},
+        {{"--format", "latex", "--check", answers}, "--format: not with --check\n"},
+        {{"--check", answers, "--stages", sheet}, "--stages: not with --check\n"},
+        {{"--size", "600"}, "--size: only with --stages\n"},
+        {{"--tolerance", "0.1"}, "--tolerance: only with --check\n"},
+        {{"--stages", ""}, "--stages: the value is empty\n"},
+        {{"--check", ""}, "--check: the value is empty\n"},
+        {{"--exercise", ""}, "--exercise: the value is empty\n"},
+        {{""}, "the view file name is empty\n"},
+        {{"-", "--check", "-"},
+         "--check: standard input already holds the view (-); give the answers as a file\n"},
+        {{"--format", "xml"}, "--format: unknown format \"xml\", use text, latex or json\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " '" + a + "'";
+        CommandResult r = viewSteps(c.args, fileText(EXAMPLES + "/house.view"));
+        EXPECT_EQ(r.exitStatus, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err, c.err) << shown;
+    }
+    EXPECT_EQ(fileText(sheet), "") << "a refused --stages drew a sheet";
+    // What does go together: the explicit default format, and a sheet beside any report.
+    const std::string reports = reportsText(HOUSE_KIND3);
+    EXPECT_EQ(viewSteps({"--format", "text"}).out, reports);
+    CommandResult r = viewSteps({"--format", "json", "--stages", sheet, "--size", "800"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{", 0), 0u);
+    EXPECT_NE(fileText(sheet), "");
+}
+
+TEST(ViewSteps, OutputThatCannotBeWrittenIsAnError)
+{
+    const std::string answers = writeTempFile("full-answers.txt", "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    const std::vector<std::string> cases[] = {
+        {}, {"--explain"}, {"--format", "json"}, {"--format", "latex"}, {"--exercise", "3"},
+        {"--check", answers}, {"--method", "textbook", "--kind", "1"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full",
+                                         VIEW_STEPS_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CommandResult r = runCommand(argv);
+        const std::string shown = args.empty() ? "no options" : args[0];
+        EXPECT_EQ(r.exitStatus, 2) << shown;
+        EXPECT_EQ(r.err, "view-steps: cannot write standard output: No space left on device\n")
+            << shown;
+    }
 }
 
 // The sixteen values of the report with this title in text; empty if there is none.

@@ -1,11 +1,14 @@
 #include "viewfile.h"
 
+#include "quote.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,23 +23,6 @@ const KeyInfo KEYS[KEY_COUNT] = {{"vrp", 3},    {"vpn", 3},   {"vup", 3},  {"prp
 // At most this many errors are listed; a file with more is not a view file gone slightly
 // wrong, and a screenful tells the reader as much.
 constexpr size_t MAX_ERRORS = 50;
-
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        // Bytes that would garble the terminal are shown by value.
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::vector<std::string_view> splitFields(std::string_view line)
 {
@@ -98,6 +84,89 @@ std::string binaryProblem(std::string_view text)
     return "";
 }
 
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && !defined(VIEWS_READ_WITH_STRTOF)
+
+// The whole token as a float rounded once, to the nearest; from_chars never reads the locale.
+NumberProblem readFloat(std::string_view token, float& value)
+{
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument || r.ptr != last || token.empty()) {
+        return NumberProblem::NotANumber;
+    }
+    return r.ec == std::errc::result_out_of_range ? NumberProblem::OutOfRange : NumberProblem::None;
+}
+
+#else
+
+// Whether token is what from_chars reads in its general format: a minus sign at most,
+// digits with at most one point (at least one digit), and an exponent with digits.
+bool isDecimalNumber(std::string_view token)
+{
+    size_t i = token.size() > 0 && token[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < token.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(token[i]))) {
+            ++digits;
+        } else if (token[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        size_t exponentDigits = 0;
+        while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) return false;
+    }
+    return i == token.size();
+}
+
+// Whether token names an infinity or a NaN as from_chars reads them: inf, infinity, nan,
+// nan(chars), in any case, after a minus sign at most.
+bool isNonFiniteName(std::string_view token)
+{
+    if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+    std::string lower(token);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "inf" || lower == "infinity" || lower == "nan" ||
+           (lower.size() > 4 && lower.compare(0, 4, "nan(") == 0 && lower.back() == ')');
+}
+
+// The same reading for a library without float from_chars (libc++ 13): the syntax checked
+// here, then strtof, which also rounds the decimal straight to the nearest float. The
+// program never sets a locale, so the point is ".".
+NumberProblem readFloat(std::string_view token, float& value)
+{
+    if (isNonFiniteName(token)) {
+        value = NAN;
+        return NumberProblem::None;
+    }
+    if (!isDecimalNumber(token)) {
+        return NumberProblem::NotANumber;
+    }
+    const std::string text(token);
+    value = std::strtof(text.c_str(), nullptr);
+    // Out of range as from_chars has it: too large for a float, or so small it rounds to 0.
+    const bool nonZeroDigit = text.find_first_of("123456789") < text.find_first_of("eE");
+    if (std::isinf(value) || (value == 0.0f && nonZeroDigit)) {
+        return NumberProblem::OutOfRange;
+    }
+    return NumberProblem::None;
+}
+
+#endif
+
 }  // namespace
 
 NumberProblem parseNumber(std::string_view token, float& out)
@@ -106,32 +175,26 @@ NumberProblem parseNumber(std::string_view token, float& out)
     if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') {
         token.remove_prefix(1);
     }
-    const char* first = token.data();
-    const char* last = token.data() + token.size();
     float value = 0.0f;
-    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument || r.ptr != last || token.empty()) {
-        return NumberProblem::NotANumber;
-    }
-    if (r.ec == std::errc::result_out_of_range) {
-        return NumberProblem::OutOfRange;
-    }
-    if (!std::isfinite(value)) {
+    const NumberProblem problem = readFloat(token, value);
+    if (problem == NumberProblem::None && !std::isfinite(value)) {
         return NumberProblem::NotFinite;
     }
-    out = value;
-    return NumberProblem::None;
+    if (problem == NumberProblem::None) {
+        out = value;
+    }
+    return problem;
 }
 
 std::string numberProblemText(std::string_view token, NumberProblem problem)
 {
     switch (problem) {
     case NumberProblem::NotANumber:
-        return quoted(token) + " is not a number";
+        return quotedText(token) + " is not a number";
     case NumberProblem::OutOfRange:
-        return quoted(token) + " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
+        return quotedText(token) + " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
     case NumberProblem::NotFinite:
-        return quoted(token) + " is not a finite number";
+        return quotedText(token) + " is not a finite number";
     case NumberProblem::None:
         break;
     }
@@ -243,7 +306,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
             if (word == KEYS[k].name) found = k;
         }
         if (found < 0) {
-            std::string message = "unknown key " + quoted(word);
+            std::string message = "unknown key " + quotedText(word);
             if (std::string near = nearestViewKey(word, s.given); !near.empty()) {
                 message += ", did you mean " + near + "?";
             }
@@ -272,7 +335,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
             if (std::optional<ProjectionKind> kind = parseProjectionKind(fields[1])) {
                 s.kind = *kind;
             } else {
-                error(lineNumber, "unknown kind " + quoted(fields[1]) +
+                error(lineNumber, "unknown kind " + quotedText(fields[1]) +
                                       ", use 1, 2, 3, parallel, perspective or "
                                       "perspective-to-parallel");
             }
