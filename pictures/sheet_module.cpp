@@ -52,7 +52,7 @@ std::string validUtf8(const std::string& text)
             at += used;
         } else {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(bytes[at]));
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(bytes[at]));
             out += escaped;
             ++at;
         }

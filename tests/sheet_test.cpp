@@ -581,7 +581,7 @@ TEST(StagesSheet, TheSmallestSizeKeepsTextReadable)
     EXPECT_GE(inkedHeight(png, {panel.x + 2, panel.y + 2, 60, 16}, 160), 10);
 
     // On paper no word is under 7 pt, whatever the width.
-    for (const std::string size : {"600", "1500", "8000"}) {
+    for (const char* size : {"600", "1500", "8000"}) {
         ASSERT_EQ(viewSteps({"--stages", dir + "/small.pdf", "--size", size}).exitStatus, 0);
         const std::string boxes = runCommand({"/usr/bin/pdftotext", "-bbox", dir + "/small.pdf", "-"}).out;
         size_t words = 0;
@@ -601,16 +601,16 @@ TEST(StagesSheet, ANameThatIsNotUtf8IsStillDrawn)
     const std::string dir = freshDir("sheet-bytes");
     const std::string view = dir + "/h\xff.view";
     std::system(("cp '" + std::string(EXAMPLES_DIR) + "/house.view' '" + view + "'").c_str());
-    for (const std::string sheet : {dir + "/s\xfe.pdf", dir + "/s\xfe.png"}) {
+    for (const std::string& sheet : {dir + "/s\xfe.pdf", dir + "/s\xfe.png"}) {
         CommandResult r = viewSteps({view, "--stages", sheet});
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, viewSteps({}).out);
     }
     EXPECT_TRUE(Png(dir + "/s\xfe.png").ok());
-    // The heading shows the byte that is not UTF-8 as \xFF.
+    // The heading shows the byte that is not UTF-8 as \xff.
     CommandResult text = runCommand({"/usr/bin/pdftotext", dir + "/s\xfe.pdf", "-"});
-    EXPECT_NE(text.out.find("view-steps: h\\xFF.view, kind 3"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("view-steps: h\\xff.view, kind 3"), std::string::npos) << text.out;
 }
 
 }  // namespace
