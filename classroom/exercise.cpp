@@ -91,5 +91,6 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
     t += "front   " + whole(front) + "\n";
     t += "back    " + whole(back) + "\n";
     t += "kind    " + std::to_string(kind) + "\n";
+    t += std::string("method  ") + methodName + "\n";
     return t;
 }

@@ -151,8 +151,12 @@ Request readRequest(const Options& o)
         q.name = "built-in";
     } else {
         const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
-        ViewReading reading = readViewFile(o.file, shown);
+        // Flags may complete the file: a key they give is not missing from it.
+        bool supplied[KEY_COUNT] = {};
+        for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !o.field[k].empty();
+        ViewReading reading = readViewFile(o.file, shown, supplied);
         q.settings = reading.settings;
+        q.method = reading.settings.method;
         q.errors = reading.errors;
         q.name = o.file == "-" ? "stdin" : printableText(baseName(o.file));
     }
@@ -331,7 +335,7 @@ int runShow(const Request& q, const ViewNormalization& n)
         return EXIT_BAD_INPUT;
     }
     const std::string title = "view-steps: " + q.name;
-    const ShowRequest request{&n, title.c_str()};
+    const ShowRequest request{&n, title.c_str(), viewWindowAspect(q.settings.view.window)};
     show(&request);  // runs until the window is closed, and exits there
     return EXIT_DONE;
 }
@@ -355,6 +359,13 @@ int runOnView(const Options& o)
     buildNormalization(view, kind, q.method, n);
     printErrors(viewWarnings(view, kind, q.method, n));
 
+    // A window needs a display; without one, no file is written either.
+    if (o.mode == SHOW) {
+        if (const std::string problem = displayProblem(); !problem.empty()) {
+            std::fprintf(stderr, "--show needs an X display: %s\n", problem.c_str());
+            return EXIT_BAD_INPUT;
+        }
+    }
     // The sheet first: if it cannot be written, nothing is printed either.
     if (!o.stages.empty() && !drawSheet(o, q, n)) {
         return EXIT_BAD_INPUT;
@@ -436,7 +447,8 @@ int main(int argc, char** argv)
                    "default the file's kind, else 3 (e.g. --kind parallel)")
         ->type_name("K");
     app.add_option("--method", o.method,
-                   "documented (default) or textbook (e.g. --method textbook)")
+                   "documented or textbook; default the file's method, else documented "
+                   "(e.g. --method textbook)")
         ->type_name("M");
     const char* const fieldHelp[KEY_KIND][2] = {
         {"X,Y,Z", "view reference point, world (e.g. --vrp 16,0,54)"},

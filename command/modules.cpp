@@ -39,3 +39,15 @@ void* loadModuleEntry(const char* module, const char* entry, std::string& error)
     error = std::string(module) + " is not installed beside view-steps";
     return nullptr;
 }
+
+std::string displayProblem()
+{
+    std::string error;
+    auto check = reinterpret_cast<DisplayCheckEntry>(
+        loadModuleEntry(WINDOW_MODULE, DISPLAY_CHECK_ENTRY, error));
+    if (check == nullptr) {
+        return "cannot load the window: " + error;
+    }
+    char reason[256] = {};
+    return check(reason, sizeof reason) == 0 ? "" : reason;
+}

@@ -7,15 +7,22 @@
 #include <string>
 
 // What the window module needs: the normalization whose total it draws and whose reports
-// it prints on every redraw, and the window title.
+// it prints on every redraw, the window title, and the view window's aspect (width over
+// height, as viewWindowAspect gives it), which the picture keeps.
 struct ShowRequest {
     const ViewNormalization* normalization;
     const char* title;
+    double aspect;
 };
 // Opens the window and runs the toolkit's loop, which ends the process.
 using ShowEntry = void (*)(const ShowRequest*);
 constexpr const char WINDOW_MODULE[] = "view-steps-window.so";
 constexpr const char WINDOW_ENTRY[] = "viewStepsShowWindow";
+
+// In the window module too: 0 when an X display opens (DISPLAY, as the toolkit reads it);
+// otherwise 1, with why in error (size bytes): "cannot open display \":4093\"".
+using DisplayCheckEntry = int (*)(char* error, size_t size);
+constexpr const char DISPLAY_CHECK_ENTRY[] = "viewStepsCheckDisplay";
 
 // What the sheet module needs to draw the stages of a normalization into a file.
 struct SheetRequest {
@@ -36,3 +43,8 @@ constexpr const char SHEET_ENTRY[] = "viewStepsDrawSheet";
 // The address of entry in module, looked up beside the running executable and then in
 // the installed module folder; nullptr with the reason in error when it cannot be loaded.
 void* loadModuleEntry(const char* module, const char* entry, std::string& error);
+
+// Empty when a window can be opened; otherwise why not, for any mode that opens one:
+// "cannot open display \":4093\"", "cannot open display (DISPLAY is not set)", or why the
+// window module did not load. Say it as "--show needs an X display: " + the reason.
+std::string displayProblem();

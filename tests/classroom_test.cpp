@@ -86,7 +86,7 @@ TEST(Exercise, ThousandSeedsGiveOnlyWellPosedViewsForEveryKindAndMethod)
                 while (std::getline(lines, line)) {
                     std::istringstream fields(line);
                     fields >> word;
-                    if (word == "kind") continue;
+                    if (word == "kind" || word == "method") continue;
                     while (fields >> word) ASSERT_TRUE(handWorkable(word)) << word;
                 }
             }

@@ -22,14 +22,15 @@ if env -u DISPLAY "$work/prefix/bin/house-viewer" 2>"$work/err"; then
   echo "house-viewer ran with no display"; exit 1
 fi
 grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
-# ...view-steps prints the reports, and finds its window module from bin/ (GLUT's
-# message, not a failure to load, when there is no display).
+# ...view-steps prints the reports, and finds its window module from bin/ (the module's
+# display check answers, not a failure to load, when there is no display).
 "$work/prefix/bin/view-steps" "$examples/house.view" >"$work/reports"
 grep -q '^Transformacion Total $' "$work/reports" || { echo "installed view-steps printed no total"; exit 1; }
 if env -u DISPLAY "$work/prefix/bin/view-steps" --show 2>"$work/err" >/dev/null; then
   echo "view-steps --show ran with no display"; exit 1
 fi
-grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
+grep -qx -- "--show needs an X display: cannot open display (DISPLAY is not set)" "$work/err" ||
+  { cat "$work/err"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>&1)
 deb=$(ls "$work/package"/house-viewer_*.deb)

@@ -170,6 +170,10 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
          "F: missing vrp, vup, prp, window, front and back (a view gives vrp, vpn, vup, prp, "
          "window, front and back)\n"},
         {"kind takes one value", head + tail + "kind 1 2\n", {}, "F:8: kind takes 1 value, found 2\n"},
+        {"unknown method", head + tail + "method foley\n", {},
+         "F:8: unknown method \"foley\", use documented or textbook\n"},
+        {"flags complete only the keys they give", head + "back -30\n", {"--back=-20"},
+         "F: missing front (a view gives vrp, vpn, vup, prp, window, front and back)\n"},
         {"bad kind flag", "", {"--kind", "4"},
          "--kind: unknown kind \"4\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
         {"bad method", "", {"--method", "foley"}, "--method: unknown method \"foley\", use documented or textbook\n"},
@@ -332,6 +336,65 @@ TEST(ViewSteps, OutputThatCannotBeWrittenIsAnError)
         EXPECT_EQ(r.err, "view-steps: cannot write standard output: No space left on device\n")
             << shown;
     }
+}
+
+TEST(ViewSteps, ShowWithoutADisplaySaysSoBeforeWritingAnything)
+{
+    const std::string sheet = testing::TempDir() + "no-display.png";
+    struct Case {
+        std::string display;  // "" leaves DISPLAY unset
+        std::string err;
+    } cases[] = {
+        {"", "--show needs an X display: cannot open display (DISPLAY is not set)\n"},
+        // A display number far above any that a server here uses.
+        {":4093", "--show needs an X display: cannot open display \":4093\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(sheet.c_str());
+        CommandResult r = runCommand({"/bin/sh", "-c",
+                                      (c.display.empty() ? "" : "DISPLAY=" + c.display + " ") +
+                                          "exec \"$0\" --show --stages \"$1\"",
+                                      VIEW_STEPS_PATH, sheet});
+        EXPECT_EQ(r.exitStatus, 2) << c.display;
+        EXPECT_EQ(r.out, "") << c.display;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(fileText(sheet), "") << "the sheet was written without a display";
+    }
+}
+
+TEST(ViewSteps, TheFilesMethodCountsAndFlagsCompleteAFile)
+{
+    const std::string house = fileText(EXAMPLES + "/house.view");
+    const std::string textbook = viewSteps({"--method", "textbook"}).out;
+    struct Case {
+        std::string name;
+        std::string file;
+        std::vector<std::string> flags;
+        std::string out;
+    } cases[] = {
+        {"the file's method", house + "method textbook\n", {}, textbook},
+        {"the flag over the file's method", house + "method textbook\n", {"--method=documented"},
+         reportsText(HOUSE_KIND3)},
+        {"a file without back, completed by --back",
+         "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\nwindow -20 20 -5 35\nfront -1\n",
+         {"--back=-30"}, reportsText(HOUSE_KIND3)},
+        {"a file of only a kind and a method, completed by every flag",
+         "kind 3\nmethod textbook\n", viewFlags(HOUSE), textbook},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.begin(), writeTempFile("method.view", c.file));
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+    // An exercise names its method, so that its key is that method's.
+    CommandResult exercise = viewSteps({"--exercise", "1144", "--kind", "2", "--method", "textbook"});
+    ASSERT_EQ(exercise.exitStatus, 0);
+    EXPECT_NE(exercise.out.find("\nkind    2\nmethod  textbook\n"), std::string::npos) << exercise.out;
+    const std::string file = writeTempFile("exercise-method.view", exercise.out);
+    EXPECT_EQ(viewSteps({file}).out, viewSteps({file, "--method=textbook"}).out);
+    EXPECT_NE(viewSteps({file}).out, viewSteps({file, "--method=documented"}).out);
 }
 
 // The sixteen values of the report with this title in text; empty if there is none.

@@ -330,6 +330,53 @@ TEST(ViewStepsWindow, DrawsTheHouseThroughTheFilesViewAndPrintsItsReports)
     EXPECT_EQ(builtIn.start({VIEW_STEPS_PATH, "--show"}, VIEWER_ENV, 10s, "view-steps: built-in"), "");
 }
 
+// A view window 24 wide and 32 tall: vrp (8, 8, 54), vpn (0, 0, 1), vup (0, 1, 0), so
+// u = x - 8, v = y - 8 and n = z - 54; DOP = CW - prp = (5, 5, -50) shears u and v by
+// 0.1 per unit of n, so that the red face shows beside the blue one.
+const char TALL_VIEW[] = "vrp 8 8 54\nvpn 0 0 1\nvup 0 1 0\nprp -5 -5 50\n"
+                         "window -12 12 -16 16\nfront 10\nback -30\nkind 1\n";
+
+// Where TALL_VIEW puts a world point when the picture keeps the view window's aspect 3:4:
+// the largest 3:4 rectangle that fits the window, centred, shows u in [-12, 12] and
+// v in [-16, 16].
+Pixel tallPixel(double x, double y, double z, int width, int height)
+{
+    const double aspect = 24.0 / 32.0;
+    const double tall = std::min(static_cast<double>(height), width / aspect);
+    const double u = x - 8 + 0.1 * (z - 54), v = y - 8 + 0.1 * (z - 54);
+    return {width / 2.0 + u / 12 * aspect * tall / 2, height / 2.0 - v / 16 * tall / 2};
+}
+
+TEST(ViewStepsWindow, KeepsTheViewWindowsAspect)
+{
+    const std::string file = testing::TempDir() + "tall.view";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(TALL_VIEW, f);
+    std::fclose(f);
+    ViewerSession session;
+    ChildProcess plain({VIEW_STEPS_PATH, file}, "", VIEWER_ENV);
+    ASSERT_NE(plain.waitForExit(10s), -1);
+    session.setText = plain.stdoutText();
+    ASSERT_EQ(session.start({VIEW_STEPS_PATH, file, "--show"}, VIEWER_ENV, 10s, "view-steps: tall.view"),
+              "");
+    // At first 3:4 at house-viewer's 300 pixels along the longer side; then, widened, the
+    // picture keeps 3:4 in the middle instead of stretching.
+    EXPECT_EQ(session.client.size(session.window), std::make_pair(225, 300));
+    for (WindowSize size : {WindowSize{225, 300}, WindowSize{450, 300}}) {
+        if (size.width != 225) {
+            session.client.resize(session.window, size.width, size.height);
+            ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
+                                                       size.height, 10s));
+        }
+        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
+        std::vector<std::string> problems =
+            pictureAfterRedraws(session, size.width, size.height, tallPixel);
+        EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
+                                      << joined(problems);
+    }
+}
+
 TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)
 {
     // An unset DISPLAY, and one that names a server nobody runs (a display number

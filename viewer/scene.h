@@ -33,3 +33,20 @@ struct ProjectionBounds {
 // Aspect-correct bounds: halfExtent along the shorter side and along z, stretched along
 // the longer side. A zero width or height counts as 1 pixel, so nothing divides by zero.
 ProjectionBounds projectionBounds(int width, int height, float halfExtent);
+
+// Bounds that keep a view window's aspect: the canonical square x, y in [-halfExtent,
+// halfExtent] stands for a view window aspect times as wide as tall, so it is drawn as the
+// largest rectangle of that aspect that fits the window, centred; the rest of the window
+// shows what lies beyond. aspect 1 gives projectionBounds' bounds.
+ProjectionBounds viewWindowBounds(int width, int height, float halfExtent, double aspect);
+
+// The aspect of the view window, |umax - umin| / |vmax - vmin|, kept within [1/8, 8] so
+// that a window stays usable; 1 when it has no finite, non-zero size.
+double viewWindowAspect(const ViewWindow& window);
+
+// A screen window's first size for that aspect: longSide pixels along its longer side.
+struct WindowShape {
+    int width;
+    int height;
+};
+WindowShape initialWindowShape(double aspect, int longSide);

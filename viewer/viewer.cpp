@@ -29,7 +29,11 @@ void initScene()
 
 void reshapeWindow(int width, int height)
 {
-    ProjectionBounds b = projectionBounds(width, height, sceneHalfExtent);
+    applyProjection(projectionBounds(width, height, sceneHalfExtent));
+}
+
+void applyProjection(const ProjectionBounds& b)
+{
     glViewport(0, 0, b.viewportWidth, b.viewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

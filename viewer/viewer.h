@@ -11,6 +11,9 @@ void initScene();
 // projection; leaves the modelview matrix selected and reset.
 void reshapeWindow(int width, int height);
 
+// The viewport and orthographic projection of b, as reshapeWindow sets them.
+void applyProjection(const ProjectionBounds& b);
+
 // Display callback: prints the six reports of the built-in view, draws the house through
 // the total and flushes both the picture and stdout.
 void displayFrame();

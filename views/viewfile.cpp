@@ -18,7 +18,8 @@ struct KeyInfo {
     int arity;
 };
 const KeyInfo KEYS[KEY_COUNT] = {{"vrp", 3},    {"vpn", 3},   {"vup", 3},  {"prp", 3},
-                                 {"window", 4}, {"front", 1}, {"back", 1}, {"kind", 1}};
+                                 {"window", 4}, {"front", 1}, {"back", 1}, {"kind", 1},
+                                 {"method", 1}};
 
 // At most this many errors are listed; a file with more is not a view file gone slightly
 // wrong, and a screenful tells the reader as much.
@@ -212,6 +213,7 @@ void storeViewSetting(ViewKey key, const float* values, ViewSpec& view)
     case KEY_FRONT: view.front = values[0]; break;
     case KEY_BACK: view.back = values[0]; break;
     case KEY_KIND:
+    case KEY_METHOD:
     case KEY_COUNT: break;
     }
 }
@@ -264,7 +266,7 @@ std::optional<NormalizationMethod> parseMethod(std::string_view text)
     return std::nullopt;
 }
 
-ViewReading parseViewText(std::string_view text, const std::string& name)
+ViewReading parseViewText(std::string_view text, const std::string& name, const bool* supplied)
 {
     ViewReading reading;
     auto& errors = reading.errors;
@@ -326,7 +328,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
             const bool one = KEYS[key].arity == 1;
             error(lineNumber, std::string(KEYS[key].name) + " takes " +
                                   std::to_string(KEYS[key].arity) +
-                                  (key == KEY_KIND ? (one ? " value" : " values")
+                                  (key >= KEY_KIND ? (one ? " value" : " values")
                                                    : (one ? " number" : " numbers")) +
                                   ", found " + std::to_string(values));
             continue;
@@ -338,6 +340,15 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
                 error(lineNumber, "unknown kind " + quotedText(fields[1]) +
                                       ", use 1, 2, 3, parallel, perspective or "
                                       "perspective-to-parallel");
+            }
+            continue;
+        }
+        if (key == KEY_METHOD) {
+            if (std::optional<NormalizationMethod> method = parseMethod(fields[1])) {
+                s.method = *method;
+            } else {
+                error(lineNumber, "unknown method " + quotedText(fields[1]) +
+                                      ", use documented or textbook");
             }
             continue;
         }
@@ -363,7 +374,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name)
     }
     std::vector<std::string> missing;
     for (int k = 0; k < KEY_KIND; ++k) {
-        if (!s.given[k]) missing.push_back(KEYS[k].name);
+        if (!s.given[k] && (supplied == nullptr || !supplied[k])) missing.push_back(KEYS[k].name);
     }
     if (!missing.empty()) {
         errors.push_back(name + ": missing " + listOf(missing) +
@@ -412,7 +423,7 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-ViewReading readViewFile(const std::string& path, const std::string& name)
+ViewReading readViewFile(const std::string& path, const std::string& name, const bool* supplied)
 {
     std::string text, error;
     if (!readTextFile(path, text, error)) {
@@ -420,7 +431,7 @@ ViewReading readViewFile(const std::string& path, const std::string& name)
         failed.errors.push_back(name + ": " + error);
         return failed;
     }
-    return parseViewText(text, name);
+    return parseViewText(text, name, supplied);
 }
 
 std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,

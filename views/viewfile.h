@@ -3,7 +3,8 @@
 //
 // A view file has one setting per line, fields separated by spaces or tabs, "#" starting
 // a comment:   vrp 16 0 54   vpn 1 0 1   vup 0 1 0   prp 0 25 28.2
-//              window -20 20 -5 35   front -1   back -30   kind 3 (optional)
+//              window -20 20 -5 35   front -1   back -30
+// and optionally   kind 3   method textbook   (the kind and the method it was made for).
 #pragma once
 
 #include "viewing.h"
@@ -23,9 +24,10 @@ NumberProblem parseNumber(std::string_view token, float& out);
 // The message for a token with that problem, e.g. "\"1,5\" is not a number".
 std::string numberProblemText(std::string_view token, NumberProblem problem);
 
-// The settings of a view file, in file order; KIND is optional.
+// The settings of a view file, in file order; KIND and METHOD are optional, the seven
+// before KIND make the view.
 enum ViewKey { KEY_VRP, KEY_VPN, KEY_VUP, KEY_PRP, KEY_WINDOW, KEY_FRONT, KEY_BACK, KEY_KIND,
-               KEY_COUNT };
+               KEY_METHOD, KEY_COUNT };
 
 // The key's name in a file ("vrp") and how many values it takes.
 const char* viewKeyName(ViewKey key);
@@ -36,7 +38,8 @@ int viewKeyArity(ViewKey key);
 // marked in taken (indexed by ViewKey), already given, count as one slip further away.
 std::string nearestViewKey(std::string_view word, const bool* taken = nullptr);
 
-// Stores viewKeyArity(key) values into the field of view that key names (not KEY_KIND).
+// Stores viewKeyArity(key) values into the field of view that key names (not KEY_KIND or
+// KEY_METHOD).
 void storeViewSetting(ViewKey key, const float* values, ViewSpec& view);
 
 // 1, 2 or 3 from "1", "2", "3", "parallel", "perspective" or "perspective-to-parallel".
@@ -49,16 +52,20 @@ std::optional<NormalizationMethod> parseMethod(std::string_view text);
 struct ViewSettings {
     ViewSpec view{};
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    NormalizationMethod method = NormalizationMethod::Documented;
     bool given[KEY_COUNT] = {};
 };
 
 // The settings in text and every error in it, each as "NAME:LINE: message" or
-// "NAME: message"; the settings are complete when there is no error.
+// "NAME: message"; the settings are complete when there is no error. Keys marked in
+// supplied (indexed by ViewKey) come from elsewhere, the command line, and are not missing
+// when the text leaves them out.
 struct ViewReading {
     ViewSettings settings;
     std::vector<std::string> errors;
 };
-ViewReading parseViewText(std::string_view text, const std::string& name);
+ViewReading parseViewText(std::string_view text, const std::string& name,
+                          const bool* supplied = nullptr);
 
 // The longest view file read; anything longer is not a view file.
 constexpr size_t MAX_VIEW_FILE_BYTES = 1 << 20;
@@ -69,7 +76,8 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
 
 // Reads the file at path ("-" for standard input) and parses it; errors as above, also
 // for a file that cannot be read. name is what messages call it.
-ViewReading readViewFile(const std::string& path, const std::string& name);
+ViewReading readViewFile(const std::string& path, const std::string& name,
+                         const bool* supplied = nullptr);
 
 // count comma-separated numbers from a command-line value, e.g. "16,0,54"; errors as
 // "FLAG: message".
