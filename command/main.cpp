@@ -33,7 +33,8 @@ constexpr int EXIT_BAD_INPUT = 2;
 
 // The width of a sheet of stages, in PNG pixels and in the vector formats' units.
 constexpr int DEFAULT_SHEET_WIDTH = 1500;
-constexpr int MIN_SHEET_WIDTH = 300;
+// The narrowest sheet whose row titles still fit at the smallest text.
+constexpr int MIN_SHEET_WIDTH = 600;
 constexpr int MAX_SHEET_WIDTH = 8000;
 
 // What view-steps is asked to do: one mode per run, chosen by its option in the table
@@ -74,6 +75,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
+    {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
     {"--tolerance",    0,        CHECK,                    nullptr},
 };
 
@@ -90,6 +92,7 @@ struct Options {
     std::string tolerance;
     std::string stages;  // the sheet's path, when given
     std::string size;
+    std::string paper;  // a PDF sheet's paper, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -137,6 +140,7 @@ struct Request {
     NormalizationMethod method = NormalizationMethod::Documented;
     std::string name;  // for the window title
     int sheetWidth = DEFAULT_SHEET_WIDTH;
+    const Paper* paper = &PAPER_A4;
     std::vector<std::string> errors;
 };
 
@@ -189,6 +193,18 @@ Request readRequest(const Options& o)
                                std::to_string(MAX_SHEET_WIDTH));
         } else {
             q.sheetWidth = width;
+        }
+    }
+    if (!o.paper.empty()) {
+        if (const Paper* paper = paperNamed(o.paper)) {
+            q.paper = paper;
+        } else {
+            q.errors.push_back("--paper: unknown paper " + quotedText(o.paper) +
+                               ", use a4 or letter");
+        }
+        if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
+            sheetFormatOf(o.stages) != SheetFormat::Unknown) {
+            q.errors.push_back("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet");
         }
     }
     return q;
@@ -303,7 +319,7 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
                                 ", " + (q.method == NormalizationMethod::Textbook
                                             ? "textbook" : "documented") + " method";
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
-                         q.sheetWidth, {}};
+                         q.sheetWidth, q.paper->name, {}};
     if (draw(&request) != 0) {
         std::fprintf(stderr, "--stages: %s\n", request.error);
         return false;
@@ -498,12 +514,17 @@ int main(int argc, char** argv)
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
-                   ".png, .svg or .pdf (e.g. --stages steps.png)")
+                   ".png or .svg (one tall sheet) or .pdf (pages to print) "
+                   "(e.g. --stages steps.png)")
         ->type_name("FILE");
     app.add_option("--size", o.size,
-                   "the sheet's width: PNG pixels, and the vector sheets alike; default 1500 "
-                   "(e.g. --size 2400)")
+                   "the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
+                   "default 1500 (e.g. --size 2400)")
         ->type_name("WIDTH");
+    app.add_option("--paper", o.paper,
+                   "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
+                   "a page as fit (e.g. --paper letter)")
+        ->type_name("PAPER");
     app.footer(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"

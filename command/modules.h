@@ -32,6 +32,7 @@ struct SheetRequest {
     const char* heading;  // the sheet's title line
     const char* path;     // .png, .svg or .pdf
     int width;            // PNG pixels; the vector sheets use the same units
+    const char* paper;    // a PDF's paper, "a4" or "letter"; nullptr: A4
     char error[512];      // why the file was not written
 };
 // Writes the whole file or none of it; 0 when written.
