@@ -45,9 +45,10 @@ enum Mode : ModeSet {
     CHECK = 1u << 2,     // --check ANSWERS
     SHOW = 1u << 3,      // --show
     EXERCISE = 1u << 4,  // --exercise SEED
+    EXPLORE = 1u << 5,   // --explore
 };
 // The modes that work on the user's view: the file, the fields, the kind and the method.
-constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW;
+constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
 // The modes beside which the sheet of stages may be drawn.
 constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
 
@@ -58,6 +59,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     // option          chooses   has an effect in          only beside
     {"--check",        CHECK,    CHECK,                    nullptr},
     {"--show",         SHOW,     SHOW,                     nullptr},
+    {"--explore",      EXPLORE,  EXPLORE,                  nullptr},
     {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
@@ -340,6 +342,21 @@ int runShow(const Request& q, const ViewNormalization& n)
     return EXIT_DONE;
 }
 
+// --explore: the explorer window, which prints the reports at its start and after each
+// change, and ends the process when closed.
+int runExplorer(const Request& q)
+{
+    std::string error;
+    auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
+    if (explore == nullptr) {
+        std::fprintf(stderr, "view-steps: --explore: cannot load the explorer: %s\n", error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
+    explore(&request);  // runs until the window is closed, and exits there
+    return EXIT_DONE;
+}
+
 // Everything but --exercise: the view read, its warnings, then what the mode asks for.
 int runOnView(const Options& o)
 {
@@ -360,9 +377,10 @@ int runOnView(const Options& o)
     printErrors(viewWarnings(view, kind, q.method, n));
 
     // A window needs a display; without one, no file is written either.
-    if (o.mode == SHOW) {
+    if (o.mode == SHOW || o.mode == EXPLORE) {
         if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, "--show needs an X display: %s\n", problem.c_str());
+            std::fprintf(stderr, "%s needs an X display: %s\n",
+                         o.mode == SHOW ? "--show" : "--explore", problem.c_str());
             return EXIT_BAD_INPUT;
         }
     }
@@ -373,6 +391,8 @@ int runOnView(const Options& o)
     switch (o.mode) {
     case SHOW:
         return runShow(q, n);
+    case EXPLORE:
+        return runExplorer(q);
     case CHECK:
         return runCheck(o, q, n);
     case EXPORT:
@@ -440,6 +460,7 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION);
     Options o;
     bool show = false;
+    bool explore = false;
     app.add_option(VIEW_FILE_OPTION, o.file,
                    "view file, - for standard input (e.g. examples/house.view)");
     app.add_option("--kind", o.kind,
@@ -471,6 +492,10 @@ int main(int argc, char** argv)
     app.add_flag("--show", show,
                  "open a window that draws the house through the total and prints the reports "
                  "on every redraw (e.g. --show)");
+    app.add_flag("--explore", explore,
+                 "open the explorer: change the view's numbers, kind and method with keys and "
+                 "watch every step; prints the reports at start and after each change "
+                 "(e.g. --explore)");
     app.add_option("--format", o.format,
                    "text (default, the reports), latex (bmatrix per step, for handouts) or json "
                    "(for autograders) (e.g. --format latex)")

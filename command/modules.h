@@ -40,6 +40,19 @@ using SheetEntry = int (*)(SheetRequest*);
 constexpr const char SHEET_MODULE[] = "view-steps-sheet.so";
 constexpr const char SHEET_ENTRY[] = "viewStepsDrawSheet";
 
+// What the explorer window needs: the view it starts with, its kind and method, and the
+// NAME of its title "view-steps explorer: NAME" and of the files it writes.
+struct ExploreRequest {
+    const ViewSpec* view;
+    ProjectionKind kind;
+    NormalizationMethod method;
+    const char* name;
+};
+// Opens the explorer and runs the toolkit's loop, which ends the process.
+using ExploreEntry = void (*)(const ExploreRequest*);
+constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
+constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
+
 // The address of entry in module, looked up beside the running executable and then in
 // the installed module folder; nullptr with the reason in error when it cannot be loaded.
 void* loadModuleEntry(const char* module, const char* entry, std::string& error);
