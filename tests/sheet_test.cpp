@@ -483,6 +483,7 @@ TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
             EXPECT_EQ(countOf(text, "side (z-y)"), c.rows[page]);
             EXPECT_EQ(countOf(text, "cabinet"), c.rows[page]);
             EXPECT_EQ(countOf(text, "view-steps: built-in"), page == 0 ? 1u : 0u);
+            EXPECT_EQ(countOf(text, "page " + number + " of " + std::to_string(c.rows.size())), 1u);
         }
         // Vector: nothing drawn as an image.
         CommandResult images = runCommand({"/usr/bin/pdfimages", "-list", path});
