@@ -118,7 +118,7 @@ void drawHeading(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& draw
     for (const SheetLayout::LegendEntry& e : layout.legend) {
         setInk(cr, e.ink, u);
         cairo_move_to(cr, e.swatch.x, e.swatch.y);
-        cairo_line_to(cr, e.swatch.x + 22 * u, e.swatch.y);
+        cairo_line_to(cr, e.swatch.x + layout.swatchLength, e.swatch.y);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
         cairo_set_source_rgb(cr, 0, 0, 0);

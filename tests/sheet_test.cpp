@@ -523,7 +523,7 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
         int bestY = 0, bestInk = -1;
         Rgb best{255, 255, 255};
         for (int y = int(e.swatch.y) - 2; y <= int(e.swatch.y) + 2; ++y) {
-            for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) {
+            for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x + layout.swatchLength) - 1; ++x) {
                 const Rgb c = png.at(x, y);
                 const int ink = 3 * 255 - c.r - c.g - c.b;
                 if (ink > bestInk) {
@@ -535,7 +535,9 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
         }
         ASSERT_GT(bestInk, 60) << inkStyle(e.ink).legend << " not drawn";
         bool gap = false;
-        for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) gap = gap || isWhite(png.at(x, bestY));
+        for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x + layout.swatchLength) - 1; ++x) {
+            gap = gap || isWhite(png.at(x, bestY));
+        }
         swatches.push_back({best, gap});
     }
     for (size_t i = 0; i < swatches.size(); ++i) {
