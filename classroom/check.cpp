@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -35,8 +36,18 @@ std::optional<double> answerValue(std::string_view token)
 {
     if (token.size() > 1 && token[0] == '+') token.remove_prefix(1);
     double value = 0;
+#if defined(__cpp_lib_to_chars)
     const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
     if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
+#else
+    // libc++ 13 (em++) has no floating-point from_chars: strtod in the C locale, held to
+    // the same grammar (no hexadecimal, no space).
+    const std::string text(token);
+    char* end = nullptr;
+    if (text.empty() || text.find_first_of("xX \t") != std::string::npos) return std::nullopt;
+    value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+#endif
     return value;
 }
 

@@ -33,7 +33,8 @@ constexpr int EXIT_BAD_INPUT = 2;
 
 // The width of a sheet of stages, in PNG pixels and in the vector formats' units.
 constexpr int DEFAULT_SHEET_WIDTH = 1500;
-constexpr int MIN_SHEET_WIDTH = 300;
+// The narrowest sheet whose row titles still fit at the smallest text.
+constexpr int MIN_SHEET_WIDTH = 600;
 constexpr int MAX_SHEET_WIDTH = 8000;
 
 // What view-steps is asked to do: one mode per run, chosen by its option in the table
@@ -44,9 +45,10 @@ enum Mode : ModeSet {
     CHECK = 1u << 2,     // --check ANSWERS
     SHOW = 1u << 3,      // --show
     EXERCISE = 1u << 4,  // --exercise SEED
+    EXPLORE = 1u << 5,   // --explore
 };
 // The modes that work on the user's view: the file, the fields, the kind and the method.
-constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW;
+constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
 // The modes beside which the sheet of stages may be drawn.
 constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
 
@@ -57,6 +59,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     // option          chooses   has an effect in          only beside
     {"--check",        CHECK,    CHECK,                    nullptr},
     {"--show",         SHOW,     SHOW,                     nullptr},
+    {"--explore",      EXPLORE,  EXPLORE,                  nullptr},
     {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
@@ -72,6 +75,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
+    {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
     {"--tolerance",    0,        CHECK,                    nullptr},
 };
 
@@ -88,6 +92,7 @@ struct Options {
     std::string tolerance;
     std::string stages;  // the sheet's path, when given
     std::string size;
+    std::string paper;  // a PDF sheet's paper, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -135,6 +140,7 @@ struct Request {
     NormalizationMethod method = NormalizationMethod::Documented;
     std::string name;  // for the window title
     int sheetWidth = DEFAULT_SHEET_WIDTH;
+    const Paper* paper = &PAPER_A4;
     std::vector<std::string> errors;
 };
 
@@ -187,6 +193,18 @@ Request readRequest(const Options& o)
                                std::to_string(MAX_SHEET_WIDTH));
         } else {
             q.sheetWidth = width;
+        }
+    }
+    if (!o.paper.empty()) {
+        if (const Paper* paper = paperNamed(o.paper)) {
+            q.paper = paper;
+        } else {
+            q.errors.push_back("--paper: unknown paper " + quotedText(o.paper) +
+                               ", use a4 or letter");
+        }
+        if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
+            sheetFormatOf(o.stages) != SheetFormat::Unknown) {
+            q.errors.push_back("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet");
         }
     }
     return q;
@@ -301,7 +319,7 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
                                 ", " + (q.method == NormalizationMethod::Textbook
                                             ? "textbook" : "documented") + " method";
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
-                         q.sheetWidth, {}};
+                         q.sheetWidth, q.paper->name, {}};
     if (draw(&request) != 0) {
         std::fprintf(stderr, "--stages: %s\n", request.error);
         return false;
@@ -321,6 +339,21 @@ int runShow(const Request& q, const ViewNormalization& n)
     const std::string title = "view-steps: " + q.name;
     const ShowRequest request{&n, title.c_str(), viewWindowAspect(q.settings.view.window)};
     show(&request);  // runs until the window is closed, and exits there
+    return EXIT_DONE;
+}
+
+// --explore: the explorer window, which prints the reports at its start and after each
+// change, and ends the process when closed.
+int runExplorer(const Request& q)
+{
+    std::string error;
+    auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
+    if (explore == nullptr) {
+        std::fprintf(stderr, "view-steps: --explore: cannot load the explorer: %s\n", error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
+    explore(&request);  // runs until the window is closed, and exits there
     return EXIT_DONE;
 }
 
@@ -344,9 +377,10 @@ int runOnView(const Options& o)
     printErrors(viewWarnings(view, kind, q.method, n));
 
     // A window needs a display; without one, no file is written either.
-    if (o.mode == SHOW) {
+    if (o.mode == SHOW || o.mode == EXPLORE) {
         if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, "--show needs an X display: %s\n", problem.c_str());
+            std::fprintf(stderr, "%s needs an X display: %s\n",
+                         o.mode == SHOW ? "--show" : "--explore", problem.c_str());
             return EXIT_BAD_INPUT;
         }
     }
@@ -357,6 +391,8 @@ int runOnView(const Options& o)
     switch (o.mode) {
     case SHOW:
         return runShow(q, n);
+    case EXPLORE:
+        return runExplorer(q);
     case CHECK:
         return runCheck(o, q, n);
     case EXPORT:
@@ -424,6 +460,7 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION);
     Options o;
     bool show = false;
+    bool explore = false;
     app.add_option(VIEW_FILE_OPTION, o.file,
                    "view file, - for standard input (e.g. examples/house.view)");
     app.add_option("--kind", o.kind,
@@ -455,6 +492,10 @@ int main(int argc, char** argv)
     app.add_flag("--show", show,
                  "open a window that draws the house through the total and prints the reports "
                  "on every redraw (e.g. --show)");
+    app.add_flag("--explore", explore,
+                 "open the explorer: change the view's numbers, kind and method with keys and "
+                 "watch every step; prints the reports at start and after each change "
+                 "(e.g. --explore)");
     app.add_option("--format", o.format,
                    "text (default, the reports), latex (bmatrix per step, for handouts) or json "
                    "(for autograders) (e.g. --format latex)")
@@ -473,12 +514,17 @@ int main(int argc, char** argv)
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
-                   ".png, .svg or .pdf (e.g. --stages steps.png)")
+                   ".png or .svg (one tall sheet) or .pdf (pages to print) "
+                   "(e.g. --stages steps.png)")
         ->type_name("FILE");
     app.add_option("--size", o.size,
-                   "the sheet's width: PNG pixels, and the vector sheets alike; default 1500 "
-                   "(e.g. --size 2400)")
+                   "the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
+                   "default 1500 (e.g. --size 2400)")
         ->type_name("WIDTH");
+    app.add_option("--paper", o.paper,
+                   "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
+                   "a page as fit (e.g. --paper letter)")
+        ->type_name("PAPER");
     app.footer(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"

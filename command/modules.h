@@ -32,12 +32,26 @@ struct SheetRequest {
     const char* heading;  // the sheet's title line
     const char* path;     // .png, .svg or .pdf
     int width;            // PNG pixels; the vector sheets use the same units
+    const char* paper;    // a PDF's paper, "a4" or "letter"; nullptr: A4
     char error[512];      // why the file was not written
 };
 // Writes the whole file or none of it; 0 when written.
 using SheetEntry = int (*)(SheetRequest*);
 constexpr const char SHEET_MODULE[] = "view-steps-sheet.so";
 constexpr const char SHEET_ENTRY[] = "viewStepsDrawSheet";
+
+// What the explorer window needs: the view it starts with, its kind and method, and the
+// NAME of its title "view-steps explorer: NAME" and of the files it writes.
+struct ExploreRequest {
+    const ViewSpec* view;
+    ProjectionKind kind;
+    NormalizationMethod method;
+    const char* name;
+};
+// Opens the explorer and runs the toolkit's loop, which ends the process.
+using ExploreEntry = void (*)(const ExploreRequest*);
+constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
+constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
 
 // The address of entry in module, looked up beside the running executable and then in
 // the installed module folder; nullptr with the reason in error when it cannot be loaded.

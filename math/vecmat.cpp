@@ -120,17 +120,18 @@ int formatReportValue(float value, char* out)
     return static_cast<int>(p + 6 - out);
 }
 
-void printMatrixReport(const char* title, const Matrix4& m)
+namespace {
+
+const char REPORT_BANNER[] = "****************************************\n";
+
+// The longest text of a report's four rows: sixteen values and their spaces, five newlines.
+constexpr int REPORT_ROWS_MAX = 16 * (REPORT_VALUE_MAX + 1) + 5;
+
+// Writes the report's rows into out, each value followed by a space, after an empty line;
+// returns the length.
+int formatReportRows(const Matrix4& m, char* out)
 {
-    static const char banner[] = "****************************************\n";
-    std::fputs(banner, stdout);
-    std::fputs(title, stdout);
-    std::fputc('\n', stdout);
-    std::fputs(banner, stdout);
-    // The four rows, each value followed by a space, formatted in one buffer and
-    // written at once: a redraw prints 96 values, and this is most of its console cost.
-    char rows[16 * (REPORT_VALUE_MAX + 1) + 5];
-    char* p = rows;
+    char* p = out;
     for (int i = 0; i < 16; ++i) {
         if (i % 4 == 0) {
             *p++ = '\n';
@@ -139,5 +140,27 @@ void printMatrixReport(const char* title, const Matrix4& m)
         *p++ = ' ';
     }
     *p++ = '\n';
-    std::fwrite(rows, 1, static_cast<size_t>(p - rows), stdout);
+    return static_cast<int>(p - out);
+}
+
+}  // namespace
+
+void printMatrixReport(const char* title, const Matrix4& m)
+{
+    std::fputs(REPORT_BANNER, stdout);
+    std::fputs(title, stdout);
+    std::fputc('\n', stdout);
+    std::fputs(REPORT_BANNER, stdout);
+    // The four rows formatted in one buffer and written at once: a redraw prints 96
+    // values, and this is most of its console cost.
+    char rows[REPORT_ROWS_MAX];
+    std::fwrite(rows, 1, static_cast<size_t>(formatReportRows(m, rows)), stdout);
+}
+
+void appendMatrixReport(const char* title, const Matrix4& m, std::string& out)
+{
+    char rows[REPORT_ROWS_MAX];
+    const int length = formatReportRows(m, rows);
+    out.append(REPORT_BANNER).append(title).append("\n").append(REPORT_BANNER);
+    out.append(rows, static_cast<size_t>(length));
 }

@@ -4,6 +4,8 @@
 // so that the printed digits are the ones a float pipeline produces.
 #pragma once
 
+#include <string>
+
 // Three floats x, y, z: a point or a direction, in whatever frame the caller says.
 struct Vector3 {
     float x;
@@ -55,3 +57,6 @@ int formatReportValue(float value, char* out);
 // then the sixteen elements with "%f " in four rows after an empty line. A zero of
 // either sign prints as 0.000000; NaN and infinities print as printf renders them.
 void printMatrixReport(const char* title, const Matrix4& m);
+
+// Appends to out the bytes that printMatrixReport writes for the same title and matrix.
+void appendMatrixReport(const char* title, const Matrix4& m, std::string& out);

@@ -2,6 +2,9 @@
 
 namespace {
 
+// The title of the last report, the product of the steps.
+const char TOTAL_TITLE[] = "Transformacion Total ";
+
 const Matrix4 IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 // Sets step i of n.
@@ -242,7 +245,17 @@ void printViewNormalization(const ViewNormalization& normalization)
     for (int i = 0; i < normalization.stepCount; ++i) {
         printMatrixReport(normalization.steps[i].title, normalization.steps[i].matrix);
     }
-    printMatrixReport("Transformacion Total ", normalization.total);
+    printMatrixReport(TOTAL_TITLE, normalization.total);
+}
+
+std::string viewNormalizationText(const ViewNormalization& normalization)
+{
+    std::string text;
+    for (int i = 0; i < normalization.stepCount; ++i) {
+        appendMatrixReport(normalization.steps[i].title, normalization.steps[i].matrix, text);
+    }
+    appendMatrixReport(TOTAL_TITLE, normalization.total, text);
+    return text;
 }
 
 void computeViewTransform(const ViewSpec& view, ProjectionKind kind, GlMatrix& out)

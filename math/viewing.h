@@ -117,6 +117,9 @@ std::string runningProductName(const ViewNormalization& normalization, int count
 // Writes the reports to stdout: the steps in order, then "Transformacion Total ".
 void printViewNormalization(const ViewNormalization& normalization);
 
+// The bytes that printViewNormalization writes, as a string.
+std::string viewNormalizationText(const ViewNormalization& normalization);
+
 // The three normalizations. Each builds its steps, composes them, writes the total
 // column-major into out, then prints the six reports.
 void normalizeParallel(const ViewSpec& view, GlMatrix& out);

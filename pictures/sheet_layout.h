@@ -1,94 +1,102 @@
-// The sheet of stages: what each row of `view-steps --stages` shows and where on the
-// sheet it goes, as pure functions. Drawing it is the sheet module's job.
+// The sheet of stages: where each part of `view-steps --stages` goes, as pure functions.
+// What each panel shows comes from the drawing model; drawing it is the sheet module's job.
 //
-// Row 0 is the world; row i shows the world after the running product of the first i
-// steps; for the documented kind 3 a last row shows the total, which carries M. Each row
-// has three panels at one scale, 1:1: the top view (x to the right, z down, seen from
-// +y), the side view (z to the right, y up) and a cabinet view (x right, y up, z receding
-// down-left at half length).
+// One row per stage of the drawing model. Each row has three panels at one scale, 1:1: the
+// top view, the side view and the cabinet view (see Projection), without u, v, n and DOP.
+//
+// Sheet units: x to the right, y down, from the sheet's top left corner; a sheet is
+// `width` units wide (PNG pixels; the vector formats use the same units, a PDF page scales
+// them onto its paper). unit = width / 1500 scales line widths, marks and text, so that a
+// sheet looks alike at every width; text is never smaller than the layout's minText.
 #pragma once
 
-#include "stages.h"
+#include "drawing.h"
 
 #include <string>
 #include <vector>
 
-// What a line on the sheet is; each kind has its own colour and style.
-enum class SheetInk {
-    HouseNear,    // the face at z = 30 and the edges between the faces: red
-    HouseFar,     // the face at z = 54: blue
-    VolumeFront,  // the view volume's front plane: dark grey
-    VolumeBack,   // its back plane: light grey
-    VolumeSide,   // its four side edges: mid grey
-    Window,       // the window on the view plane: green
-    Canonical,    // the canonical volume, last row only: dashed purple
-};
-
-// A segment in the row's frame, after the running product (and the division by w where
-// the row divides).
-struct SheetSegment {
-    Point3 a;
-    Point3 b;
-    SheetInk ink;
-};
-
-struct SheetStage {
-    std::string title;          // the report title as printed, e.g. "Paso 4 Sh = "
-    std::string product;        // the running product written out, e.g. "SH·T2·R·T1"
-    Matrix4 matrix{};           // the running product itself
-    bool dividesByW = false;    // after M: homogeneous points are divided by w
-    bool drawable = false;      // every element of the matrix is finite
-    std::vector<SheetSegment> segments;
-    bool eyeShown = false;      // the centre of projection is at a finite place in this row
-    Point3 eye{};
-};
-
-// Segments cut where a row divides by w stop at this w: nothing is drawn through infinity.
-constexpr double SHEET_MIN_W = 1e-6;
-
-// The rows of the sheet for view, kind and the normalization built from them.
-std::vector<SheetStage> sheetStages(const ViewSpec& view, ProjectionKind kind,
-                                    const ViewNormalization& normalization);
-
 enum SheetPanel { PANEL_TOP = 0, PANEL_SIDE = 1, PANEL_CABINET = 2 };
 
-// A point on the sheet or in a panel's plane: x to the right, y down.
-struct SheetPoint {
-    double x;
-    double y;
-};
-
-// The panel's plane coordinates of a point in the row's frame, before scaling: top view
-// (x, z), side view (z, -y), cabinet (x - z/2·cos 45°, -(y - z/2·sin 45°)).
-SheetPoint panelCoordinates(SheetPanel panel, Point3 p);
+// A point on the sheet, in sheet units.
+using SheetPoint = PanelPoint;
 
 struct SheetRect {
     double x, y, width, height;
 };
 
-// Where everything goes on a sheet width units wide.
+// The smallest text of a PNG or SVG sheet, in pixels.
+constexpr double SCREEN_MIN_TEXT = 10;
+
+// The sheet's own text sizes at width 1500, before the floor.
+constexpr double SHEET_HEADING_TEXT = 22, SHEET_LEGEND_TEXT = 12, SHEET_TITLE_TEXT = 17,
+                 SHEET_CAPTION_TEXT = 12, SHEET_NOTICE_TEXT = 16;
+
+// The inks a sheet draws, in its legend's order.
+constexpr Ink SHEET_INKS[] = {Ink::HouseNear,   Ink::HouseFar,   Ink::HouseNearOutside,
+                              Ink::HouseFarOutside, Ink::VolumeFront, Ink::VolumeBack,
+                              Ink::VolumeSide,  Ink::Window,     Ink::Canonical};
+
 struct SheetLayout {
     double width;
     double height;
-    double unit;         // width / 1500: line widths and text scale with it
-    SheetRect heading;   // the sheet's title
+    double unit;     // width / 1500
+    double minText;  // no text smaller than this, in sheet units
+    SheetRect heading;          // the sheet's title line and its legend under it
+    double headingBaseline;     // the title's baseline
+    struct LegendEntry {
+        Ink ink;
+        SheetPoint swatch;  // the left end of its sample line
+        SheetPoint text;    // the start of its name's baseline
+    };
+    std::vector<LegendEntry> legend;
+    double noticeBaseline;  // the drawing's notice, when it has one, under the legend
     struct Row {
         SheetRect titleBand;
         SheetRect panels[3];
-        double scale;               // sheet units per unit of the row's frame, all panels
-        SheetPoint middle[3];       // the panel-plane point drawn at each panel's centre
+        double scale;              // sheet units per unit of the row's frame, all panels
+        PanelRequest requests[3];  // what each panel projects, its axes a fifth of its height
+        PanelFit fits[3];          // where each panel's coordinates go on the sheet
     };
     std::vector<Row> rows;
 };
 
-SheetLayout layoutSheet(const std::vector<SheetStage>& stages, double width);
+// The size, in sheet units, of text that is size at width 1500.
+double sheetTextSize(const SheetLayout& layout, double size);
 
-// Where a point of row row's frame lands on the sheet, in the given panel.
+// The layout of drawing's stages on a sheet width units wide, no text under minText.
+SheetLayout layoutSheet(const ViewDrawing& drawing, double width, double minText = 0);
+
+// Where a point of row's stage frame lands on the sheet, in the given panel.
 SheetPoint sheetPosition(const SheetLayout& layout, int row, SheetPanel panel, Point3 p);
 
-// The length of the drawn axes in the row's frame units.
-double axisLength(const SheetLayout& layout, int row);
+// Paper for the PDF: its size in points (1/72 inch), portrait.
+struct Paper {
+    const char* name;
+    double width, height;
+};
+constexpr Paper PAPER_A4 = {"a4", 595.276, 841.890};  // 210 x 297 mm
+constexpr Paper PAPER_LETTER = {"letter", 612, 792};  // 8.5 x 11 in
+constexpr double PAPER_MARGIN = 36;                   // half an inch all round
+constexpr double PAPER_MIN_TEXT = 7;                  // points
+
+// The points per sheet unit at which a sheet width units wide fills the paper's width
+// inside its margins.
+double paperScale(const Paper& paper, double width);
+
+// A page of a printed sheet: the band of the sheet from top to bottom (sheet units), with
+// the heading on the first page and whole rows [firstRow, endRow).
+struct SheetPage {
+    double top, bottom;
+    size_t firstRow, endRow;
+};
+
+// The sheet cut into pages whose bands are at most pageHeight sheet units high, as many
+// rows on each as fit, every row whole (a row taller than a page gets a page to itself).
+std::vector<SheetPage> paginateSheet(const SheetLayout& layout, double pageHeight);
 
 // The file formats of a sheet, told by the file name's extension.
 enum class SheetFormat { Png, Svg, Pdf, Unknown };
 SheetFormat sheetFormatOf(const std::string& path);
+
+// The paper a --paper value names (a4 or letter, any case); nullptr for any other.
+const Paper* paperNamed(const std::string& name);

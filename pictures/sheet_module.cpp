@@ -19,23 +19,13 @@
 
 namespace {
 
-struct Ink {
-    double r, g, b, width;
-    bool dashed;
-};
-
-Ink inkOf(SheetInk ink)
+void setInk(cairo_t* cr, Ink ink, double unit)
 {
-    switch (ink) {
-    case SheetInk::HouseNear: return {1, 0, 0, 2.0, false};
-    case SheetInk::HouseFar: return {0, 0, 1, 2.0, false};
-    case SheetInk::VolumeFront: return {0.30, 0.30, 0.30, 2.0, false};
-    case SheetInk::VolumeBack: return {0.70, 0.70, 0.70, 2.0, false};
-    case SheetInk::VolumeSide: return {0.55, 0.55, 0.55, 1.0, false};
-    case SheetInk::Window: return {0, 0.6, 0, 2.0, false};
-    case SheetInk::Canonical: return {0.55, 0, 0.55, 1.5, true};
-    }
-    return {0, 0, 0, 1, false};
+    const InkStyle style = inkStyle(ink);
+    cairo_set_source_rgb(cr, style.r, style.g, style.b);
+    cairo_set_line_width(cr, style.width * unit);
+    const double dash[2] = {style.dash * unit, style.gap * unit};
+    cairo_set_dash(cr, dash, style.dash > 0 ? 2 : 0, 0);
 }
 
 void text(cairo_t* cr, double x, double y, double size, const std::string& s, bool bold = false)
@@ -47,13 +37,37 @@ void text(cairo_t* cr, double x, double y, double size, const std::string& s, bo
     cairo_show_text(cr, s.c_str());
 }
 
-const char* const PANEL_NAMES[3] = {"top (x-z)", "side (z-y)", "cabinet"};
+// text with every byte that is not part of valid UTF-8 written as \xNN, so that Cairo
+// draws it (a file name need not be UTF-8).
+std::string validUtf8(const std::string& text)
+{
+    std::string out;
+    const FcChar8* bytes = reinterpret_cast<const FcChar8*>(text.data());
+    const int length = static_cast<int>(text.size());
+    for (int at = 0; at < length;) {
+        FcChar32 character;
+        const int used = FcUtf8ToUcs4(bytes + at, &character, length - at);
+        if (used > 0 && character != 0) {
+            out.append(text, static_cast<size_t>(at), static_cast<size_t>(used));
+            at += used;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(bytes[at]));
+            out += escaped;
+            ++at;
+        }
+    }
+    return out;
+}
 
-void drawPanel(cairo_t* cr, const SheetLayout& layout, const SheetStage& stage, int row,
+// One panel: its frame and caption, then the drawing model's primitives, placed.
+void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage, int row,
                SheetPanel panel)
 {
     const double u = layout.unit;
-    const SheetRect& box = layout.rows[static_cast<size_t>(row)].panels[panel];
+    const SheetLayout::Row& r = layout.rows[static_cast<size_t>(row)];
+    const SheetRect& box = r.panels[panel];
+    const PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
@@ -61,106 +75,75 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const SheetStage& stage, 
     cairo_stroke_preserve(cr);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
-    text(cr, box.x + 6 * u, box.y + 16 * u, 12 * u, PANEL_NAMES[panel]);
-    if (!stage.drawable) {
+    const double caption = sheetTextSize(layout, SHEET_CAPTION_TEXT);
+    text(cr, box.x + 6 * u, box.y + std::max(16 * u, 1.2 * caption), caption, drawing.caption);
+    if (!drawing.notice.empty()) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, box.x + 20 * u, box.y + box.height / 2, 16 * u, "not drawable: non-finite matrix");
-        cairo_restore(cr);
-        return;
+        text(cr, box.x + 20 * u, box.y + box.height / 2, sheetTextSize(layout, SHEET_NOTICE_TEXT),
+             drawing.notice);
     }
-    auto at = [&](Point3 p) { return sheetPosition(layout, row, panel, p); };
-
-    // The frame's axes from the origin, with their names.
-    const double length = axisLength(layout, row);
-    const SheetPoint origin = at({0, 0, 0});
-    const Point3 ends[3] = {{length, 0, 0}, {0, length, 0}, {0, 0, length}};
-    const char* const names[3] = {"x", "y", "z"};
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1 * u);
-    for (int a = 0; a < 3; ++a) {
-        const SheetPoint end = at(ends[a]);
-        if (std::hypot(end.x - origin.x, end.y - origin.y) < 1 * u) continue;  // seen end-on
-        cairo_move_to(cr, origin.x, origin.y);
-        cairo_line_to(cr, end.x, end.y);
+    const PanelFit& fit = r.fits[panel];
+    for (const PanelLine& line : drawing.lines) {
+        const SheetPoint a = fit.place(line.a), b = fit.place(line.b);
+        setInk(cr, line.ink, u);
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
         cairo_stroke(cr);
-        text(cr, end.x + 3 * u, end.y - 3 * u, 13 * u, names[a]);
-    }
-    cairo_arc(cr, origin.x, origin.y, 2.5 * u, 0, 2 * M_PI);
-    cairo_fill(cr);
-    text(cr, origin.x + 4 * u, origin.y + 14 * u, 11 * u, "O");
-
-    // The volume, the window and the canonical volume first, the house on top.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const SheetSegment& s : stage.segments) {
-            const bool house = s.ink == SheetInk::HouseNear || s.ink == SheetInk::HouseFar;
-            if (house != (pass == 1)) continue;
-            const SheetPoint a = at(s.a), b = at(s.b);
-            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
-                !std::isfinite(b.y)) {
-                continue;
-            }
-            const Ink ink = inkOf(s.ink);
-            cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
-            cairo_set_line_width(cr, ink.width * u);
-            const double dash[2] = {6 * u, 4 * u};
-            cairo_set_dash(cr, dash, ink.dashed ? 2 : 0, 0);
-            cairo_move_to(cr, a.x, a.y);
-            cairo_line_to(cr, b.x, b.y);
-            cairo_stroke(cr);
-        }
     }
     cairo_set_dash(cr, nullptr, 0, 0);
-    if (stage.eyeShown) {
-        const SheetPoint eye = at(stage.eye);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_arc(cr, eye.x, eye.y, 4 * u, 0, 2 * M_PI);
+    for (const PanelDot& dot : drawing.dots) {
+        const SheetPoint at = fit.place(dot.at);
+        setInk(cr, dot.ink, u);
+        cairo_arc(cr, at.x, at.y, dot.radius * u, 0, 2 * M_PI);
         cairo_fill(cr);
-        text(cr, eye.x + 6 * u, eye.y - 6 * u, 12 * u, "PRP");
+    }
+    for (const PanelLabel& label : drawing.labels) {
+        // Offsets grow with the text where the floor raises it.
+        const double size = sheetTextSize(layout, label.size), grow = size / label.size;
+        const SheetPoint at = fit.place(label.at);
+        setInk(cr, label.ink, u);
+        text(cr, at.x + label.dx * grow, at.y + label.dy * grow, size, label.text);
     }
     cairo_restore(cr);
 }
 
-void drawSheet(cairo_t* cr, const SheetLayout& layout, const std::vector<SheetStage>& stages,
-               const std::string& heading)
+void drawHeading(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& drawing,
+                 const std::string& heading)
 {
     const double u = layout.unit;
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, layout.heading.x, layout.heading.y + 26 * u, 22 * u, heading, true);
-    struct Entry {
-        SheetInk ink;
-        const char* name;
-    } legend[] = {{SheetInk::HouseNear, "house z=30"}, {SheetInk::HouseFar, "house z=54"},
-                  {SheetInk::VolumeFront, "front plane"}, {SheetInk::VolumeBack, "back plane"},
-                  {SheetInk::VolumeSide, "volume edges"}, {SheetInk::Window, "window"},
-                  {SheetInk::Canonical, "canonical volume"}};
-    // The legend, on its own line under the heading.
-    double x = layout.heading.x;
-    const double legendY = layout.heading.y + 30 * u;
-    for (const Entry& e : legend) {
-        const Ink ink = inkOf(e.ink);
-        cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
-        cairo_set_line_width(cr, ink.width * u);
-        const double dash[2] = {6 * u, 4 * u};
-        cairo_set_dash(cr, dash, ink.dashed ? 2 : 0, 0);
-        cairo_move_to(cr, x, legendY + 21 * u);
-        cairo_line_to(cr, x + 22 * u, legendY + 21 * u);
+    text(cr, layout.heading.x, layout.headingBaseline, sheetTextSize(layout, SHEET_HEADING_TEXT),
+         validUtf8(heading), true);
+    const double legendText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
+    for (const SheetLayout::LegendEntry& e : layout.legend) {
+        setInk(cr, e.ink, u);
+        cairo_move_to(cr, e.swatch.x, e.swatch.y);
+        cairo_line_to(cr, e.swatch.x + 22 * u, e.swatch.y);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, x + 26 * u, legendY + 25 * u, 12 * u, e.name);
-        x += 140 * u;
+        text(cr, e.text.x, e.text.y, legendText, inkStyle(e.ink).legend);
     }
-    for (size_t r = 0; r < stages.size(); ++r) {
+    if (!drawing.notice.empty()) {
+        cairo_set_source_rgb(cr, 0.6, 0, 0);
+        text(cr, layout.heading.x, layout.noticeBaseline, legendText, drawing.notice);
+    }
+}
+
+void drawRows(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& drawing, size_t first,
+              size_t end)
+{
+    for (size_t r = first; r < end; ++r) {
         const SheetLayout::Row& row = layout.rows[r];
+        const StageDrawing& stage = drawing.stages[r];
         cairo_set_source_rgb(cr, 0, 0, 0);
-        std::string title = stages[r].title;
-        if (!stages[r].product.empty()) title += "   " + stages[r].product;
-        if (stages[r].dividesByW) title += "   (divided by w)";
-        text(cr, row.titleBand.x, row.titleBand.y + 24 * u, 17 * u, title, true);
+        std::string title = stage.title;
+        if (!stage.product.empty()) title += "   " + stage.product;
+        if (stage.dividesByW) title += "   (divided by w)";
+        text(cr, row.titleBand.x, row.titleBand.y + 0.706 * row.titleBand.height,
+             sheetTextSize(layout, SHEET_TITLE_TEXT), title, true);
         for (int p = 0; p < 3; ++p) {
-            drawPanel(cr, layout, stages[r], static_cast<int>(r), static_cast<SheetPanel>(p));
+            drawPanel(cr, layout, stage, static_cast<int>(r), static_cast<SheetPanel>(p));
         }
     }
 }
@@ -220,9 +203,15 @@ int drawSheetFile(SheetRequest* request)
     if (format == SheetFormat::Unknown) {
         return fail(request, "unknown extension, use .png, .svg or .pdf");
     }
-    const std::vector<SheetStage> stages =
-        sheetStages(*request->view, request->kind, *request->normalization);
-    const SheetLayout layout = layoutSheet(stages, request->width);
+    const ViewDrawing drawing = drawView(*request->view, request->kind, *request->normalization);
+    // A PDF is printed: its pages are paper, the sheet scaled onto them and text held to
+    // a size that reads on paper. PNG and SVG are one tall sheet for the screen.
+    const Paper* paper = paperNamed(request->paper != nullptr ? request->paper : PAPER_A4.name);
+    if (paper == nullptr) paper = &PAPER_A4;
+    const double points = paperScale(*paper, request->width);
+    const bool printed = format == SheetFormat::Pdf;
+    const SheetLayout layout =
+        layoutSheet(drawing, request->width, printed ? PAPER_MIN_TEXT / points : SCREEN_MIN_TEXT);
 
     // Written whole or not at all: into a temporary file beside the target, renamed over
     // it only once everything is on disk.
@@ -246,11 +235,29 @@ int drawSheetFile(SheetRequest* request)
         break;
     case SheetFormat::Pdf:
     case SheetFormat::Unknown:
-        surface = cairo_pdf_surface_create_for_stream(writeToSink, &sink, width, height);
+        surface = cairo_pdf_surface_create_for_stream(writeToSink, &sink, paper->width,
+                                                      paper->height);
         break;
     }
     cairo_t* cr = cairo_create(surface);
-    drawSheet(cr, layout, stages, request->heading);
+    if (printed) {
+        const double pageHeight = (paper->height - 2 * PAPER_MARGIN) / points;
+        for (const SheetPage& page : paginateSheet(layout, pageHeight)) {
+            cairo_save(cr);
+            cairo_translate(cr, PAPER_MARGIN, PAPER_MARGIN);
+            cairo_scale(cr, points, points);
+            cairo_translate(cr, 0, -page.top);
+            if (page.firstRow == 0) drawHeading(cr, layout, drawing, request->heading);
+            drawRows(cr, layout, drawing, page.firstRow, page.endRow);
+            cairo_restore(cr);
+            cairo_show_page(cr);
+        }
+    } else {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        drawHeading(cr, layout, drawing, request->heading);
+        drawRows(cr, layout, drawing, 0, layout.rows.size());
+    }
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (format == SheetFormat::Png && status == CAIRO_STATUS_SUCCESS) {

@@ -36,7 +36,7 @@ grep -qx -- "--show needs an X display: cannot open display (DISPLAY is not set)
 deb=$(ls "$work/package"/house-viewer_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/view-steps-window\.so$' \
-            '/view-steps/view-steps-sheet\.so$' \
+            '/view-steps/view-steps-sheet\.so$' '/view-steps/view-steps-explorer\.so$' \
             '\./usr/share/man/man1/view-steps\.1'; do
   grep -q "$path" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
 done

@@ -28,26 +28,30 @@ const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
                           {-14, 18, -14, 18}, 1, -26};
 const ViewSpec ABOVE = {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20};
 
-std::vector<SheetStage> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+std::vector<StageDrawing> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
 {
-    ViewNormalization n;
-    buildNormalization(view, kind, method, n);
-    return sheetStages(view, kind, n);
+    return drawView(view, kind, method).stages;
 }
 
-bool isVolume(SheetInk ink)
+bool isVolume(Ink ink)
 {
-    return ink == SheetInk::VolumeFront || ink == SheetInk::VolumeBack || ink == SheetInk::VolumeSide;
+    return ink == Ink::VolumeFront || ink == Ink::VolumeBack || ink == Ink::VolumeSide;
+}
+
+bool isHouse(Ink ink)
+{
+    return ink == Ink::HouseNear || ink == Ink::HouseFar || ink == Ink::HouseNearOutside ||
+           ink == Ink::HouseFarOutside;
 }
 
 TEST(StageGeometry, TheTextbookVolumeEndsOnTheCanonicalVolume)
 {
     for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE}) {
         for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
-            const std::vector<SheetStage> stages = stagesOf(view, kind, NormalizationMethod::Textbook);
-            const SheetStage& last = stages.back();
+            const std::vector<StageDrawing> stages = stagesOf(view, kind, NormalizationMethod::Textbook);
+            const StageDrawing& last = stages.back();
             int endpoints = 0;
-            for (const SheetSegment& s : last.segments) {
+            for (const StageSegment& s : last.segments) {
                 if (!isVolume(s.ink)) continue;
                 for (Point3 p : {s.a, s.b}) {
                     ++endpoints;
@@ -73,13 +77,13 @@ TEST(StageGeometry, TheTextbookVolumeEndsOnTheCanonicalVolume)
 
 TEST(StageGeometry, TheDocumentedShearLeavesTheVolumeOffTheAxis)
 {
-    const std::vector<SheetStage> stages =
+    const std::vector<StageDrawing> stages =
         stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const SheetStage& last = stages.back();
+    const StageDrawing& last = stages.back();
     ASSERT_EQ(last.title, "Transformacion Total ");
     ASSERT_TRUE(last.dividesByW);
     double low = INFINITY, high = -INFINITY;
-    for (const SheetSegment& s : last.segments) {
+    for (const StageSegment& s : last.segments) {
         if (!isVolume(s.ink)) continue;
         for (Point3 p : {s.a, s.b}) {
             low = std::min(low, p.x);
@@ -114,7 +118,7 @@ TEST(StageGeometry, RowsFollowTheStepsWithTheirRunningProducts)
           {"Paso 4 S  = ", "Spar·Tpar·SH·R·T1"}}},
     };
     for (const Case& c : cases) {
-        const std::vector<SheetStage> stages = stagesOf(HOUSE, c.kind, c.method);
+        const std::vector<StageDrawing> stages = stagesOf(HOUSE, c.kind, c.method);
         ASSERT_EQ(stages.size(), c.rows.size());
         for (size_t i = 0; i < stages.size(); ++i) {
             EXPECT_EQ(stages[i].title, c.rows[i].first);
@@ -126,7 +130,7 @@ TEST(StageGeometry, RowsFollowTheStepsWithTheirRunningProducts)
     // A view whose scale is not finite: the rows from S on cannot be drawn.
     ViewSpec empty = HOUSE;
     empty.window.umax = empty.window.umin;
-    const std::vector<SheetStage> stages =
+    const std::vector<StageDrawing> stages =
         stagesOf(empty, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
     for (size_t i = 0; i < stages.size(); ++i) {
         EXPECT_EQ(stages[i].drawable, i < 5) << stages[i].title;
@@ -159,20 +163,19 @@ TEST(StageGeometry, SegmentsAreClippedAtTheSmallestW)
     inside.front = 0;
     inside.back = -20;
     for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
-        ViewNormalization n;
-        buildNormalization(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method, n);
-        const std::vector<SheetStage> stages = sheetStages(inside, PROJ_PERSPECTIVE_TO_PARALLEL, n);
-        const SheetStage& last = stages.back();
-        int house = 0;
-        for (const SheetSegment& s : last.segments) {
+        const std::vector<StageDrawing> stages = stagesOf(inside, PROJ_PERSPECTIVE_TO_PARALLEL, method);
+        const StageDrawing& last = stages.back();
+        int house = 0, worldHouse = 0;
+        for (const StageSegment& s : last.segments) {
             for (Point3 p : {s.a, s.b}) {
                 ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
             }
-            house += s.ink == SheetInk::HouseNear || s.ink == SheetInk::HouseFar;
+            house += isHouse(s.ink);
         }
-        // Some edges of the house are cut or dropped, not all.
+        for (const StageSegment& s : stages[0].segments) worldHouse += isHouse(s.ink);
+        // Some pieces of the house are dropped, not all.
         EXPECT_GT(house, 0);
-        EXPECT_LT(house, 15);
+        EXPECT_LT(house, worldHouse);
     }
 }
 
@@ -267,15 +270,15 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
     Png png(path);
     ASSERT_TRUE(png.ok());
 
-    const std::vector<SheetStage> stages =
-        stagesOf(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const SheetLayout layout = layoutSheet(stages, 1500);
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const std::vector<StageDrawing>& stages = drawing.stages;
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
     ASSERT_EQ(png.width(), 1500);
     ASSERT_EQ(png.height(), static_cast<int>(std::ceil(layout.height)));
 
     const std::array<Point3, 8> volume = viewVolumeWorldCorners(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL);
     for (int row : {0, 2, 4, 6}) {
-        const SheetStage& stage = stages[static_cast<size_t>(row)];
+        const StageDrawing& stage = stages[static_cast<size_t>(row)];
         auto inRow = [&](Point3 world) {
             Point4 h = transformPoint(stage.matrix, world);
             return stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
@@ -306,14 +309,22 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
             // labels, the axes and the eye is white.
             const SheetRect& box = layout.rows[static_cast<size_t>(row)].panels[panel];
             const SheetPoint origin = sheetPosition(layout, row, panel, {0, 0, 0});
-            const SheetPoint eye = sheetPosition(layout, row, panel, stage.eye);
+            bool eyeShown = false;
+            Point3 eyeAt{};
+            for (const StageMark& m : stage.marks) {
+                if (m.label == "PRP") {
+                    eyeShown = true;
+                    eyeAt = m.at;
+                }
+            }
+            const SheetPoint eye = sheetPosition(layout, row, panel, eyeAt);
             int checked = 0;
             for (double y = box.y + 30; y < box.y + box.height - 4; y += 9) {
                 for (double x = box.x + 4; x < box.x + box.width - 4; x += 9) {
                     const SheetPoint p{x, y};
                     bool clear = std::hypot(x - origin.x, y - origin.y) > 0.25 * box.height &&
-                                 (!stage.eyeShown || std::hypot(x - eye.x, y - eye.y) > 40);
-                    for (const SheetSegment& s : stage.segments) {
+                                 (!eyeShown || std::hypot(x - eye.x, y - eye.y) > 40);
+                    for (const StageSegment& s : stage.segments) {
                         clear = clear && distanceToSegment(p, sheetPosition(layout, row, panel, s.a),
                                                            sheetPosition(layout, row, panel, s.b)) > 6;
                     }
@@ -348,7 +359,8 @@ TEST(StagesSheet, WritesSvgAndPdfAndScalesWithSize)
         ASSERT_EQ(pdf.exitStatus, 0) << pdf.err;
         CommandResult info = runCommand({"/usr/bin/pdfinfo", dir + "/s.pdf"});
         EXPECT_EQ(info.exitStatus, 0) << info.err;
-        EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+        // Kind 2 has six rows: five on the first A4 page, one on the second (see PrintsOnPages).
+        EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
     }
     CommandResult r = viewSteps({"--stages", dir + "/small.png", "--size", "600"});
     ASSERT_EQ(r.exitStatus, 0);
@@ -386,7 +398,11 @@ TEST(StagesSheet, BadOutputIsAnErrorAndLeavesNoFile)
         {"the disk fills up", {"--stages", dir + "/full.png"},
          "--stages: cannot write " + dir + "/full.png: File too large\n", 50000},
         {"bad size", {"--stages", dir + "/s.png", "--size", "20"},
-         "--size: \"20\" is not a sheet width, use 300 to 8000\n", -1},
+         "--size: \"20\" is not a sheet width, use 600 to 8000\n", -1},
+        {"unknown paper", {"--stages", dir + "/s.pdf", "--paper", "b5"},
+         "--paper: unknown paper \"b5\", use a4 or letter\n", -1},
+        {"paper for a sheet that has no pages", {"--stages", dir + "/s.png", "--paper", "letter"},
+         "--paper: only with a .pdf sheet; PNG and SVG are one tall sheet\n", -1},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps(c.args, "", c.fileSizeLimit);
@@ -416,6 +432,185 @@ TEST(StagesSheet, NonFiniteViewsSayNotDrawable)
     }
     EXPECT_EQ(count, 6u);  // rows S and the total, three panels each
     EXPECT_FALSE(svg.empty());
+}
+
+// How often needle occurs in text.
+size_t countOf(const std::string& text, const std::string& needle)
+{
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(needle, at)) != std::string::npos; at += needle.size()) ++count;
+    return count;
+}
+
+TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
+{
+    // Worked out by hand for 1500 units wide. A4 prints 523.3 x 769.9 pt inside its half-inch
+    // margins: 0.3489 pt a unit. Text held to 7 pt (20.1 units) makes a row's title band 40.1
+    // units; a row is 40.1 + 355 (a panel 1420/3 wide, 3/4 as high) + 20 (gap) = 415 units,
+    // 144.8 pt; the heading and the legend about 35 pt. So five rows fit the first page,
+    // and the built-in view's seven rows need two pages, five and two. Letter prints 540 x
+    // 720 pt, 0.36 pt a unit, rows 149 pt: four rows, then three. Kind 1 has six rows.
+    const std::string dir = freshDir("sheet-pages");
+    const std::string path = dir + "/pages.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        std::string pageSize;
+        std::vector<size_t> rows;
+    } cases[] = {
+        {{}, "595.276 x 841.89 pts (A4)", {5, 2}},
+        {{"--paper", "letter"}, "612 x 792 pts (letter)", {4, 3}},
+        {{"--paper", "A4", "--kind", "1", "--method", "textbook"}, "595.276 x 841.89 pts (A4)", {5, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--stages", path});
+        CommandResult r = viewSteps(args);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        CommandResult info = runCommand({"/usr/bin/pdfinfo", path});
+        EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.rows.size()) + "\n"),
+                  std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Page size:       " + c.pageSize + "\n"), std::string::npos) << info.out;
+        for (size_t page = 0; page < c.rows.size(); ++page) {
+            const std::string number = std::to_string(page + 1);
+            const std::string text =
+                runCommand({"/usr/bin/pdftotext", "-f", number, "-l", number, path, "-"}).out;
+            SCOPED_TRACE("page " + number);
+            // Every row whole: as many titles as rows, each with its three panels.
+            const size_t titles = countOf(text, "World, before any step") + countOf(text, "Paso ") +
+                                  countOf(text, "Transformacion Total");
+            EXPECT_EQ(titles, c.rows[page]) << text;
+            EXPECT_EQ(countOf(text, "top (x-z)"), c.rows[page]);
+            EXPECT_EQ(countOf(text, "side (z-y)"), c.rows[page]);
+            EXPECT_EQ(countOf(text, "cabinet"), c.rows[page]);
+            EXPECT_EQ(countOf(text, "view-steps: built-in"), page == 0 ? 1u : 0u);
+        }
+        // Vector: nothing drawn as an image.
+        CommandResult images = runCommand({"/usr/bin/pdfimages", "-list", path});
+        EXPECT_EQ(countOf(images.out, "\n"), 2u) << images.out;  // the table's header only
+    }
+}
+
+TEST(StagesSheet, TheLegendTellsEveryInkApart)
+{
+    // Every ink a sheet draws is in its legend.
+    for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        const ViewDrawing drawing = drawView(HOUSE, kind, NormalizationMethod::Textbook);
+        const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+        for (size_t r = 0; r < drawing.stages.size(); ++r) {
+            for (int p = 0; p < 3; ++p) {
+                for (const PanelLine& line : panelDrawing(drawing.stages[r], layout.rows[r].requests[p]).lines) {
+                    if (line.ink == Ink::Frame) continue;  // the black axes, named where drawn
+                    EXPECT_NE(std::find(std::begin(SHEET_INKS), std::end(SHEET_INKS), line.ink),
+                              std::end(SHEET_INKS)) << inkStyle(line.ink).legend;
+                }
+            }
+        }
+    }
+    // Drawn, each swatch differs from every other in colour or in dash.
+    const std::string dir = freshDir("sheet-legend");
+    ASSERT_EQ(viewSteps({"--stages", dir + "/legend.png"}).exitStatus, 0);
+    Png png(dir + "/legend.png");
+    ASSERT_TRUE(png.ok());
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+    ASSERT_EQ(layout.legend.size(), std::size(SHEET_INKS));
+    struct Swatch {
+        Rgb colour;  // its most strongly inked pixel
+        bool dashed;
+    };
+    std::vector<Swatch> swatches;
+    for (const SheetLayout::LegendEntry& e : layout.legend) {
+        int bestY = 0, bestInk = -1;
+        Rgb best{255, 255, 255};
+        for (int y = int(e.swatch.y) - 2; y <= int(e.swatch.y) + 2; ++y) {
+            for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) {
+                const Rgb c = png.at(x, y);
+                const int ink = 3 * 255 - c.r - c.g - c.b;
+                if (ink > bestInk) {
+                    bestInk = ink;
+                    best = c;
+                    bestY = y;
+                }
+            }
+        }
+        ASSERT_GT(bestInk, 60) << inkStyle(e.ink).legend << " not drawn";
+        bool gap = false;
+        for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) gap = gap || isWhite(png.at(x, bestY));
+        swatches.push_back({best, gap});
+    }
+    for (size_t i = 0; i < swatches.size(); ++i) {
+        for (size_t j = i + 1; j < swatches.size(); ++j) {
+            const Rgb a = swatches[i].colour, b = swatches[j].colour;
+            const int step = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            EXPECT_TRUE(step > 40 || swatches[i].dashed != swatches[j].dashed)
+                << inkStyle(layout.legend[i].ink).legend << " / " << inkStyle(layout.legend[j].ink).legend;
+        }
+    }
+}
+
+// The height in pixels of what is drawn darker than limit in the rectangle.
+int inkedHeight(const Png& png, SheetRect box, int limit)
+{
+    int top = -1, bottom = -1;
+    for (int y = int(box.y); y < int(box.y + box.height); ++y) {
+        for (int x = int(box.x); x < int(box.x + box.width); ++x) {
+            const Rgb c = png.at(x, y);
+            if (c.r < limit && c.g < limit && c.b < limit) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+TEST(StagesSheet, TheSmallestSizeKeepsTextReadable)
+{
+    const std::string dir = freshDir("sheet-small");
+    ASSERT_EQ(viewSteps({"--stages", dir + "/small.png", "--size", "600"}).exitStatus, 0);
+    Png png(dir + "/small.png");
+    ASSERT_TRUE(png.ok());
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    const SheetLayout layout = layoutSheet(drawing, 600, SCREEN_MIN_TEXT);
+    ASSERT_EQ(png.height(), static_cast<int>(std::ceil(layout.height)));
+    // "World, before any step" from the top of the W to the foot of the y: 0.95 of the text's
+    // size, which is held to 10 px (at 600 px the row titles would be 6.8 px).
+    EXPECT_GE(inkedHeight(png, layout.rows[0].titleBand, 100), 9);
+    // A panel's caption, "top (x-z)": the parentheses span 1.15 of the size (4.8 px unheld).
+    const SheetRect panel = layout.rows[0].panels[PANEL_TOP];
+    EXPECT_GE(inkedHeight(png, {panel.x + 2, panel.y + 2, 60, 16}, 160), 10);
+
+    // On paper no word is under 7 pt, whatever the width.
+    for (const char* size : {"600", "1500", "8000"}) {
+        ASSERT_EQ(viewSteps({"--stages", dir + "/small.pdf", "--size", size}).exitStatus, 0);
+        const std::string boxes = runCommand({"/usr/bin/pdftotext", "-bbox", dir + "/small.pdf", "-"}).out;
+        size_t words = 0;
+        for (size_t at = 0; (at = boxes.find("<word ", at)) != std::string::npos; ++at) {
+            double xMin, yMin, xMax, yMax;
+            ASSERT_EQ(std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                                  &xMin, &yMin, &xMax, &yMax), 4);
+            EXPECT_GE(yMax - yMin, 7) << "--size " << size << ": " << boxes.substr(at, 120);
+            ++words;
+        }
+        EXPECT_GT(words, 100u);
+    }
+}
+
+TEST(StagesSheet, ANameThatIsNotUtf8IsStillDrawn)
+{
+    const std::string dir = freshDir("sheet-bytes");
+    const std::string view = dir + "/h\xff.view";
+    std::system(("cp '" + std::string(EXAMPLES_DIR) + "/house.view' '" + view + "'").c_str());
+    for (const std::string& sheet : {dir + "/s\xfe.pdf", dir + "/s\xfe.png"}) {
+        CommandResult r = viewSteps({view, "--stages", sheet});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, viewSteps({}).out);
+    }
+    EXPECT_TRUE(Png(dir + "/s\xfe.png").ok());
+    // The heading shows the byte that is not UTF-8 as \xff.
+    CommandResult text = runCommand({"/usr/bin/pdftotext", dir + "/s\xfe.pdf", "-"});
+    EXPECT_NE(text.out.find("view-steps: h\\xff.view, kind 3"), std::string::npos) << text.out;
 }
 
 }  // namespace

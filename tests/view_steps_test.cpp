@@ -367,7 +367,7 @@ TEST(ViewSteps, OptionsWithoutEffectInTheModeAreUsageErrors)
     // What does go together: the explicit default format, and a sheet beside any report.
     const std::string reports = reportsText(HOUSE_KIND3);
     EXPECT_EQ(viewSteps({"--format", "text"}).out, reports);
-    CommandResult r = viewSteps({"--format", "json", "--stages", sheet, "--size", "400"});
+    CommandResult r = viewSteps({"--format", "json", "--stages", sheet, "--size", "800"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{", 0), 0u);
     EXPECT_NE(fileText(sheet), "");

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             buildNormalization(reading.settings.view, kind, method, n);
             viewWarnings(reading.settings.view, kind, method, n);
             explainNormalization(reading.settings.view, kind, method, n);
-            layoutSheet(sheetStages(reading.settings.view, kind, n), 1500);
+            layoutSheet(drawView(reading.settings.view, kind, n), 1500, 10);
         }
     }
     return 0;

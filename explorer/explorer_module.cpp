@@ -1,0 +1,311 @@
+// The explorer window of view-steps --explore: two panes through one orbit camera (the
+// world on the left, the chosen stage on the right) and the text band below them, driven
+// by the explorer's keys. Loaded only when asked for, so the text path never loads GL.
+//
+// The window is drawn in pixels, x to the right and y down from the top-left corner.
+#include "explain.h"
+#include "explorer_band.h"
+#include "explorer_state.h"
+#include "modules.h"
+#include "explorer_panes.h"
+#include "diagnose.h"
+
+#include <GL/freeglut.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bitmap font of the band: 9 by 15 pixels a character, a line every 16 pixels.
+void* const BAND_FONT = GLUT_BITMAP_9_BY_15;
+constexpr int CHAR_WIDTH = 9;
+constexpr int LINE_HEIGHT = 16;
+constexpr int BAND_MARGIN = 8;
+
+// Everything the callbacks share; GLUT's callbacks take no arguments.
+struct Explorer {
+    std::string name;
+    ExplorerState state;
+    ViewNormalization normalization{};
+    std::vector<std::string> warnings;
+    std::string verdict;
+    ViewDrawing drawing;
+    int width = 1200;
+    int height = 800;
+    bool dragging = false;
+    int dragX = 0;
+    int dragY = 0;
+};
+Explorer* explorer = nullptr;
+
+double secondsNow()
+{
+    return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
+}
+
+// Everything worked out from the state's view, kind and method.
+void rebuild(Explorer& e)
+{
+    const ExplorerState& s = e.state;
+    buildNormalization(s.view, s.kind, s.method, e.normalization);
+    e.warnings = viewWarnings(s.view, s.kind, s.method, e.normalization);
+    e.verdict = explainVerdict(s.view, s.kind, s.method, e.normalization);
+    e.drawing = drawView(s.view, s.kind, e.normalization);
+}
+
+// The file name the explorer writes beside the working folder: NAME without a ".view"
+// ending, then "-explored" and the extension.
+std::string exploredPath(const std::string& name, const char* extension)
+{
+    std::string stem = name;
+    const std::string ending = ".view";
+    if (stem.size() > ending.size() && stem.compare(stem.size() - ending.size(), ending.size(), ending) == 0) {
+        stem.erase(stem.size() - ending.size());
+    }
+    return stem + "-explored" + extension;
+}
+
+// Writes text to path whole or not at all: into a new file beside it, then renamed over
+// it; "" or why not.
+std::string writeWhole(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return std::strerror(errno);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    std::string error = written == text.size() ? "" : std::strerror(errno == 0 ? EIO : errno);
+    const mode_t mask = umask(0);  // read, then put back: the file gets the usual mode
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 && error.empty()) error = std::strerror(errno);
+    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+    }
+    if (!error.empty()) unlink(temporary.c_str());
+    return error;
+}
+
+// Says in the band and on stderr what became of a file.
+void reportFile(Explorer& e, const std::string& path, const std::string& error)
+{
+    if (error.empty()) {
+        e.state.notice = "wrote " + path;
+        std::fprintf(stderr, "wrote %s\n", path.c_str());
+    } else {
+        e.state.notice = "cannot write " + path + ": " + error;
+        e.state.noticeIsError = true;
+        std::fprintf(stderr, "%s\n", e.state.notice.c_str());
+    }
+}
+
+void writeView(Explorer& e)
+{
+    const std::string path = exploredPath(e.name, ".view");
+    const std::string text = viewFileText(e.state.view, e.state.kind, e.state.method,
+                                          "view-steps explorer: " + e.name + ", as explored");
+    reportFile(e, path, writeWhole(path, text));
+}
+
+void writeSheet(Explorer& e)
+{
+    const std::string path = exploredPath(e.name, ".png");
+    std::string error;
+    auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
+    if (draw == nullptr) {
+        reportFile(e, path, "cannot load the sheet drawing: " + error);
+        return;
+    }
+    const ExplorerState& s = e.state;
+    const std::string heading = "view-steps explorer: " + e.name + ", kind " +
+                                std::to_string(s.kind) + ", " + methodName(s.method) + " method";
+    SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500, {}};
+    reportFile(e, path, draw(&request) == 0 ? "" : request.error);
+}
+
+void printReports(const Explorer& e)
+{
+    printViewNormalization(e.normalization);
+    std::fflush(stdout);
+}
+
+void press(KeyPress key)
+{
+    Explorer& e = *explorer;
+    KeyOutcome out = pressKey(e.state, key, secondsNow());
+    e.state = out.state;
+    if (!out.change.empty()) std::fprintf(stderr, "%s\n", out.change.c_str());
+    if (out.viewChanged) {
+        rebuild(e);
+        printReports(e);
+    }
+    switch (out.action) {
+    case ExplorerAction::WriteView: writeView(e); break;
+    case ExplorerAction::WriteSheet: writeSheet(e); break;
+    case ExplorerAction::Quit: std::fflush(stdout); std::exit(0);
+    case ExplorerAction::None: break;
+    }
+    glutPostRedisplay();
+}
+
+void keyboard(unsigned char c, int, int)
+{
+    const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    switch (c) {
+    case '\t': press({shift ? Key::ShiftTab : Key::Tab, 0, shift}); return;
+    case '\r':
+    case '\n': press({Key::Enter, 0, shift}); return;
+    case 8:
+    case 127: press({Key::Backspace, 0, shift}); return;
+    case 27: press({Key::Escape, 0, shift}); return;
+    default: press({Key::Character, static_cast<char>(c), shift}); return;
+    }
+}
+
+void special(int key, int, int)
+{
+    const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    switch (key) {
+    case GLUT_KEY_UP: press({Key::Up, 0, shift}); return;
+    case GLUT_KEY_DOWN: press({Key::Down, 0, shift}); return;
+    case GLUT_KEY_LEFT: press({Key::Left, 0, shift}); return;
+    case GLUT_KEY_RIGHT: press({Key::Right, 0, shift}); return;
+    default: return;
+    }
+}
+
+// The height of the band for its lines, and the panes' height above it.
+int bandHeight(size_t lines)
+{
+    return static_cast<int>(lines) * LINE_HEIGHT + 2 * BAND_MARGIN;
+}
+
+void mouse(int button, int state, int x, int y)
+{
+    Explorer& e = *explorer;
+    if (button == GLUT_LEFT_BUTTON) {
+        e.dragging = state == GLUT_DOWN;
+        e.dragX = x;
+        e.dragY = y;
+    } else if ((button == 3 || button == 4) && state == GLUT_DOWN) {  // the wheel's notches
+        e.state.camera = orbitZoom(e.state.camera, button == 3 ? 1 : -1);
+        glutPostRedisplay();
+    }
+}
+
+void motion(int x, int y)
+{
+    Explorer& e = *explorer;
+    if (!e.dragging) return;
+    e.state.camera = orbitDrag(e.state.camera, x - e.dragX, y - e.dragY);
+    e.dragX = x;
+    e.dragY = y;
+    glutPostRedisplay();
+}
+
+void reshape(int width, int height)
+{
+    explorer->width = width;
+    explorer->height = height;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void drawText(int x, int y, const std::string& text)
+{
+    glRasterPos2i(x, y);
+    const std::string shown = bitmapText(text);
+    glutBitmapString(BAND_FONT, reinterpret_cast<const unsigned char*>(shown.c_str()));
+}
+
+void setInk(BandInk ink)
+{
+    switch (ink) {
+    case BandInk::Text: glColor3f(0.0f, 0.0f, 0.0f); return;
+    case BandInk::Selected: glColor3f(0.0f, 0.3f, 0.9f); return;
+    case BandInk::Warning: glColor3f(0.85f, 0.0f, 0.0f); return;
+    }
+}
+
+void drawBand(const std::vector<BandLine>& band, int top)
+{
+    glColor3f(0.94f, 0.94f, 0.94f);
+    glRecti(0, top, explorer->width, explorer->height);
+    int y = top + BAND_MARGIN + LINE_HEIGHT - 4;
+    for (const BandLine& line : band) {
+        int x = BAND_MARGIN;
+        for (const BandSpan& span : line) {
+            setInk(span.ink);
+            drawText(x, y, span.text);
+            x += CHAR_WIDTH * static_cast<int>(bitmapText(span.text).size());
+        }
+        y += LINE_HEIGHT;
+    }
+}
+
+void display()
+{
+    Explorer& e = *explorer;
+    const double now = secondsNow();
+    const ShownStage shown = shownStage(e.drawing, e.state.stage);
+    const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
+    const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
+    const int top = std::max(0, e.height - bandHeight(band.size()));
+    glClear(GL_COLOR_BUFFER_BIT);
+    const double morph = morphProgress(e.state, now);
+    drawPanes(e.drawing, e.state, morph, e.width, top, e.height);
+    drawBand(band, top);
+    glutSwapBuffers();
+    if (e.state.morphing && morph < 1.0) {
+        glutPostRedisplay();
+    } else {
+        e.state.morphing = false;
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const ExploreRequest* request)
+{
+    static Explorer e;
+    explorer = &e;
+    e.name = request->name;
+    e.state = startExplorer(*request->view, request->kind, request->method);
+    rebuild(e);
+    // The user's own arguments are view-steps'; GLUT gets none of them.
+    int argc = 1;
+    char program[] = "view-steps";
+    char* argv[] = {program, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowSize(e.width, e.height);
+    const std::string title = "view-steps explorer: " + e.name;
+    glutCreateWindow(title.c_str());
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+    glutReshapeFunc(reshape);
+    glutDisplayFunc(display);
+    glutKeyboardFunc(keyboard);
+    glutSpecialFunc(special);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    printReports(e);
+    glutMainLoop();
+}

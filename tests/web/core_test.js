@@ -1,0 +1,222 @@
+// The web page's core in node, against the native view-steps: the reports, --explain, the
+// warnings and the errors of 2,000 generated views, byte for byte, numbers that only read
+// right straight to float among them; LaTeX, JSON, exercises and checks the same bytes.
+// Usage: node core_test.js VIEW_STEPS CORE_JS
+'use strict';
+const {execFileSync, spawnSync} = require('child_process');
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [viewSteps, coreJs] = process.argv.slice(2);
+const KEYS = [['vrp', 3], ['vpn', 3], ['vup', 3], ['prp', 3], ['window', 4], ['front', 1], ['back', 1]];
+
+// A small seeded generator (mulberry32), so that a failure can be run again.
+function generator(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// The exact decimal text of m / 2^s (m a BigInt, s >= 0).
+function exactDecimal(m, s) {
+  const negative = m < 0n;
+  const digits = ((negative ? -m : m) * 5n ** BigInt(s)).toString().padStart(s + 1, '0');
+  const text = s === 0 ? digits : digits.slice(0, digits.length - s) + '.' + digits.slice(digits.length - s);
+  return (negative ? '-' : '') + text;
+}
+
+// A decimal at, just above or just below the midpoint between two neighbouring floats of
+// magnitude 2^e (0 <= e <= 23): read through double it can round the other way. Just
+// above must give the upper float, just below the lower, exactly there the even one.
+function midpointTrap(random) {
+  const e = Math.floor(random() * 24);
+  const mantissa = BigInt(Math.floor(random() * 8388608)) + 8388608n;  // 24 bits
+  const mid = 2n * mantissa + 1n;  // (mantissa + 1/2) * 2^(e-23) = mid / 2^(24 - e)
+  const sign = random() < 0.3 ? -1n : 1n;
+  const text = exactDecimal(sign * mid, 24 - e);
+  const where = random();
+  if (where < 0.4) return text + '00000000000001';  // just past the midpoint
+  if (where < 0.8) {
+    // just short of it: the same digits less one in the last of 14 more places
+    const digits = text.includes('.') ? text : text + '.';
+    const lowered = BigInt(digits.replace('-', '').replace('.', '') + '0'.repeat(14)) - 1n;
+    const places = digits.length - digits.indexOf('.') - 1 + 14;
+    const t = lowered.toString().padStart(places + 1, '0');
+    return (sign < 0n ? '-' : '') + t.slice(0, t.length - places) + '.' + t.slice(t.length - places);
+  }
+  return text;
+}
+
+// One number of a generated view: mostly what a student types, some traps and zeros.
+function number(random, small) {
+  const r = random();
+  if (r < 0.08) return midpointTrap(random);
+  if (r < 0.12) return '0';
+  if (r < 0.55) return String(Math.floor(random() * (small ? 5 : 81)) - (small ? 2 : 40));
+  const places = 1 + Math.floor(random() * 3);
+  return ((random() - 0.5) * (small ? 4 : 80)).toFixed(places);
+}
+
+function generatedView(random) {
+  const view = {};
+  for (const [key, count] of KEYS) {
+    const small = key === 'vpn' || key === 'vup';
+    view[key] = Array.from({length: count}, () => number(random, small));
+  }
+  view.kind = String(1 + Math.floor(random() * 3));
+  view.method = random() < 0.5 ? 'documented' : 'textbook';
+  return view;
+}
+
+function flags(view) {
+  return KEYS.map(([key]) => '--' + key + '=' + view[key].join(','))
+    .concat(['--kind=' + view.kind, '--method=' + view.method]);
+}
+
+function query(view) {
+  return KEYS.map(([key]) => key + '=' + view[key].join(',')).join('&') +
+    '&kind=' + view.kind + '&method=' + view.method;
+}
+
+function native(args, input) {
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'latin1'});
+  return {stdout: r.stdout, stderr: r.stderr, status: r.status};
+}
+
+// The page names a field by its key; view-steps by its flag.
+const asPage = (stderr) => stderr.replace(/^--/gm, '');
+
+async function main() {
+  const factory = require(path.resolve(coreJs));
+  const module = await factory();
+  const text = (name, args) => module.cwrap(name, 'string', args || []);
+  // UTF8ToString decodes: compare as bytes by encoding back.
+  const bytes = (s) => Buffer.from(s, 'utf8').toString('latin1');
+  const core = {
+    readQuery: module.cwrap('vs_read_query', 'number', ['string']),
+    readFile: module.cwrap('vs_read_file', 'number', ['string']),
+    errors: text('vs_errors'), reports: text('vs_reports'), explain: text('vs_explain'),
+    warnings: text('vs_warnings'), latex: text('vs_latex'), json: text('vs_json'),
+    query: text('vs_query'), viewFile: text('vs_view_file'),
+    exercise: text('vs_exercise', ['number', 'number', 'number']), check: text('vs_check', ['string']),
+  };
+  let failures = 0;
+  const expectEqual = (actual, expected, what) => {
+    if (actual === expected) return;
+    if (++failures <= 5) {
+      console.error('FAIL: ' + what);
+      console.error('expected:\n' + expected + '\nactual:\n' + actual);
+    }
+  };
+
+  // The two thousand views, their reports and warnings; every fifth with --explain, every
+  // seventh with the LaTeX and the JSON.
+  const random = generator(20261215);
+  for (let i = 0; i < 2000; ++i) {
+    const view = generatedView(random);
+    const explain = i % 5 === 0;
+    const n = native(flags(view).concat(explain ? ['--explain'] : []));
+    expectEqual(core.readQuery(query(view)), 0, 'view ' + i + ' read: ' + query(view));
+    expectEqual(bytes(core.reports() + (explain ? core.explain() : '')), n.stdout, 'view ' + i + ': ' + flags(view).join(' '));
+    expectEqual(bytes(core.warnings()), n.stderr, 'warnings of view ' + i + ': ' + flags(view).join(' '));
+    if (i % 7 === 0) {
+      expectEqual(bytes(core.latex()), native(flags(view).concat(['--format=latex'])).stdout, 'LaTeX of view ' + i);
+      expectEqual(bytes(core.json()), native(flags(view).concat(['--format=json'])).stdout, 'JSON of view ' + i);
+    }
+    // The view's own query and view file read back to the same reports.
+    if (i % 11 === 0) {
+      const reports = core.reports();
+      const file = core.viewFile();
+      expectEqual(native(['-', '--method=' + view.method], file).stdout, n.stdout.slice(0, bytes(reports).length), 'view file of view ' + i);
+      core.readQuery(core.query());
+      expectEqual(core.reports(), reports, 'query of view ' + i);
+    }
+  }
+
+  // The trap of the issue: through double 1048576.06250000000001 reads as 1048576.
+  core.readQuery('vrp=1048576.06250000000001,0,0');
+  assert.ok(core.reports().startsWith('****************************************\nPaso 1 T  = \n****************************************\n\n1.000000 0.000000 0.000000 -1048576.125000 \n'),
+            'vrp.x 1048576.06250000000001 reads as the float 1048576.125');
+
+  // Bad values: the command's messages, the last good view kept.
+  const bad = [
+    {vrp: ['16', 'x', '54']}, {prp: ['0', '25', '4O']}, {back: ['1e39']}, {front: ['1e-50']},
+    {vup: ['nan', '1', '0']}, {window: ['1,2,3']}, {vpn: ['0x10', '0', '1']}, {front: [' ']},
+    {kind: 'sideways'}, {method: 'fancy'}, {vrp: ['+-1', '0', '0']}, {front: ['inf']},
+  ];
+  for (const change of bad) {
+    core.readQuery('');
+    const good = core.reports();
+    const args = [];
+    const pairs = [];
+    for (const [key, value] of Object.entries(change)) {
+      const v = Array.isArray(value) ? value.join(',') : value;
+      args.push('--' + key + '=' + v);
+      pairs.push(key + '=' + v);
+    }
+    const n = native(args);
+    expectEqual(n.status, 2, 'view-steps ' + args.join(' ') + ' exits 2');
+    expectEqual(core.readQuery(pairs.join('&')) > 0, true, pairs.join('&') + ' has errors');
+    expectEqual(bytes(core.errors()), asPage(n.stderr), 'errors of ' + pairs.join('&'));
+    expectEqual(core.reports(), good, 'the last good view kept after ' + pairs.join('&'));
+  }
+
+  // Pasted files: the command's messages, each "line N:" where the command says FILE:N:.
+  const pasted = [
+    'vrp 8 16 42\nvpr 0 1 0\nvup 0 0\nprp 0 0 4O\nwindow -12 12 -16 16\nfront 1\n',
+    '', '# only a comment\n', 'vrp 1 2 3\nvrp 1 2 3\n', 'kind 4\n',
+    fs.readFileSync(path.join(__dirname, '../../examples/above.view'), 'latin1'),
+  ];
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-core-'));
+  for (const file of pasted) {
+    const where = path.join(dir, 'pasted.view');
+    fs.writeFileSync(where, file, 'latin1');
+    const n = native([where]);
+    const errors = core.readFile(file);
+    const expected = n.stderr.split(where + ':').join('line ').replace(/^line  /gm, '');
+    expectEqual(errors === 0 ? bytes(core.reports()) : bytes(core.errors()),
+                errors === 0 ? n.stdout : expected, 'pasted file ' + JSON.stringify(file.slice(0, 30)));
+  }
+
+  // Exercises for a few seeds, kinds and methods, and answers checked against the command.
+  for (const [seed, kind, method] of [[7, 2, 'documented'], [0, 1, 'textbook'], [4294967295, 3, 'documented'], [42, 3, 'textbook']]) {
+    const made = core.exercise(seed, kind, method === 'textbook' ? 1 : 0);
+    expectEqual(bytes(made), native(['--exercise', String(seed), '--kind', String(kind), '--method', method]).stdout, 'exercise ' + seed);
+    const file = path.join(dir, 'ex.view');
+    fs.writeFileSync(file, made);
+    core.readFile(made);
+    core.readQuery(core.query().replace(/documented|textbook/, method));
+    const key = native([file, '--method', method]).stdout;
+    // Answers: the key itself, the key with its first step transposed, one step alone.
+    const lines = key.split('\n');
+    const transposed = lines.slice();
+    for (let r = 0; r < 4; ++r) {
+      transposed[4 + r] = [0, 1, 2, 3].map((c) => lines[4 + c].split(' ')[r]).join(' ') + ' ';
+    }
+    for (const answers of [key, transposed.join('\n'), lines.slice(1, 8).join('\n'), 'Paso 1 T =\n1 2 3\n']) {
+      const answersFile = path.join(dir, 'answers.txt');
+      fs.writeFileSync(answersFile, answers);
+      const n = native([file, '--method', method, '--check', answersFile]);
+      const result = core.check(answers);
+      const expected = n.status === 2 ? n.stderr.split(answersFile + ':').join('line ').replace(/^line  /gm, '') : n.stdout;
+      expectEqual(bytes(result.slice(0, -1)), expected, 'check of exercise ' + seed);
+      expectEqual(result.slice(-1), n.status === 0 ? '1' : '0', 'all correct of exercise ' + seed);
+    }
+  }
+  fs.rmSync(dir, {recursive: true});
+
+  if (failures > 0) {
+    console.error(failures + ' differences');
+    process.exit(1);
+  }
+  console.log('2000 generated views, bad values, pasted files, exercises and checks: the same bytes');
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

@@ -1,0 +1,236 @@
+// The web page in headless chromium, opened from disk and from a static server on
+// 127.0.0.1: the texts against the native view-steps for views given through the
+// fragment and through typed fields, pasted files, exercises, checks and downloads, the
+// layout at 360 and 1920 pixels, and not one request leaving the page's own files.
+// Usage: node page_test.js VIEW_STEPS WEB_DIR [SCREENSHOT.png]
+'use strict';
+const {spawnSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {startServer, launch, close, guardedPage, openPage} = require('./browser');
+
+const [viewSteps, webDir, screenshot] = process.argv.slice(2);
+const dir = path.resolve(webDir);
+
+function native(args, input) {
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8'});
+  return {stdout: r.stdout, stderr: r.stderr, status: r.status};
+}
+
+// A view as fields: each key's values, kind and method; what is not given stays built-in.
+const VIEWS = [
+  {},  // the built-in view
+  {vrp: '8,16,42', vpn: '0,1,0', vup: '0,0,-1', prp: '0,0,40', window: '-12,12,-16,16', front: '1', back: '-20', kind: '3', method: 'textbook'},
+  {kind: '1', method: 'documented'},
+  {kind: '2', method: 'textbook', prp: '0,25,28.25'},
+  {kind: '1', prp: '3,4,0.000001'},
+  {vup: '0,2,0', kind: '3'},                      // ill-posed: vup along vpn
+  {prp: '0,0,-5', vrp: '8,16,42', vpn: '0,1,0', vup: '0,0,-1', window: '-12,12,-16,16', front: '1', back: '-20', method: 'textbook'},  // ill-posed: eye inside
+  {window: '5,5,-5,35', kind: '2'},               // ill-posed: no width
+  {vrp: '1048576.06250000000001,0,54'},           // reads only straight to float
+];
+const BAD = [
+  {vrp: '16,x,54'}, {back: '1e39'}, {window: '1,2,3'}, {prp: '0,25,4O', front: 'inf'},
+];
+const ORDER = ['vrp', 'vpn', 'vup', 'prp', 'window', 'front', 'back', 'kind', 'method'];
+
+const flags = (view) => ORDER.filter((k) => k in view).map((k) => '--' + k + '=' + view[k]);
+const fragment = (view) => ORDER.filter((k) => k in view).map((k) => k + '=' + view[k]).join('&');
+
+let failures = 0;
+function expectEqual(actual, expected, what) {
+  if (actual === expected) return;
+  ++failures;
+  console.error('FAIL: ' + what + '\nexpected:\n' + JSON.stringify(expected) + '\nactual:\n' + JSON.stringify(actual));
+}
+function expectTrue(value, what) {
+  if (!value) {
+    ++failures;
+    console.error('FAIL: ' + what);
+  }
+}
+
+const shown = (page, id) => page.$eval('#' + id, (e) => (e.hidden ? '' : e.textContent));
+const asLines = (text) => text.replace(/\n$/, '');
+// What the page shows in #errors for the command's stderr: fields by their keys.
+const pageErrors = (stderr) => asLines(stderr.replace(/^--/gm, ''));
+
+// Replaces a field's text as a user does: select it all, type the new text.
+async function typeInto(page, selector, text) {
+  await page.click(selector, {clickCount: 3});
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  if (text !== '') await page.keyboard.type(text);
+}
+
+// Types a view into the fields of the built-in view's page, then waits two frames.
+// Returns the reports shown just before the last keystroke.
+async function typeView(page, view) {
+  const typing = [];
+  for (const key of ORDER) {
+    if (!(key in view)) continue;
+    if (key === 'kind' || key === 'method') {
+      await page.select('#' + key, view[key]);
+      continue;
+    }
+    view[key].split(',').forEach((value, i) => typing.push(['#' + key + '-' + i, value]));
+  }
+  let before = await shown(page, 'reports');
+  for (const [selector, value] of typing) {
+    await typeInto(page, selector, value.slice(0, -1));
+    await nextFrames(page);
+    before = await shown(page, 'reports');
+    await page.type(selector, value.slice(-1));
+  }
+  await nextFrames(page);
+  return before;
+}
+
+const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Clicks a download button and returns the bytes of the file it saves.
+async function downloaded(page, button, into) {
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
+  for (const f of fs.readdirSync(into)) fs.rmSync(path.join(into, f));
+  await page.click(button);
+  for (let i = 0; i < 100; ++i) {
+    const files = fs.readdirSync(into).filter((f) => !f.endsWith('.crdownload'));
+    if (files.length === 1) return fs.readFileSync(path.join(into, files[0]), 'utf8');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(button + ' saved no file');
+}
+
+async function checkViews(browser, base) {
+  const page = await guardedPage(browser, base);
+  let n = 0;
+  // Through the fragment.
+  for (const view of VIEWS) {
+    await openPage(page, base + '?' + ++n, fragment(view));
+    const expected = native(flags(view).concat(['--explain']));
+    const reports = native(flags(view)).stdout;
+    expectEqual(await shown(page, 'reports'), reports, base + ' #' + fragment(view) + ': reports');
+    expectEqual(await shown(page, 'explain'), expected.stdout.slice(reports.length), base + ' #' + fragment(view) + ': explain');
+    expectEqual(await shown(page, 'warnings'), asLines(expected.stderr), base + ' #' + fragment(view) + ': warnings');
+    expectEqual(await shown(page, 'errors'), '', base + ' #' + fragment(view) + ': no errors');
+  }
+  const builtIn = native([]).stdout;
+  for (const view of BAD) {
+    await openPage(page, base + '?' + ++n, fragment(view));
+    const expected = native(flags(view));
+    expectEqual(await shown(page, 'errors'), pageErrors(expected.stderr), base + ' bad #' + fragment(view));
+    expectEqual(await shown(page, 'reports'), builtIn, base + ' bad #' + fragment(view) + ' keeps the built-in view');
+  }
+  // Through typed fields, the fragment following them.
+  // (A field holds one number, so a wrong count is the fragment's alone.)
+  for (const view of VIEWS.concat(BAD.filter((v) => !('window' in v)))) {
+    await openPage(page, base + '?' + ++n, '');
+    const before = await typeView(page, view);
+    const expected = native(flags(view));
+    const what = base + ' typed ' + fragment(view);
+    if (expected.status === 0) {
+      expectEqual(await shown(page, 'reports'), expected.stdout, what + ': reports');
+      expectEqual(await shown(page, 'warnings'), asLines(expected.stderr), what + ': warnings');
+      // The link shows the same view.
+      const hash = await page.evaluate(() => location.hash);
+      await openPage(page, base + '?' + ++n, hash.slice(1));
+      expectEqual(await shown(page, 'reports'), expected.stdout, what + ': its link ' + hash);
+    } else {
+      expectEqual(await shown(page, 'errors'), pageErrors(expected.stderr), what + ': errors');
+      expectEqual(await shown(page, 'reports'), before, what + ': the last good view kept');
+    }
+  }
+  return page;
+}
+
+async function checkClassroom(page, base, work) {
+  await openPage(page, base + '?classroom', '');
+  // A pasted file with mistakes: the command's messages as "line N: message".
+  const draft = 'vrp     8 16 42\nvpr     0 1 0\nvup     0 0\nprp     0 0 4O\nwindow  -12 12 -16 16\nfront   1\n';
+  const draftFile = path.join(work, 'draft.view');
+  fs.writeFileSync(draftFile, draft);
+  await page.click('#paste summary');
+  await page.$eval('#view-file', (e, text) => { e.value = text; }, draft);
+  await page.click('#read-file');
+  const draftErrors = native([draftFile]).stderr.split(draftFile + ':').join('line ').replace(/^line  /gm, '');
+  expectEqual(await shown(page, 'errors'), asLines(draftErrors), 'pasted draft: errors');
+
+  // An exercise: the file, then its LaTeX and JSON, then a student's answers checked.
+  await typeInto(page, '#seed', '7');
+  await page.select('#kind', '2');
+  await page.click('#exercise');
+  await nextFrames(page);
+  const exercise = native(['--exercise', '7', '--kind', '2']).stdout;
+  const exerciseFile = path.join(work, 'ex7.view');
+  fs.writeFileSync(exerciseFile, exercise);
+  const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+  expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
+  expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports');
+  expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
+  expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
+  const answers = 'Paso 1 T =\n1 0 0 -18\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.707107 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
+  const answersFile = path.join(work, 'answers.txt');
+  fs.writeFileSync(answersFile, answers);
+  await page.$eval('#answers', (e, text) => { e.value = text; }, answers);
+  await page.click('#check-answers');
+  expectEqual(await shown(page, 'check'), native([exerciseFile, '--check', answersFile]).stdout, 'checked answers');
+
+  // An edited exercise downloads as the fields' view, which view-steps reads back alike.
+  await typeInto(page, '#front-0', '1.5');
+  await nextFrames(page);
+  const edited = await downloaded(page, '#download-view', downloads);
+  expectEqual(native(['-'], edited).stdout, await shown(page, 'reports'), 'the edited view file read back');
+}
+
+// Readable at 360 px (nothing wider than the screen but what scrolls inside) and on a
+// 1920 px projector (two columns).
+async function checkLayout(browser, base) {
+  for (const [width, height] of [[360, 740], [1920, 1080]]) {
+    const page = await guardedPage(browser, base, width, height);
+    await openPage(page, base, '');
+    const scrollWidth = await page.evaluate(() => document.documentElement.scrollWidth);
+    expectTrue(scrollWidth <= width, width + ' px: the page is ' + scrollWidth + ' px wide');
+    const unlabelled = await page.$$eval('input, select, textarea', (all) =>
+      all.filter((e) => e.labels.length === 0 && !e.getAttribute('aria-label')).map((e) => e.id));
+    expectEqual(unlabelled.join(' '), '', width + ' px: every field labelled');
+    const fields = await page.$$eval('#view-form input', (all) => all.length);
+    expectEqual(fields, 18, 'eighteen number fields');
+    if (width === 1920 && screenshot) await page.screenshot({path: screenshot});
+    await page.close();
+  }
+}
+
+async function main() {
+  const server = await startServer(dir);
+  const bases = ['file://' + dir + '/index.html', 'http://127.0.0.1:' + server.address().port + '/index.html'];
+  const browser = await launch();
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-page-'));
+  const pages = [];
+  try {
+    for (const base of bases) {
+      const page = await checkViews(browser, base);
+      await checkClassroom(page, base, work);
+      pages.push(page);
+    }
+    await checkLayout(browser, bases[1]);
+  } finally {
+    await close(browser);
+    server.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+  for (const page of pages) {
+    expectEqual(page.strayRequests.join(' '), '', 'requests leaving the page\'s files');
+    expectEqual(page.scriptErrors.join('\n'), '', 'script errors');
+  }
+  if (failures > 0) {
+    console.error(failures + ' failures');
+    process.exit(1);
+  }
+  console.log('the page from disk and from 127.0.0.1: the command\'s bytes, no other request');
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

@@ -1,0 +1,57 @@
+// The page's work, apart from the browser: a view from the page's query or a pasted view
+// file, and every text the page shows or offers for download, the same bytes as view-steps.
+#pragma once
+
+#include "viewfile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A view as the page holds it: the settings, the method, and the errors that kept it from
+// being read (the settings are complete and usable only when there are none).
+struct PageView {
+    ViewSettings settings;
+    NormalizationMethod method = NormalizationMethod::Documented;
+    std::vector<std::string> errors;
+};
+
+// The built-in view, kind 3, documented method: what the page shows with no fragment.
+PageView builtInPageView();
+
+// Reads a query such as "vrp=16,0,54&vpn=1,0,1&kind=3&method=documented" (the URL
+// fragment, and what the fields make): each key is a view-file key or "method", each value
+// what view-steps takes for the flag of that name; keys not given keep the built-in view's
+// values, as view-steps' flags do. Errors as "vrp: \"x\" is not a number".
+PageView readViewQuery(std::string_view query);
+
+// Reads a pasted view file; errors as "line N: message", or the message alone for the
+// file as a whole. A file without a kind has kind 3; the method stays fallbackMethod.
+PageView readPastedView(std::string_view text, NormalizationMethod fallbackMethod);
+
+// The query for a view, every number the shortest text that reads back as the same float.
+std::string viewQuery(const ViewSettings& settings, NormalizationMethod method);
+
+// A view file for the view, in the layout of --exercise's files.
+std::string viewFileText(const ViewSettings& settings, NormalizationMethod method);
+
+// What the page shows for a good view: view-steps' reports, what --explain adds, and the
+// warnings, one per line.
+struct PageTexts {
+    std::string reports;
+    std::string explain;
+    std::string warnings;
+};
+PageTexts pageTexts(const PageView& view);
+
+// What view-steps --format latex and --format json write for the view.
+std::string pageLatex(const PageView& view);
+std::string pageJson(const PageView& view);
+
+// What --check prints for the answers (or, for answers that cannot be read, its error
+// lines), and whether every step was given and correct.
+struct PageCheck {
+    std::string text;
+    bool allCorrect;
+};
+PageCheck checkPageAnswers(const PageView& view, std::string_view answers);

@@ -1,0 +1,217 @@
+// view-steps' web page: the fields, the fragment, the texts and the classroom, over the
+// C++ core in view-steps-core.js. Every text shown or downloaded comes from the core.
+'use strict';
+
+(function () {
+  // The view's keys in view-file order, with how many numbers each takes.
+  const KEYS = [['vrp', 3], ['vpn', 3], ['vup', 3], ['prp', 3], ['window', 4], ['front', 1], ['back', 1]];
+
+  const $ = (id) => document.getElementById(id);
+  let core = null;        // the core's entry points, once it is loaded
+  let pending = false;    // an update is due in the next animation frame
+  let exercise = null;    // {query, text}: the exercise as made, for its download
+  const listeners = [];   // called with the core after each good or bad reading
+
+  // ---- The view as a query: "vrp=16,0,54&...&kind=3&method=documented" -----------------
+
+  // The query the fields, kind and method make.
+  function fieldsQuery() {
+    const pairs = KEYS.map(([key, count]) => {
+      const values = [];
+      for (let i = 0; i < count; ++i) values.push($(key + '-' + i).value);
+      return key + '=' + values.join(',');
+    });
+    pairs.push('kind=' + $('kind').value, 'method=' + $('method').value);
+    return pairs.join('&');
+  }
+
+  // The pairs of a query, decoded; a pair that cannot be decoded stays as written.
+  function queryPairs(query) {
+    return query.split('&').filter((p) => p !== '').map((pair) => {
+      const equals = pair.indexOf('=');
+      const decode = (text) => { try { return decodeURIComponent(text); } catch (e) { return text; } };
+      return equals < 0 ? [decode(pair), null] : [decode(pair.slice(0, equals)), decode(pair.slice(equals + 1))];
+    });
+  }
+
+  // Puts a query's values into the fields; values given as other than their count of
+  // numbers go into the first field whole, so that the user sees what was given.
+  function showQuery(query) {
+    for (const [key, value] of queryPairs(query)) {
+      if (value === null) continue;
+      if (key === 'kind' || key === 'method') {
+        const names = {'parallel': '1', 'perspective': '2', 'perspective-to-parallel': '3'};
+        const chosen = key === 'kind' && value in names ? names[value] : value;
+        if (Array.from($(key).options).some((o) => o.value === chosen)) $(key).value = chosen;
+        continue;
+      }
+      const entry = KEYS.find(([k]) => k === key);
+      if (!entry) continue;
+      const parts = value.split(',');
+      for (let i = 0; i < entry[1]; ++i) {
+        $(key + '-' + i).value = parts.length === entry[1] ? parts[i] : (i === 0 ? value : '');
+      }
+    }
+  }
+
+  // The query written for a fragment: commas stay readable.
+  function fragmentOf(query) {
+    return queryPairs(query).map(([k, v]) => encodeURIComponent(k) +
+      (v === null ? '' : '=' + encodeURIComponent(v).replace(/%2C/g, ','))).join('&');
+  }
+
+  // The query a fragment holds, its pairs decoded, as the core reads it.
+  function queryOfFragment(fragment) {
+    return queryPairs(fragment).map(([k, v]) => (v === null ? k : k + '=' + v)).join('&');
+  }
+
+  // ---- Showing the core's texts ---------------------------------------------------------
+
+  function setLines(element, text) {
+    element.textContent = text.replace(/\n$/, '');
+    element.hidden = text === '';
+  }
+
+  // The texts of the current view, and the errors of the last reading.
+  function showTexts() {
+    setLines($('errors'), core.errors());
+    setLines($('warnings'), core.warnings());
+    $('reports').textContent = core.reports();
+    $('explain').textContent = core.explain();
+    for (const listener of listeners) listener(core);
+  }
+
+  // Reads the fields into the core and shows the result; the fragment follows the fields.
+  function update() {
+    pending = false;
+    const query = fieldsQuery();
+    core.readQuery(query);
+    showTexts();
+    const fragment = '#' + fragmentOf(query);
+    if (location.hash !== fragment) history.replaceState(null, '', fragment);
+  }
+
+  // Every edit is answered in the next animation frame, once.
+  function scheduleUpdate() {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(update);
+  }
+
+  // Reads the fragment (or the built-in view when there is none) into the fields and the
+  // core. A bad fragment's errors are shown and the built-in view kept.
+  function readFragment() {
+    const query = queryOfFragment(location.hash.replace(/^#/, ''));
+    core.readQuery('');
+    showQuery(core.query());
+    if (query !== '') {
+      showQuery(query);
+      core.readQuery(query);
+    }
+    showTexts();
+  }
+
+  // Reads a view file (pasted, or an exercise); on success the fields take its view.
+  function readViewFile(text) {
+    const errors = core.readFile(text);
+    if (errors === 0) {
+      showQuery(core.query());
+      const fragment = '#' + fragmentOf(core.query());
+      if (location.hash !== fragment) history.replaceState(null, '', fragment);
+    }
+    showTexts();
+    return errors === 0;
+  }
+
+  // ---- Downloads ---------------------------------------------------------------------------
+
+  function download(name, text, type) {
+    const url = URL.createObjectURL(new Blob([text], {type: type}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  // The view file: an exercise as it was made while it is unchanged, else the fields' view.
+  function viewFileText() {
+    if (exercise !== null && exercise.query === core.query()) return exercise.text;
+    return core.viewFile();
+  }
+
+  // ---- The classroom -----------------------------------------------------------------------
+
+  const MAX_SEED = 4294967295;
+
+  function makeExercise() {
+    const seedText = $('seed').value.trim();
+    if (!/^[0-9]+$/.test(seedText) || Number(seedText) > MAX_SEED) {
+      setLines($('errors'), 'seed: "' + seedText + '" is not a seed, use a whole number from 0 to ' + MAX_SEED);
+      return;
+    }
+    const text = core.exercise(Number(seedText), Number($('kind').value), $('method').value === 'textbook' ? 1 : 0);
+    $('view-file').value = text;
+    if (readViewFile(text)) exercise = {query: core.query(), text: text};
+  }
+
+  function checkAnswers() {
+    const result = core.check($('answers').value);
+    $('check').textContent = result.slice(0, -1);
+    $('check').className = result.endsWith('1') ? 'all-correct' : 'not-all-correct';
+  }
+
+  // ---- Start -------------------------------------------------------------------------------
+
+  function wire() {
+    for (const [key, count] of KEYS) {
+      for (let i = 0; i < count; ++i) $(key + '-' + i).addEventListener('input', scheduleUpdate);
+    }
+    $('kind').addEventListener('change', scheduleUpdate);
+    $('method').addEventListener('change', scheduleUpdate);
+    $('reset').addEventListener('click', () => {
+      core.readQuery('');
+      showQuery(core.query());
+      update();
+    });
+    $('read-file').addEventListener('click', () => readViewFile($('view-file').value));
+    $('copy').addEventListener('click', () => {
+      if (navigator.clipboard) navigator.clipboard.writeText(core.reports()).catch(() => {});
+    });
+    $('exercise').addEventListener('click', makeExercise);
+    $('check-answers').addEventListener('click', checkAnswers);
+    $('download-view').addEventListener('click', () => download('view-steps.view', viewFileText(), 'text/plain'));
+    $('download-latex').addEventListener('click', () => download('view-steps.tex', core.latex(), 'text/x-tex'));
+    $('download-json').addEventListener('click', () => download('view-steps.json', core.json(), 'application/json'));
+    window.addEventListener('hashchange', () => {
+      if (location.hash !== '#' + fragmentOf(fieldsQuery())) readFragment();
+    });
+  }
+
+  ViewStepsCore().then((module) => {
+    const text = (name, args) => module.cwrap(name, 'string', args || []);
+    core = {
+      module: module,
+      readQuery: module.cwrap('vs_read_query', 'number', ['string']),
+      readFile: module.cwrap('vs_read_file', 'number', ['string']),
+      errors: text('vs_errors'),
+      query: text('vs_query'),
+      reports: text('vs_reports'),
+      explain: text('vs_explain'),
+      warnings: text('vs_warnings'),
+      latex: text('vs_latex'),
+      json: text('vs_json'),
+      viewFile: text('vs_view_file'),
+      exercise: text('vs_exercise', ['number', 'number', 'number']),
+      check: text('vs_check', ['string']),
+    };
+    wire();
+    readFragment();
+    document.body.dataset.ready = 'true';
+  });
+
+  // For the pictures' script part: called after every reading.
+  window.viewStepsPage = {onUpdate: (listener) => listeners.push(listener)};
+})();
