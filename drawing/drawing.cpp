@@ -321,8 +321,8 @@ InkStyle inkStyle(Ink ink)
     switch (ink) {
     case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, "house z=30"};
     case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, "house z=54"};
-    case Ink::HouseNearOutside: return {1, 0.5, 0.5, 1.25, 0, 0, "z=30 outside the volume"};
-    case Ink::HouseFarOutside: return {0.5, 0.5, 1, 1.25, 0, 0, "z=54 outside the volume"};
+    case Ink::HouseNearOutside: return {1, 0.6, 0.6, 1.25, 0, 0, "z=30 outside the volume"};
+    case Ink::HouseFarOutside: return {0.6, 0.6, 1, 1.25, 0, 0, "z=54 outside the volume"};
     case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, "front plane"};
     case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, "back plane"};
     case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, "volume edges"};

@@ -132,7 +132,7 @@ void writeSheet(Explorer& e)
     const ExplorerState& s = e.state;
     const std::string heading = "view-steps explorer: " + e.name + ", kind " +
                                 std::to_string(s.kind) + ", " + methodName(s.method) + " method";
-    SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500, {}};
+    SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500, nullptr, {}};
     reportFile(e, path, draw(&request) == 0 ? "" : request.error);
 }
 

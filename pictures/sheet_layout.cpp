@@ -25,15 +25,18 @@ void layoutHeading(SheetLayout& layout, const ViewDrawing& drawing, double margi
     const double legendText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
     const double linePitch = std::max(25 * u, 1.5 * legendText);
     double baseline = layout.headingBaseline + std::max(29 * u, 1.5 * legendText);
+    // The sample lines grow with the text, so that a dash shows beside its name.
+    layout.swatchLength = std::max(22 * u, 2.2 * legendText);
+    const double textStart = layout.swatchLength + 4 * u;
     double x = margin;
     for (Ink ink : SHEET_INKS) {
-        const double advance =
-            std::max(140 * u, 26 * u + estimatedTextWidth(inkStyle(ink).legend, legendText) + 18 * u);
+        const double advance = std::max(
+            140 * u, textStart + estimatedTextWidth(inkStyle(ink).legend, legendText) + 18 * u);
         if (x > margin && x + advance - 18 * u > margin + layout.heading.width) {
             x = margin;
             baseline += linePitch;
         }
-        layout.legend.push_back({ink, {x, baseline - 4 * u}, {x + 26 * u, baseline}});
+        layout.legend.push_back({ink, {x, baseline - 0.33 * legendText}, {x + textStart, baseline}});
         x += advance;
     }
     double bottom = baseline + std::max(7 * u, 0.4 * legendText);

@@ -49,6 +49,7 @@ struct SheetLayout {
         SheetPoint text;    // the start of its name's baseline
     };
     std::vector<LegendEntry> legend;
+    double swatchLength;    // of each sample line
     double noticeBaseline;  // the drawing's notice, when it has one, under the legend
     struct Row {
         SheetRect titleBand;

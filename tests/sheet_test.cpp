@@ -345,6 +345,32 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
     }));
 }
 
+TEST(StagesSheet, DrawsTheHouseOutsideTheVolumeFaint)
+{
+    // The built-in house's edge x = 16, y = 0 leaves the volume through the front plane
+    // n = (x - 16 + z - 54)/sqrt 2 = -1 at z = 54 - sqrt 2 = 52.59: solid red before, faint
+    // after, in the cabinet view of the world and of the textbook's last row alike.
+    const std::string dir = freshDir("sheet-clip");
+    ASSERT_EQ(viewSteps({"--method", "textbook", "--stages", dir + "/clip.png"}).exitStatus, 0);
+    Png png(dir + "/clip.png");
+    ASSERT_TRUE(png.ok());
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook);
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+    auto isFaintRed = [](Rgb c) { return c.r > 240 && c.g > 120 && c.g < 200 && std::abs(c.g - c.b) < 20; };
+    for (int row : {0, 6}) {
+        const StageDrawing& stage = drawing.stages[static_cast<size_t>(row)];
+        auto at = [&](Point3 world) {
+            const Point4 h = transformPoint(stage.matrix, world);
+            const Point3 p = stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
+            return sheetPosition(layout, row, PANEL_CABINET, p);
+        };
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_TRUE(drawnNear(png, at({16, 0, 41}), 1, isRed));
+        EXPECT_TRUE(drawnNear(png, at({16, 0, 53.3}), 1, isFaintRed));
+        EXPECT_FALSE(drawnNear(png, at({16, 0, 53.3}), 1, isRed));
+    }
+}
+
 TEST(StagesSheet, WritesSvgAndPdfAndScalesWithSize)
 {
     const std::string dir = freshDir("sheet-formats");
@@ -483,6 +509,7 @@ TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
             EXPECT_EQ(countOf(text, "side (z-y)"), c.rows[page]);
             EXPECT_EQ(countOf(text, "cabinet"), c.rows[page]);
             EXPECT_EQ(countOf(text, "view-steps: built-in"), page == 0 ? 1u : 0u);
+            EXPECT_EQ(countOf(text, "page " + number + " of " + std::to_string(c.rows.size())), 1u);
         }
         // Vector: nothing drawn as an image.
         CommandResult images = runCommand({"/usr/bin/pdfimages", "-list", path});
@@ -523,7 +550,7 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
         int bestY = 0, bestInk = -1;
         Rgb best{255, 255, 255};
         for (int y = int(e.swatch.y) - 2; y <= int(e.swatch.y) + 2; ++y) {
-            for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) {
+            for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x + layout.swatchLength) - 1; ++x) {
                 const Rgb c = png.at(x, y);
                 const int ink = 3 * 255 - c.r - c.g - c.b;
                 if (ink > bestInk) {
@@ -535,7 +562,9 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
         }
         ASSERT_GT(bestInk, 60) << inkStyle(e.ink).legend << " not drawn";
         bool gap = false;
-        for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x) + 21; ++x) gap = gap || isWhite(png.at(x, bestY));
+        for (int x = int(e.swatch.x) + 1; x < int(e.swatch.x + layout.swatchLength) - 1; ++x) {
+            gap = gap || isWhite(png.at(x, bestY));
+        }
         swatches.push_back({best, gap});
     }
     for (size_t i = 0; i < swatches.size(); ++i) {

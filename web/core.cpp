@@ -91,7 +91,7 @@ void readQueryPair(std::string_view key, std::string_view value, PageView& view)
     const std::string name(key);
     if (key == "method") {
         if (std::optional<NormalizationMethod> method = parseMethod(value)) {
-            view.method = *method;
+            view.settings.method = *method;
         } else {
             view.errors.push_back("method: unknown method \"" + std::string(value) +
                                   "\", use documented or textbook");
@@ -157,36 +157,34 @@ PageView readViewQuery(std::string_view query)
     return view;
 }
 
-PageView readPastedView(std::string_view text, NormalizationMethod fallbackMethod)
+PageView readPastedView(std::string_view text)
 {
     ViewReading reading = parseViewText(text, PASTED_NAME);
-    PageView view;
-    view.settings = reading.settings;
-    view.method = fallbackMethod;
-    view.errors = pageMessages(reading.errors);
-    return view;
+    return {reading.settings, pageMessages(reading.errors)};
 }
 
-std::string viewQuery(const ViewSettings& settings, NormalizationMethod method)
+std::string viewQuery(const ViewSettings& settings)
 {
     std::string query;
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
         query += std::string(viewKeyName(key)) + "=" + joined(settingValues(key, settings.view), ",") + "&";
     }
-    return query + "kind=" + std::to_string(settings.kind) + "&method=" + methodName(method);
+    return query + "kind=" + std::to_string(settings.kind) + "&method=" +
+           methodName(settings.method);
 }
 
-std::string viewFileText(const ViewSettings& settings, NormalizationMethod method)
+std::string viewFileText(const ViewSettings& settings)
 {
-    std::string text = "# view-steps view, " + std::string(methodName(method)) + " method\n";
+    std::string text = "# view-steps view\n";
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
         std::string name = viewKeyName(key);
         name.resize(8, ' ');
         text += name + joined(settingValues(key, settings.view), " ") + "\n";
     }
-    return text + "kind    " + std::to_string(settings.kind) + "\n";
+    return text + "kind    " + std::to_string(settings.kind) + "\nmethod  " +
+           methodName(settings.method) + "\n";
 }
 
 PageTexts pageTexts(const PageView& page)
@@ -194,32 +192,32 @@ PageTexts pageTexts(const PageView& page)
     const ViewSpec& view = page.settings.view;
     const ProjectionKind kind = page.settings.kind;
     ViewNormalization n;
-    buildNormalization(view, kind, page.method, n);
+    buildNormalization(view, kind, page.settings.method, n);
     PageTexts texts;
     texts.reports = viewNormalizationText(n);
-    texts.explain = explainNormalization(view, kind, page.method, n);
-    texts.warnings = lines(viewWarnings(view, kind, page.method, n));
+    texts.explain = explainNormalization(view, kind, page.settings.method, n);
+    texts.warnings = lines(viewWarnings(view, kind, page.settings.method, n));
     return texts;
 }
 
 std::string pageLatex(const PageView& page)
 {
     ViewNormalization n;
-    buildNormalization(page.settings.view, page.settings.kind, page.method, n);
-    return latexReport(n, page.settings.kind, page.method);
+    buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
+    return latexReport(n, page.settings.kind, page.settings.method);
 }
 
 std::string pageJson(const PageView& page)
 {
     ViewNormalization n;
-    buildNormalization(page.settings.view, page.settings.kind, page.method, n);
-    return jsonReport(page.settings.view, n, page.settings.kind, page.method);
+    buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
+    return jsonReport(page.settings.view, n, page.settings.kind, page.settings.method);
 }
 
 PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
 {
     ViewNormalization n;
-    buildNormalization(page.settings.view, page.settings.kind, page.method, n);
+    buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     const AnswerReading reading = parseAnswers(answers, PASTED_NAME, reportTitles(n));
     if (!reading.errors.empty()) {
         return {lines(pageMessages(reading.errors)), false};
@@ -228,6 +226,6 @@ PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
         return {"no answers in it\n", false};
     }
     const CheckResult result = checkAnswers(reading.answers, n, page.settings.view,
-                                            page.settings.kind, page.method, CHECK_TOLERANCE);
+                                            page.settings.kind, page.settings.method, CHECK_TOLERANCE);
     return {lines(result.lines), result.allCorrect};
 }

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-// A view as the page holds it: the settings, the method, and the errors that kept it from
-// being read (the settings are complete and usable only when there are none).
+// A view as the page holds it: the settings (the view, kind and method), and the errors
+// that kept it from being read (the settings are complete and usable only when there are
+// none).
 struct PageView {
     ViewSettings settings;
-    NormalizationMethod method = NormalizationMethod::Documented;
     std::vector<std::string> errors;
 };
 
@@ -26,14 +26,14 @@ PageView builtInPageView();
 PageView readViewQuery(std::string_view query);
 
 // Reads a pasted view file; errors as "line N: message", or the message alone for the
-// file as a whole. A file without a kind has kind 3; the method stays fallbackMethod.
-PageView readPastedView(std::string_view text, NormalizationMethod fallbackMethod);
+// file as a whole. A file without a kind has kind 3, without a method the documented one.
+PageView readPastedView(std::string_view text);
 
 // The query for a view, every number the shortest text that reads back as the same float.
-std::string viewQuery(const ViewSettings& settings, NormalizationMethod method);
+std::string viewQuery(const ViewSettings& settings);
 
 // A view file for the view, in the layout of --exercise's files.
-std::string viewFileText(const ViewSettings& settings, NormalizationMethod method);
+std::string viewFileText(const ViewSettings& settings);
 
 // What the page shows for a good view: view-steps' reports, what --explain adds, and the
 // warnings, one per line.

@@ -206,12 +206,176 @@
       viewFile: text('vs_view_file'),
       exercise: text('vs_exercise', ['number', 'number', 'number']),
       check: text('vs_check', ['string']),
+      stageCount: module.cwrap('vs_stage_count', 'number', []),
+      orbitPanel: text('vs_orbit_panel', ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
+      inks: text('vs_inks'),
     };
     wire();
+    wirePictures();
     readFragment();
     document.body.dataset.ready = 'true';
   });
 
-  // For the pictures' script part: called after every reading.
-  window.viewStepsPage = {onUpdate: (listener) => listeners.push(listener)};
+  // ---- The pictures: the world and the chosen stage on the canvas ------------------------
+
+  // The orbit camera and where the stage slider stands (see stageAt in the core).
+  const camera = {yaw: 30, pitch: 20, zoom: 1};
+  let inks = [];
+  let playing = null;  // the animation frame of the play button's morph, while it runs
+
+  // Paints one panel of the core's JSON (see panelJson) with its top left at x.
+  function paintPanel(context, panel, x, width, height, unit) {
+    context.save();
+    context.translate(x, 0);
+    context.beginPath();
+    context.rect(0, 0, width, height);
+    context.clip();
+    context.lineCap = 'round';
+    for (const [x1, y1, x2, y2, ink] of panel.lines) {
+      const style = inks[ink];
+      context.strokeStyle = style.color;
+      context.lineWidth = style.width * unit;
+      context.setLineDash(style.dash[0] > 0 ? [style.dash[0] * unit, style.dash[1] * unit] : []);
+      context.beginPath();
+      context.moveTo(x1, y1);
+      context.lineTo(x2, y2);
+      context.stroke();
+    }
+    context.setLineDash([]);
+    for (const [cx, cy, radius, ink] of panel.dots) {
+      context.fillStyle = inks[ink].color;
+      context.beginPath();
+      context.arc(cx, cy, radius, 0, 2 * Math.PI);
+      context.fill();
+    }
+    for (const [lx, ly, size, ink, text] of panel.labels) {
+      context.fillStyle = inks[ink].color;
+      context.font = size + 'px sans-serif';
+      context.fillText(text, lx, ly);
+    }
+    context.fillStyle = '#1b1b1b';
+    context.font = 'bold ' + 14 * unit + 'px sans-serif';
+    context.fillText(panel.title.trim() === '' ? 'world' : panel.title.trim(), 8 * unit, 18 * unit);
+    context.font = 13 * unit + 'px sans-serif';
+    if (panel.product !== '') context.fillText(panel.product, 8 * unit, 36 * unit);
+    if (panel.notice !== '') {
+      context.fillStyle = '#a00000';
+      context.fillText(panel.notice, 8 * unit, height - 10 * unit, width - 16 * unit);
+    }
+    context.restore();
+  }
+
+  // The world on the left, the slider's stage (or morph) on the right.
+  function drawCanvas() {
+    const canvas = $('canvas');
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.round(width / 2);
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, width, height);
+    const half = width / 2;
+    const unit = ratio * Math.max(0.75, Math.min(1.5, canvas.clientWidth / 960));
+    const position = Number($('stage').value);
+    for (const [x, at] of [[0, 0], [half, position]]) {
+      paintPanel(context, JSON.parse(core.orbitPanel(at, camera.yaw, camera.pitch, camera.zoom, half, height, unit)),
+                 x, half, height, unit);
+    }
+    context.strokeStyle = '#c8c8c8';
+    context.lineWidth = ratio;
+    context.beginPath();
+    context.moveTo(half, 0);
+    context.lineTo(half, height);
+    context.stroke();
+  }
+
+  // The slider's range follows the view's stages; its label names the stage shown.
+  function updateStages() {
+    const slider = $('stage');
+    const last = core.stageCount() - 1;
+    if (Number(slider.max) !== last) {
+      slider.max = String(last);
+      slider.value = String(last);
+    }
+    const panel = JSON.parse(core.orbitPanel(Number(slider.value), camera.yaw, camera.pitch, camera.zoom, 10, 10, 1));
+    const name = (panel.title.trim() || 'world') + (panel.product ? ' (' + panel.product + ')' : '');
+    $('stage-name').textContent = name;
+    slider.setAttribute('aria-valuetext', name);
+  }
+
+  function drawPictures() {
+    updateStages();
+    drawCanvas();
+  }
+
+  // Play: the morph from the stage before the slider's to it, one second a stage, from the
+  // world when the slider stands at the last stage.
+  function play() {
+    if (playing !== null) {
+      cancelAnimationFrame(playing);
+      playing = null;
+      $('play').textContent = 'Play';
+      return;
+    }
+    const slider = $('stage');
+    const last = Number(slider.max);
+    let from = Number(slider.value) >= last ? 0 : Math.floor(Number(slider.value));
+    const start = performance.now();
+    $('play').textContent = 'Pause';
+    const step = (now) => {
+      const position = Math.min(last, from + (now - start) / 1000);
+      slider.value = String(position);
+      drawPictures();
+      if (position < last) {
+        playing = requestAnimationFrame(step);
+      } else {
+        playing = null;
+        $('play').textContent = 'Play';
+      }
+    };
+    playing = requestAnimationFrame(step);
+  }
+
+  function wirePictures() {
+    inks = JSON.parse(core.inks());
+    listeners.push(drawPictures);
+    $('stage').addEventListener('input', drawPictures);
+    // The arrows go from stage to stage; the slider's fine steps are the morph's.
+    $('stage').addEventListener('keydown', (event) => {
+      const slider = $('stage');
+      const value = Number(slider.value);
+      const moves = {ArrowRight: Math.floor(value) + 1, ArrowUp: Math.floor(value) + 1,
+                     ArrowLeft: Math.ceil(value) - 1, ArrowDown: Math.ceil(value) - 1};
+      if (!(event.key in moves)) return;
+      event.preventDefault();
+      slider.value = String(Math.max(0, Math.min(Number(slider.max), moves[event.key])));
+      drawPictures();
+    });
+    $('play').addEventListener('click', play);
+    const canvas = $('canvas');
+    let drag = null;
+    canvas.addEventListener('pointerdown', (event) => {
+      drag = {x: event.clientX, y: event.clientY};
+      canvas.setPointerCapture(event.pointerId);
+      canvas.focus();
+    });
+    canvas.addEventListener('pointermove', (event) => {
+      if (drag === null) return;
+      camera.yaw -= 0.5 * (event.clientX - drag.x);
+      camera.pitch = Math.max(-89, Math.min(89, camera.pitch + 0.5 * (event.clientY - drag.y)));
+      drag = {x: event.clientX, y: event.clientY};
+      requestAnimationFrame(drawCanvas);
+    });
+    canvas.addEventListener('pointerup', () => { drag = null; });
+    canvas.addEventListener('wheel', (event) => {
+      event.preventDefault();
+      camera.zoom *= event.deltaY < 0 ? 1.1 : 1 / 1.1;
+      requestAnimationFrame(drawCanvas);
+    }, {passive: false});
+    window.addEventListener('resize', () => requestAnimationFrame(drawCanvas));
+  }
 })();

@@ -186,6 +186,76 @@ async function checkClassroom(page, base, work) {
   expectEqual(native(['-'], edited).stdout, await shown(page, 'reports'), 'the edited view file read back');
 }
 
+// The house's red and blue on the canvas where the drawing model puts them, within 2 px,
+// for the world (left) and the slider's stage (right); the slider moved, the right side
+// shows the new stage.
+async function checkCanvas(browser, base, coreJs) {
+  const core = await require(coreJs)();
+  const page = await guardedPage(browser, base, 1280, 900);
+  await openPage(page, base, '');
+  const box = await page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return {x: r.x, y: r.y, width: c.width, height: c.height}; });
+  // The screenshot's pixels, read back through an image in the page.
+  const pixels = async () => {
+    const png = await page.screenshot({clip: {x: box.x, y: box.y, width: box.width, height: box.height}, encoding: 'base64'});
+    return page.evaluate(async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return {width: image.width, data: Array.from(context.getImageData(0, 0, image.width, image.height).data)};
+    }, png);
+  };
+  const red = (p) => p[0] > 200 && p[1] < 70 && p[2] < 70;
+  const blue = (p) => p[2] > 200 && p[0] < 70 && p[1] < 70;
+  // The share of the model's house lines (red ink 0, blue ink 1) found on the screenshot:
+  // at their middles and quarters, a pixel of their colour within 2 px.
+  const found = (image, position, left) => {
+    const panel = JSON.parse(core.cwrap('vs_orbit_panel', 'string', Array(7).fill('number'))(
+      position, 30, 20, 1, box.width / 2, box.height, 1));
+    let tried = 0, hit = 0;
+    for (const [x1, y1, x2, y2, ink] of panel.lines) {
+      if (ink > 1 || Math.hypot(x2 - x1, y2 - y1) < 12) continue;
+      for (const t of [0.25, 0.5, 0.75]) {
+        const x = Math.round(left + x1 + t * (x2 - x1)), y = Math.round(y1 + t * (y2 - y1));
+        let seen = false;
+        for (let dy = -2; dy <= 2 && !seen; ++dy) {
+          for (let dx = -2; dx <= 2 && !seen; ++dx) {
+            const i = 4 * ((y + dy) * image.width + x + dx);
+            seen = (ink === 0 ? red : blue)(image.data.slice(i, i + 3));
+          }
+        }
+        ++tried;
+        if (seen) ++hit;
+      }
+    }
+    return {tried, hit};
+  };
+  core.cwrap('vs_read_query', 'number', ['string'])('');
+  const last = core.cwrap('vs_stage_count', 'number', [])() - 1;
+  let image = await pixels();
+  for (const [position, left, what] of [[0, 0, 'the world'], [last, box.width / 2, 'the last stage']]) {
+    const {tried, hit} = found(image, position, left);
+    expectTrue(tried >= 20 && hit >= 0.9 * tried, 'canvas, ' + what + ': ' + hit + ' of ' + tried + ' house points where the model puts them');
+  }
+  // The slider to the first step by keyboard: the right side now shows stage 1.
+  await page.focus('#stage');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  await nextFrames(page);
+  const position = Number(await page.$eval('#stage', (s) => s.value));
+  expectEqual(position, 1, 'the slider moved to stage 1 by the keyboard');
+  image = await pixels();
+  const moved = found(image, position, box.width / 2);
+  expectTrue(moved.tried >= 20 && moved.hit >= 0.9 * moved.tried, 'canvas after the slider moved: ' + moved.hit + ' of ' + moved.tried);
+  const before = found(image, last, box.width / 2);
+  expectTrue(before.hit < 0.5 * before.tried, 'the last stage is gone from the right side: ' + before.hit + ' of ' + before.tried);
+  await page.close();
+}
+
 // Readable at 360 px (nothing wider than the screen but what scrolls inside) and on a
 // 1920 px projector (two columns).
 async function checkLayout(browser, base) {
@@ -216,6 +286,7 @@ async function main() {
       await checkClassroom(page, base, work);
       pages.push(page);
     }
+    await checkCanvas(browser, bases[0], path.join(dir, 'view-steps-core.js'));
     await checkLayout(browser, bases[1]);
   } finally {
     await close(browser);
