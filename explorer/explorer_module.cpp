@@ -132,7 +132,8 @@ void writeSheet(Explorer& e)
     const ExplorerState& s = e.state;
     const std::string heading = "view-steps explorer: " + e.name + ", kind " +
                                 std::to_string(s.kind) + ", " + methodName(s.method) + " method";
-    SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500, nullptr, {}};
+    SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500,
+                         nullptr, {}};
     reportFile(e, path, draw(&request) == 0 ? "" : request.error);
 }
 
@@ -240,7 +241,7 @@ void setInk(BandInk ink)
     switch (ink) {
     case BandInk::Text: glColor3f(0.0f, 0.0f, 0.0f); return;
     case BandInk::Selected: glColor3f(0.0f, 0.3f, 0.9f); return;
-    case BandInk::Warning: glColor3f(0.85f, 0.0f, 0.0f); return;
+    case BandInk::Warning: glColor3f(1.0f, 0.0f, 0.0f); return;
     }
 }
 

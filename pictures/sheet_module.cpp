@@ -242,7 +242,14 @@ int drawSheetFile(SheetRequest* request)
     cairo_t* cr = cairo_create(surface);
     if (printed) {
         const double pageHeight = (paper->height - 2 * PAPER_MARGIN) / points;
-        for (const SheetPage& page : paginateSheet(layout, pageHeight)) {
+        const std::vector<SheetPage> pages = paginateSheet(layout, pageHeight);
+        for (const SheetPage& page : pages) {
+            // The page's number at its foot, in the bottom margin.
+            const std::string number = "page " + std::to_string(&page - pages.data() + 1) +
+                                       " of " + std::to_string(pages.size());
+            cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+            text(cr, paper->width - PAPER_MARGIN - 40, paper->height - PAPER_MARGIN / 2,
+                 PAPER_MIN_TEXT, number);
             cairo_save(cr);
             cairo_translate(cr, PAPER_MARGIN, PAPER_MARGIN);
             cairo_scale(cr, points, points);

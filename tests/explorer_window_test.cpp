@@ -183,19 +183,26 @@ TEST(Explorer, WithoutADisplaySaysSoAndExits2)
     }
 }
 
-// The inks the tests look for: the house inside the view volume, its faint pieces outside,
-// and the canonical volume's purple.
+// The inks the tests look for, as the drawing model styles them: the house inside the
+// view volume, its faint pieces outside, and the canonical volume.
 enum class Colour { White, Red, Blue, FaintRed, FaintBlue, Purple, Other };
 
 Colour colourOf(uint32_t rgb)
 {
     const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
     if (r > 240 && g > 240 && b > 240) return Colour::White;
-    if (r > 200 && g < 60 && b < 60) return Colour::Red;
-    if (b > 200 && r < 60 && g < 60) return Colour::Blue;
-    if (r > 240 && g > 140 && g < 200 && b > 140 && b < 200) return Colour::FaintRed;
-    if (b > 240 && r > 140 && r < 200 && g > 140 && g < 200) return Colour::FaintBlue;
-    if (r > 110 && r < 170 && g < 40 && b > 110 && b < 170) return Colour::Purple;
+    const std::pair<Ink, Colour> INKS[] = {{Ink::HouseNear, Colour::Red},
+                                           {Ink::HouseFar, Colour::Blue},
+                                           {Ink::HouseNearOutside, Colour::FaintRed},
+                                           {Ink::HouseFarOutside, Colour::FaintBlue},
+                                           {Ink::Canonical, Colour::Purple}};
+    for (const auto& [ink, colour] : INKS) {
+        const InkStyle style = inkStyle(ink);
+        if (std::abs(r - 255 * style.r) < 30 && std::abs(g - 255 * style.g) < 30 &&
+            std::abs(b - 255 * style.b) < 30) {
+            return colour;
+        }
+    }
     return Colour::Other;
 }
 

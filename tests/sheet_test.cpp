@@ -345,6 +345,32 @@ TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
     }));
 }
 
+TEST(StagesSheet, DrawsTheHouseOutsideTheVolumeFaint)
+{
+    // The built-in house's edge x = 16, y = 0 leaves the volume through the front plane
+    // n = (x - 16 + z - 54)/sqrt 2 = -1 at z = 54 - sqrt 2 = 52.59: solid red before, faint
+    // after, in the cabinet view of the world and of the textbook's last row alike.
+    const std::string dir = freshDir("sheet-clip");
+    ASSERT_EQ(viewSteps({"--method", "textbook", "--stages", dir + "/clip.png"}).exitStatus, 0);
+    Png png(dir + "/clip.png");
+    ASSERT_TRUE(png.ok());
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook);
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+    auto isFaintRed = [](Rgb c) { return c.r > 240 && c.g > 120 && c.g < 200 && std::abs(c.g - c.b) < 20; };
+    for (int row : {0, 6}) {
+        const StageDrawing& stage = drawing.stages[static_cast<size_t>(row)];
+        auto at = [&](Point3 world) {
+            const Point4 h = transformPoint(stage.matrix, world);
+            const Point3 p = stage.dividesByW ? divideByW(h) : Point3{h.x, h.y, h.z};
+            return sheetPosition(layout, row, PANEL_CABINET, p);
+        };
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_TRUE(drawnNear(png, at({16, 0, 41}), 1, isRed));
+        EXPECT_TRUE(drawnNear(png, at({16, 0, 53.3}), 1, isFaintRed));
+        EXPECT_FALSE(drawnNear(png, at({16, 0, 53.3}), 1, isRed));
+    }
+}
+
 TEST(StagesSheet, WritesSvgAndPdfAndScalesWithSize)
 {
     const std::string dir = freshDir("sheet-formats");
@@ -483,6 +509,7 @@ TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
             EXPECT_EQ(countOf(text, "side (z-y)"), c.rows[page]);
             EXPECT_EQ(countOf(text, "cabinet"), c.rows[page]);
             EXPECT_EQ(countOf(text, "view-steps: built-in"), page == 0 ? 1u : 0u);
+            EXPECT_EQ(countOf(text, "page " + number + " of " + std::to_string(c.rows.size())), 1u);
         }
         // Vector: nothing drawn as an image.
         CommandResult images = runCommand({"/usr/bin/pdfimages", "-list", path});
