@@ -637,6 +637,37 @@ TEST(ViewSteps, ExplainsWhereTheVolumeLands)
     }
 }
 
+// The sample that --help gives after a line ending in intro: its indented lines, indent
+// removed, up to the first blank line.
+std::string helpSample(const std::string& help, const std::string& intro)
+{
+    const size_t at = help.find(intro + "\n");
+    if (at == std::string::npos) return "";
+    std::istringstream lines(help.substr(at + intro.size() + 1));
+    std::string sample;
+    for (std::string line; std::getline(lines, line) && line.rfind("    ", 0) == 0;) {
+        sample += line.substr(4) + "\n";
+    }
+    return sample;
+}
+
+TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
+{
+    const std::string help = viewSteps({"--help"}).out;
+    // The sample view file is a view file, the built-in view itself.
+    const std::string view = helpSample(help, "For example, the built-in view:");
+    ASSERT_NE(view, "") << help;
+    CommandResult r = viewSteps({writeTempFile("help-sample.view", view)});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
+    EXPECT_NE(helpSample(help, "For example, for the built-in view:").find("Paso 1 T ="),
+              std::string::npos);
+    // help2man makes a FILES section of it.
+    const std::string man = fileText(MAN_PAGE_PATH);
+    EXPECT_NE(man.find("\n.SH FILES\n"), std::string::npos);
+    EXPECT_NE(man.find("\nmethod documented\n"), std::string::npos);
+}
+
 TEST(ViewSteps, HelpListsEveryOptionAndVersionTheProjectVersion)
 {
     CommandResult r = viewSteps({"--help"});
