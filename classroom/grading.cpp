@@ -108,12 +108,12 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         record.insert(record.end(), grade.rosterFields.begin(), grade.rosterFields.end());
         // A roster shorter than the header (a student off the roster) leaves cells empty.
         record.resize(1 + rosterHeader.size());
-        for (const std::string& column : columns) {
-            std::string cell = grade.unreadable && grade.steps.empty() ? "unreadable" : "";
-            for (const StepCheck& step : grade.steps) {
-                if (bareTitle(step.title) == column) cell = cellOf(grade, step);
-            }
-            record.push_back(cell);
+        const size_t first = record.size();
+        record.resize(first + columns.size(),
+                      grade.unreadable && grade.steps.empty() ? "unreadable" : "");
+        for (const StepCheck& step : grade.steps) {
+            const auto column = std::find(columns.begin(), columns.end(), bareTitle(step.title));
+            record[first + static_cast<size_t>(column - columns.begin())] = cellOf(grade, step);
         }
         record.push_back(std::to_string(grade.right));
         record.push_back(grade.firstSlip);
@@ -128,6 +128,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     const size_t all = grades.size();
     size_t missing = 0, failed = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
+    std::map<std::string, size_t> right;  // bare title -> students who got it right
     std::string missingIds, problems;
     for (const StudentGrade& grade : grades) {
         if (grade.unreadable) {
@@ -142,6 +143,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         std::set<std::string> made;
         for (const StepCheck& step : grade.steps) {
             if (!step.slip.name.empty()) made.insert(step.slip.name);
+            if (step.verdict == Verdict::Correct) ++right[bareTitle(step.title)];
         }
         for (const std::string& name : made) ++slips[name];
     }
@@ -153,16 +155,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
 
     t += "\nRight, per step:\n";
     for (const std::string& column : gradeColumns(grades)) {
-        size_t right = 0;
-        for (const StudentGrade& grade : grades) {
-            for (const StepCheck& step : grade.steps) {
-                if (!grade.unreadable && step.verdict == Verdict::Correct &&
-                    bareTitle(step.title) == column) {
-                    ++right;
-                }
-            }
-        }
-        t += "  " + column + ": " + share(right, all) + "\n";
+        t += "  " + column + ": " + share(right[column], all) + "\n";
     }
 
     // Most frequent first; a tie in the order of the names.

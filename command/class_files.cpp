@@ -61,21 +61,24 @@ bool namesIn(const std::string& dir, const std::string& suffix, std::vector<std:
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name[0] == '.' || !endsWith(name, suffix)) continue;
+        // The listing says what most entries are; a link or an unknown one is looked up.
         struct stat info;
-        if (stat(joined(dir, name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        names.push_back(name.substr(0, name.size() - suffix.size()));
+        const bool regular = entry->d_type == DT_REG ||
+                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                              stat(joined(dir, name).c_str(), &info) == 0 && S_ISREG(info.st_mode));
+        if (regular) names.push_back(name.substr(0, name.size() - suffix.size()));
     }
     closedir(listing);
     std::sort(names.begin(), names.end());
     return true;
 }
 
-// A file's contents for grading: read, missing, or why it failed.
-FileContents contentsOf(const std::string& path)
+// A file's contents for grading: read, missing (not in its folder's listing), or why it
+// failed.
+FileContents contentsOf(const std::string& path, bool listed)
 {
     FileContents file;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return file;
+    if (!listed) return file;
     std::string error;
     if (readTextFile(path, file.text, error)) {
         file.state = FileContents::State::Read;
@@ -255,6 +258,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
         }
     }
     const std::set<std::string> students(viewIds.begin(), viewIds.end());
+    const std::set<std::string> answered(answerIds.begin(), answerIds.end());
     for (const std::string& id : answerIds) {
         if (students.count(id) == 0) {
             notes.push_back(printableText(joined(answers, id + ANSWERS_SUFFIX)) +
@@ -267,8 +271,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const std::string viewPath = joined(exercises, grade.id + VIEW_SUFFIX);
         const std::string answersPath = joined(answers, grade.id + ANSWERS_SUFFIX);
         StudentGrade graded =
-            gradeStudent(grade.id, contentsOf(viewPath), printableText(viewPath),
-                         contentsOf(answersPath), printableText(answersPath), request.rule);
+            gradeStudent(grade.id, contentsOf(viewPath, students.count(grade.id) != 0),
+                         printableText(viewPath), contentsOf(answersPath, answered.count(grade.id) != 0),
+                         printableText(answersPath), request.rule);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
         if (grade.unreadable) status = EXIT_UNREADABLE;
