@@ -284,6 +284,13 @@ int runExercise(const Options& o)
     return finishOutput(EXIT_DONE);
 }
 
+// A class mode's standard output written, and its status as finishOutput judges it.
+int finishClass(const ClassOutcome& outcome)
+{
+    writeOut(outcome.out);
+    return finishOutput(outcome.status);
+}
+
 // --exercise-set ROSTER --out DIR: an exercise file per student.
 int runExerciseSet(const Options& o)
 {
@@ -300,9 +307,7 @@ int runExerciseSet(const Options& o)
     request.out = o.out;
     request.course = o.course;
     request.force = o.force;
-    const ClassOutcome outcome = writeExerciseSet(request);
-    writeOut(outcome.out);
-    return finishOutput(outcome.status);
+    return finishClass(writeExerciseSet(request));
 }
 
 // --grade DIR --answers ANSWERS_DIR: the grade sheet on stdout, the summary on stderr.
@@ -320,9 +325,7 @@ int runGrade(const Options& o)
     request.answers = o.answers;
     request.roster = o.roster;
     request.summary = o.summary;
-    const ClassOutcome outcome = gradeClass(request);
-    writeOut(outcome.out);
-    return finishOutput(outcome.status);
+    return finishClass(gradeClass(request));
 }
 
 // --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
