@@ -84,9 +84,12 @@
   // Reads the fields into the core and shows the result; the fragment follows the fields.
   function update() {
     pending = false;
+    performance.mark('view-steps edit');
     const query = fieldsQuery();
     core.readQuery(query);
     showTexts();
+    // An edit's work, for the browser's performance tools and web_measure.js.
+    performance.measure('view-steps update', 'view-steps edit');
     const fragment = '#' + fragmentOf(query);
     if (location.hash !== fragment) history.replaceState(null, '', fragment);
   }
