@@ -111,6 +111,7 @@
       showQuery(query);
       core.readQuery(query);
     }
+    core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
 
@@ -217,6 +218,7 @@
       drag: module.cwrap('vs_drag', null, ['number', 'number']),
       zoom: module.cwrap('vs_zoom', null, ['number']),
       setStage: module.cwrap('vs_set_stage', null, ['number']),
+      markStart: module.cwrap('vs_mark_start', null, []),
       canvasState: text('vs_canvas_state', ['number', 'number']),
     };
     wire();
