@@ -43,6 +43,9 @@ struct Explorer {
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
+    // VIEW_STEPS_FRAME_MARKS set: "frame" on stderr after every frame, so that a benchmark
+    // can count the frames it forces.
+    bool frameMarks = false;
 };
 Explorer* explorer = nullptr;
 
@@ -274,6 +277,7 @@ void display()
     drawPanes(e.drawing, e.state, morph, e.width, top, e.height);
     drawBand(band, top);
     glutSwapBuffers();
+    if (e.frameMarks) std::fputs("frame\n", stderr);
     if (e.state.morphing && morph < 1.0) {
         glutPostRedisplay();
     } else {
@@ -288,6 +292,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     static Explorer e;
     explorer = &e;
     e.name = request->name;
+    e.frameMarks = std::getenv("VIEW_STEPS_FRAME_MARKS") != nullptr;
     e.state = startExplorer(*request->view, request->kind, request->method);
     rebuild(e);
     // The user's own arguments are view-steps'; GLUT gets none of them.
