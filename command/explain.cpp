@@ -154,6 +154,24 @@ std::string explainVerdict(const ViewSpec& view, ProjectionKind kind, Normalizat
         if (!textbook && kind == PROJ_PERSPECTIVE && !fit.backLands) {
             add("S's depth scale is +1/d, which sends the back plane to +1");
         }
+        if (!fit.frameOrthonormal) {
+            const FrameCheck frame = frameCheck(normalization.steps[1].matrix);
+            add("R is not orthonormal in float (rows of length " + exact(frame.length[0]) +
+                ", " + exact(frame.length[1]) + ", " + exact(frame.length[2]) + ")");
+        }
+        if (!fit.aheadOfEye) {
+            add("the view volume is not wholly in front of the centre of projection "
+                "(front and back must be below prp.z)");
+        }
+        const int orientation = orientationSign(view, kind, normalization);
+        if (orientation < 0) {
+            add("the volume lands mirrored or turned inside out (the map into the canonical "
+                "volume has a negative determinant)");
+        } else if (orientation == 0 && (textbook || kind != PROJ_PERSPECTIVE_TO_PARALLEL)) {
+            // The documented M flattens every kind 3 volume, as said above.
+            add("the volume lands flat (the map into the canonical volume has a zero "
+                "determinant)");
+        }
     }
     return std::string("Does not land on ") + volume + ": " + why + ".";
 }

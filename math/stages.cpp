@@ -123,9 +123,71 @@ CanonicalFit canonicalFit(const ViewSpec& view, ProjectionKind kind,
                     near(fit.yHigh, 1);
     fit.frontLands = near(fit.frontLow, fit.frontWanted) && near(fit.frontHigh, fit.frontWanted);
     fit.backLands = near(fit.backLow, fit.backWanted) && near(fit.backHigh, fit.backWanted);
+    // The corners lie on the front and back planes.
+    fit.aheadOfEye = kind == PROJ_PARALLEL || (view.front < view.prp.z && view.back < view.prp.z);
+    fit.frameOrthonormal = frameCheck(normalization.steps[1].matrix).orthonormal;
+    fit.orientationKept = orientationSign(view, kind, normalization) > 0;
     fit.lands = fit.finite && fit.sidesLand && fit.cornersInPlace && fit.frontLands &&
-                fit.backLands;
+                fit.backLands && fit.aheadOfEye && fit.frameOrthonormal && fit.orientationKept;
     return fit;
+}
+
+FrameCheck frameCheck(const Matrix4& r)
+{
+    FrameCheck check{};
+    auto dot = [&](int a, int b) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += double(r.e[4 * a + k]) * r.e[4 * b + k];
+        return sum;
+    };
+    check.orthonormal = true;
+    for (int i = 0; i < 3; ++i) {
+        check.length[i] = std::sqrt(dot(i, i));
+        check.orthonormal = check.orthonormal &&
+                            std::fabs(check.length[i] - 1) <= FRAME_LENGTH_TOLERANCE;
+    }
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (int i = 0; i < 3; ++i) {
+        check.product[i] = dot(pairs[i][0], pairs[i][1]);
+        check.orthonormal = check.orthonormal &&
+                            std::fabs(check.product[i]) <= FRAME_PRODUCT_TOLERANCE;
+    }
+    return check;
+}
+
+namespace {
+
+// The determinant of a 4x4 matrix in double, by cofactors along pairs of rows.
+double determinant(const Matrix4& m)
+{
+    auto e = [&](int r, int c) { return double(m.e[4 * r + c]); };
+    // 2x2 minors of rows 0 and 1, and of rows 2 and 3, for each pair of columns.
+    const int cols[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    double det = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int a = cols[i][0], b = cols[i][1];
+        const int c = cols[5 - i][0], d = cols[5 - i][1];  // the complementary pair
+        const double top = e(0, a) * e(1, b) - e(0, b) * e(1, a);
+        const double bottom = e(2, c) * e(3, d) - e(2, d) * e(3, c);
+        // The sign of the permutation (a, b, c, d).
+        const double sign = (i == 1 || i == 4) ? -1 : 1;
+        det += sign * top * bottom;
+    }
+    return det;
+}
+
+}  // namespace
+
+int orientationSign(const ViewSpec& view, ProjectionKind kind,
+                    const ViewNormalization& normalization)
+{
+    double det = determinant(normalization.total);
+    if (kind == PROJ_PERSPECTIVE) {
+        const double zmin = canonicalFrontDepth(view);
+        det *= -zmin / (1 + zmin);
+    }
+    if (!std::isfinite(det)) return 0;
+    return det > 0 ? 1 : det < 0 ? -1 : 0;
 }
 
 bool clipToPositiveW(Point4& a, Point4& b, double epsilon)

@@ -64,7 +64,16 @@ struct CanonicalFit {
     double frontWanted, backWanted;
     bool sidesLand, frontLands, backLands, finite;
     bool cornersInPlace;  // each corner on its own side: (umin, vmin) at (-1, -1) and so on
-    bool lands;  // every corner where the canonical volume has it
+    // R's rows unit vectors and perpendicular to float precision (frameOrthonormal).
+    bool frameOrthonormal;
+    // For the perspective kinds, every corner in front of the centre of projection, which
+    // looks along -n: n < prp.z, so that depth keeps its order; true for kind 1.
+    bool aheadOfEye;
+    // The map into the canonical parallel volume keeps the handedness (orientationSign).
+    bool orientationKept;
+    // Every corner where the canonical volume has it, ahead of the eye, the frame a
+    // rotation and the orientation kept: a well-posed view's normalization.
+    bool lands;
 };
 
 // zmin = -(front - prp.z) / (back - prp.z) in double: where the canonical perspective
@@ -76,6 +85,33 @@ constexpr double CANONICAL_TOLERANCE = 1e-3;
 
 CanonicalFit canonicalFit(const ViewSpec& view, ProjectionKind kind,
                           const ViewNormalization& normalization);
+
+// How far R's rows may be from unit length, and from perpendicular, with R still counted
+// as a rotation: rounding in float leaves about 3e-7 in the lengths, and 1e-7 / sin(angle
+// between vup and vpn) in the products, so a vup within half a degree of vpn is too close.
+constexpr double FRAME_LENGTH_TOLERANCE = 1e-6;
+constexpr double FRAME_PRODUCT_TOLERANCE = 1e-5;
+
+// R's rows u, v, n (world) as stored, their lengths and their products u·v, u·n, v·n, in
+// double; orthonormal when every length is within FRAME_LENGTH_TOLERANCE of 1 and every
+// product within FRAME_PRODUCT_TOLERANCE of 0.
+struct FrameCheck {
+    double length[3];
+    double product[3];
+    bool orthonormal;
+};
+FrameCheck frameCheck(const Matrix4& r);
+
+// The sign of the determinant of the map from world coordinates into the canonical
+// parallel volume, which for a well-posed view is positive (both frames right-handed):
+// for kinds 1 and 3 det(total) (for kind 1 that is the 3x3 part's; after the division by
+// w the sign of the map's Jacobian is that of det(total) wherever w != 0); for kind 2
+// det(total)·det(M) with the textbook's M for this view, det(M) = -zmin/(1 + zmin). For
+// the perspective kinds this is the sign of det(S·SH·R) times that of -zmin/(1 + zmin):
+// negative for a mirrored window, a back plane behind the centre of projection or a front
+// plane behind the back one; zero when a plane passes through the eye.
+int orientationSign(const ViewSpec& view, ProjectionKind kind,
+                    const ViewNormalization& normalization);
 
 // The part of the homogeneous segment a–b with w >= epsilon, so that the division by w
 // never sends a point through infinity; false when no part of it is there.

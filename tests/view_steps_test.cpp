@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -248,12 +249,65 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
         {"eye inside the volume", {"--prp=0,25,-10"},
          "warning: the centre of projection lies between front and back: part of the view "
          "volume is behind it, where w changes sign\n"},
+        // vpn (1e20, 0, 1e20): its squared length, 2e40, is infinite in float, so n = vpn/inf
+        // = 0; vup x vpn = (1e20, 0, -1e20) overflows the same way.
+        {"vpn too large", {"--vpn=1e20,0,1e20"},
+         "warning: vpn is too large for float: its squared length overflows, so R is not "
+         "orthonormal (rows of length 0.000000, 0.000000, 0.000000)\n"},
+        // 2e-60 is 0 in float: vpn is divided by 1 and stays 1e-30 long.
+        {"vpn too small", {"--vpn=1e-30,0,1e-30"},
+         "warning: vpn is too small for float: its squared length underflows, so R is not "
+         "orthonormal (rows of length 0.000000, 0.000000, 0.000000)\n"},
+        // 2e-40 is subnormal, with too few digits: n comes out 0.707109 long in each of x, z.
+        {"vpn small enough to lose digits", {"--vpn=1e-20,0,1e-20"},
+         "warning: vpn is too small for float: its squared length underflows, so R is not "
+         "orthonormal (rows of length 1.000003, 1.000000, 1.000003)\n"},
+        {"vup too large", {"--vup=0,1e30,0"},
+         "warning: vup is too large for float: its squared length overflows, so R is not "
+         "orthonormal (rows of length 0.000000, 0.000000, 1.000000)\n"},
+        {"mirrored window", {"--window=20,-20,-5,35"},
+         "warning: umin > umax: the picture comes out mirrored left to right\n"},
+        {"upside-down window", {"--window=-20,20,35,-5"},
+         "warning: vmin > vmax: the picture comes out upside down\n"},
+        {"window beyond float", {"--window=-3e38,3e38,-5,35"},
+         "warning: the window is too large for float: umax - umin or umax + umin overflows, "
+         "and the scale or the centre comes out 0 or infinite\n"},
+        {"eye on the front plane", {"--prp=0,25,-1"},
+         "warning: the centre of projection is on the front plane (prp.z = front): the front "
+         "of the view volume shrinks to a point\n"},
+        {"eye behind the back plane", {"--prp=0,25,-40"},
+         "warning: the centre of projection is behind the back plane (prp.z < back): the "
+         "view volume lies behind it, and depth comes out reversed\n"},
+        {"depth beyond float, parallel", {"--front=1e38", "--back=-3e38", "--kind=1"},
+         "warning: front - back overflows the float range: Spar's depth scale comes out 0\n"},
+        {"d beyond float", {"--back=-3e38", "--prp=0,25,3e38"},
+         "warning: d = back - prp.z overflows the float range: S's scales come out 0\n"},
+        // 0.707107 * 3e38 + 0.707107 * 3e38 overflows in R·T1.
+        {"total beyond float", {"--vrp=3e38,0,3e38"},
+         "warning: the numbers overflow the float range: the total has values that are not "
+         "finite\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps(c.args);
         EXPECT_EQ(r.exitStatus, 0) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_NE(r.out.find("Transformacion Total \n"), std::string::npos) << c.name;
+        // --explain's verdict never says that a view lands while it warns, in either method.
+        for (const char* method : {"--method=documented", "--method=textbook"}) {
+            std::vector<std::string> args = c.args;
+            if (std::find(args.begin(), args.end(), "--method=textbook") == args.end()) {
+                args.push_back(method);
+            }
+            args.push_back("--explain");
+            const CommandResult explained = viewSteps(args);
+            const std::string& out = explained.out;
+            ASSERT_GT(out.size(), 2u) << c.name << " " << method << ": " << explained.err;
+            const size_t last = out.rfind('\n', out.size() - 2);
+            if (!explained.err.empty()) {
+                EXPECT_EQ(out.compare(last + 1, 17, "Does not land on "), 0)
+                    << c.name << " " << method << ": " << out.substr(last + 1);
+            }
+        }
     }
     // The textbook shear does not use vrp.z, so a view it handles draws no warning there.
     CommandResult r = viewSteps({"--vrp=16,0,0", "--method=textbook"});
@@ -581,6 +635,37 @@ TEST(ViewSteps, ExplainsWhereTheVolumeLands)
         r = viewSteps({"--explain", "--method=textbook", "--kind=" + kind});
         EXPECT_NE(r.out.find("\nLands on the canonical"), std::string::npos) << kind;
     }
+}
+
+// The sample that --help gives after a line ending in intro: its indented lines, indent
+// removed, up to the first blank line.
+std::string helpSample(const std::string& help, const std::string& intro)
+{
+    const size_t at = help.find(intro + "\n");
+    if (at == std::string::npos) return "";
+    std::istringstream lines(help.substr(at + intro.size() + 1));
+    std::string sample;
+    for (std::string line; std::getline(lines, line) && line.rfind("    ", 0) == 0;) {
+        sample += line.substr(4) + "\n";
+    }
+    return sample;
+}
+
+TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
+{
+    const std::string help = viewSteps({"--help"}).out;
+    // The sample view file is a view file, the built-in view itself.
+    const std::string view = helpSample(help, "For example, the built-in view:");
+    ASSERT_NE(view, "") << help;
+    CommandResult r = viewSteps({writeTempFile("help-sample.view", view)});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
+    EXPECT_NE(helpSample(help, "For example, for the built-in view:").find("Paso 1 T ="),
+              std::string::npos);
+    // help2man makes a FILES section of it.
+    const std::string man = fileText(MAN_PAGE_PATH);
+    EXPECT_NE(man.find("\n.SH FILES\n"), std::string::npos);
+    EXPECT_NE(man.find("\nmethod documented\n"), std::string::npos);
 }
 
 TEST(ViewSteps, HelpListsEveryOptionAndVersionTheProjectVersion)

@@ -2,11 +2,13 @@
 // values worked out by hand.
 #include "viewing.h"
 
+#include "diagnose.h"
 #include "report_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -218,6 +220,184 @@ TEST(GeneratedViews, DegenerateViewsAlwaysPrintSixReportsOfSixteenValues)
                 << "kind " << kind;
         }
     }
+}
+
+// ---- Every ill-posed view warned, and only those ---------------------------------------
+
+// Whether the textbook normalization n of view, kind carries the view volume onto the
+// canonical volume as a well-posed view's does, worked out here in double from the view's
+// numbers and the float matrices:
+// - R is a rotation to float precision: rows of length 1 within 1e-6 (rounding leaves
+//   about 3e-7) and perpendicular within 1e-5;
+// - every corner of the view volume, built from vpn and vup in double, lands where the
+//   canonical volume has it, within 1e-3: kinds 1 and 3 after the division by w at
+//   (±1, ±1, 0 or -1), kind 2 at x = ±z, y = ±z with z = zmin or -1;
+// - for the perspective kinds the volume lies in front of the centre of projection
+//   (front and back below prp.z);
+// - the orientation is kept: for kind 1 det of the total's 3x3 part, for the perspective
+//   kinds det(S·SH·R) times det of the textbook's M for the view, -zmin / (1 + zmin), is
+//   positive. (M folds the depth order in: its determinant is positive only when the
+//   front plane lies strictly between the eye and the back plane, -1 < zmin < 0.)
+bool landsLikeAWellPosedView(const ViewSpec& v, ProjectionKind kind, const ViewNormalization& n)
+{
+    auto element = [](const Matrix4& m, int r, int c) { return double(m.e[4 * r + c]); };
+    const Matrix4& r = n.steps[1].matrix;
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a; b < 3; ++b) {
+            double dot = 0;
+            for (int k = 0; k < 3; ++k) dot += element(r, a, k) * element(r, b, k);
+            const bool fits = a == b ? std::fabs(std::sqrt(dot) - 1) <= 1e-6 : std::fabs(dot) <= 1e-5;
+            if (!fits) return false;
+        }
+    }
+    const bool perspective = kind != PROJ_PARALLEL;
+    if (perspective && !(v.front < v.prp.z && v.back < v.prp.z)) return false;
+
+    // The frame in double, and the corners: window corners along their projectors.
+    auto unit = [](std::array<double, 3> a) {
+        const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        return std::array<double, 3>{a[0] / l, a[1] / l, a[2] / l};
+    };
+    auto cross = [](std::array<double, 3> a, std::array<double, 3> b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    const std::array<double, 3> vpn{v.vpn.x, v.vpn.y, v.vpn.z}, vup{v.vup.x, v.vup.y, v.vup.z};
+    const auto nAxis = unit(vpn), uAxis = unit(cross(vup, vpn)), vAxis = cross(nAxis, uAxis);
+    const ViewWindow& w = v.window;
+    const double cu = (double(w.umin) + w.umax) / 2, cv = (double(w.vmin) + w.vmax) / 2;
+    const double zmin = -(double(v.front) - v.prp.z) / (double(v.back) - v.prp.z);
+    for (int corner = 0; corner < 8; ++corner) {
+        const bool right = corner & 1, up = corner & 2, back = corner & 4;
+        const double depth = back ? v.back : v.front;
+        const double wu = right ? w.umax : w.umin, wv = up ? w.vmax : w.vmin;
+        double vrc[3];
+        if (perspective) {
+            const double t = (v.prp.z - depth) / v.prp.z;
+            vrc[0] = v.prp.x + t * (wu - v.prp.x);
+            vrc[1] = v.prp.y + t * (wv - v.prp.y);
+        } else {
+            vrc[0] = wu + depth * (cu - v.prp.x) / -double(v.prp.z);
+            vrc[1] = wv + depth * (cv - v.prp.y) / -double(v.prp.z);
+        }
+        vrc[2] = depth;
+        double world[4] = {1, 1, 1, 1};
+        for (int i = 0; i < 3; ++i) {
+            const double origin = i == 0 ? v.vrp.x : i == 1 ? v.vrp.y : v.vrp.z;
+            world[i] = origin + vrc[0] * uAxis[i] + vrc[1] * vAxis[i] + vrc[2] * nAxis[i];
+        }
+        double p[4] = {0, 0, 0, 0};
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 4; ++col) p[row] += element(n.total, row, col) * world[col];
+        }
+        const double sx = right ? 1 : -1, sy = up ? 1 : -1;
+        auto near = [](double value, double wanted) { return std::fabs(value - wanted) <= 1e-3; };
+        const bool inPlace =
+            kind == PROJ_PERSPECTIVE
+                ? near(p[0], -sx * p[2]) && near(p[1], -sy * p[2]) && near(p[2], back ? -1 : zmin)
+                : near(p[0] / p[3], sx) && near(p[1] / p[3], sy) && near(p[2] / p[3], back ? -1 : 0);
+        if (!inPlace) return false;
+    }
+
+    auto det3 = [&](const Matrix4& m) {
+        return element(m, 0, 0) * (element(m, 1, 1) * element(m, 2, 2) - element(m, 1, 2) * element(m, 2, 1)) -
+               element(m, 0, 1) * (element(m, 1, 0) * element(m, 2, 2) - element(m, 1, 2) * element(m, 2, 0)) +
+               element(m, 0, 2) * (element(m, 1, 0) * element(m, 2, 1) - element(m, 1, 1) * element(m, 2, 0));
+    };
+    if (!perspective) return det3(n.total) > 0;
+    // T1 and T2 do not turn anything: the linear part is S·SH·R. M's determinant,
+    // -zmin / (1 + zmin), is positive exactly when -1 < zmin < 0.
+    return det3(n.steps[4].matrix) * det3(n.steps[3].matrix) * det3(r) > 0 && zmin > -1 && zmin < 0;
+}
+
+// A view a teacher would set: a real frame, a window at least 1 wide and tall, front at
+// least 1 ahead of back, and the centre of projection at least 1 in front of the front
+// plane and off the view plane.
+ViewSpec wellPosedView(ViewGenerator& generate)
+{
+    ViewSpec s = generate.wellFormed();
+    s.prp.z = s.front + generate.uniform(1, 60);
+    if (std::fabs(s.prp.z) < 1) s.prp.z += 2;
+    return s;
+}
+
+// One way of making a view ill-posed, and the start of the warning it must draw.
+struct Breakage {
+    const char* name;
+    std::function<void(ViewSpec&)> apply;
+    const char* warning;
+    bool perspectiveOnly;
+};
+
+TEST(GeneratedViews, NoWarningExactlyWhenTheTextbookNormalizationLands)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Breakage> breakages = {
+        {"vpn huge", [](ViewSpec& s) { s.vpn = {s.vpn.x * 1e20f, s.vpn.y * 1e20f, s.vpn.z * 1e20f}; },
+         "warning: vpn is too large for float", false},
+        {"vpn tiny", [](ViewSpec& s) { s.vpn = {s.vpn.x * 1e-25f, s.vpn.y * 1e-25f, s.vpn.z * 1e-25f}; },
+         "warning: vpn is too small for float", false},
+        {"vup huge", [](ViewSpec& s) { s.vup = {s.vup.x * 1e20f, s.vup.y * 1e20f, s.vup.z * 1e20f}; },
+         "warning: vup is too large for float", false},
+        {"vup tiny", [](ViewSpec& s) { s.vup = {s.vup.x * 1e-30f, s.vup.y * 1e-30f, s.vup.z * 1e-30f}; },
+         "warning: vup is too small for float", false},
+        {"vup along vpn", [](ViewSpec& s) { s.vup = {s.vpn.x * 2, s.vpn.y * 2, s.vpn.z * 2}; },
+         "warning: vup is parallel to vpn", false},
+        {"vpn zero", [](ViewSpec& s) { s.vpn = {0, 0, 0}; }, "warning: vpn is zero", false},
+        {"umin > umax", [](ViewSpec& s) { std::swap(s.window.umin, s.window.umax); },
+         "warning: umin > umax", false},
+        {"vmin > vmax", [](ViewSpec& s) { std::swap(s.window.vmin, s.window.vmax); },
+         "warning: vmin > vmax", false},
+        {"umin = umax", [](ViewSpec& s) { s.window.umax = s.window.umin; },
+         "warning: the window is empty, umax = umin", false},
+        {"vmin = vmax", [](ViewSpec& s) { s.window.vmin = s.window.vmax; },
+         "warning: the window is empty, vmax = vmin", false},
+        {"window beyond float", [](ViewSpec& s) { s.window.umin = -3e38f; s.window.umax = 3e38f; },
+         "warning: the window is too large for float", false},
+        {"front = back", [](ViewSpec& s) { s.front = s.back; }, "warning: front = back", false},
+        {"front behind back", [](ViewSpec& s) { std::swap(s.front, s.back); },
+         "warning: front is behind back", false},
+        {"a field infinite", [inf](ViewSpec& s) { s.vrp.y = inf; },
+         "warning: the numbers overflow the float range", false},
+        {"prp on the front plane", [](ViewSpec& s) { s.prp.z = s.front; },
+         "warning: the centre of projection is on the front plane", true},
+        {"prp on the back plane", [](ViewSpec& s) { s.prp.z = s.back; },
+         "warning: back = prp.z", true},
+        {"prp between the planes", [](ViewSpec& s) { s.prp.z = (s.front + s.back) / 2; },
+         "warning: the centre of projection lies between front and back", true},
+        {"prp behind the back plane", [](ViewSpec& s) { s.prp.z = s.back - 5; },
+         "warning: the centre of projection is behind the back plane", true},
+    };
+    ViewGenerator generate(1215);
+    int wellPosed = 0, illPosed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        ViewSpec view = wellPosedView(generate);
+        const Breakage* broken = nullptr;
+        if (i % 2 == 1) {
+            broken = &breakages[static_cast<size_t>(generate.below(static_cast<int>(breakages.size())))];
+            broken->apply(view);
+        }
+        SCOPED_TRACE(std::string(broken ? broken->name : "well-posed") + ": " + describe(view));
+        for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            ViewNormalization n;
+            buildTextbookNormalization(view, kind, n);
+            const std::vector<std::string> warnings =
+                viewWarnings(view, kind, NormalizationMethod::Textbook, n);
+            const bool lands = landsLikeAWellPosedView(view, kind, n);
+            ASSERT_EQ(warnings.empty(), lands)
+                << "kind " << kind << (warnings.empty() ? ": no warning" : ": " + warnings[0]);
+            const bool expectsWarning =
+                broken != nullptr && (!broken->perspectiveOnly || kind != PROJ_PARALLEL);
+            if (expectsWarning) {
+                ASSERT_FALSE(warnings.empty()) << "kind " << kind;
+                ASSERT_EQ(warnings[0].rfind(broken->warning, 0), 0u) << "kind " << kind << ": " << warnings[0];
+            }
+            (warnings.empty() ? wellPosed : illPosed) += 1;
+        }
+    }
+    // Both sides of the equivalence are exercised.
+    EXPECT_GT(wellPosed, 3000);
+    EXPECT_GT(illPosed, 2500);
 }
 
 }  // namespace

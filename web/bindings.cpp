@@ -3,7 +3,13 @@
 // until the next call.
 #include "core.h"
 #include "exercise.h"
+#include "explain.h"
+#include "explorer_band.h"
+#include "explorer_state.h"
 #include "pictures.h"
+#include "sheet_svg.h"
+
+#include <nlohmann/json.hpp>
 
 #include <emscripten/emscripten.h>
 
@@ -15,6 +21,9 @@ PageView current = builtInPageView();     // the last good view
 PageTexts shown = pageTexts(current);    // its reports, explanation and warnings
 ViewDrawing drawing = drawView(current.settings.view, current.settings.kind,
                                current.settings.method);  // and its pictures
+// The canvas's keys, camera and stage: the explorer's state machine, on the current view.
+ExplorerState explorer = startExplorer(current.settings.view, current.settings.kind,
+                                       current.settings.method);
 std::string errors;                      // the last reading's errors, one per line
 std::string result;                      // the text handed back by the last call
 
@@ -27,6 +36,10 @@ int adopt(const PageView& view)
         current = view;
         shown = pageTexts(current);
         drawing = drawView(current.settings.view, current.settings.kind, current.settings.method);
+        explorer.view = current.settings.view;
+        explorer.kind = current.settings.kind;
+        explorer.method = current.settings.method;
+        explorer.stage = std::min(explorer.stage, static_cast<int>(drawing.stages.size()) - 1);
     }
     return static_cast<int>(view.errors.size());
 }
@@ -59,7 +72,11 @@ EMSCRIPTEN_KEEPALIVE const char* vs_explain() { return shown.explain.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* vs_warnings() { return shown.warnings.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* vs_latex() { return handBack(pageLatex(current)); }
 EMSCRIPTEN_KEEPALIVE const char* vs_json() { return handBack(pageJson(current)); }
-EMSCRIPTEN_KEEPALIVE const char* vs_view_file() { return handBack(viewFileText(current.settings)); }
+EMSCRIPTEN_KEEPALIVE const char* vs_view_file()
+{
+    const ViewSettings& s = current.settings;
+    return handBack(viewFileText(s.view, s.kind, s.method, "view-steps view"));
+}
 
 // view-steps --exercise SEED --kind KIND --method (0 documented, 1 textbook).
 EMSCRIPTEN_KEEPALIVE const char* vs_exercise(unsigned seed, int kind, int textbook)
@@ -95,5 +112,92 @@ EMSCRIPTEN_KEEPALIVE const char* vs_orbit_panel(double position, double yaw, dou
 
 // The inks' styles; see inksJson.
 EMSCRIPTEN_KEEPALIVE const char* vs_inks() { return handBack(inksJson()); }
+
+// The sheet of every stage of the current view as SVG, width units wide.
+EMSCRIPTEN_KEEPALIVE const char* vs_sheet_svg(double width)
+{
+    const ViewSettings& s = current.settings;
+    const std::string heading = "view-steps: kind " + std::to_string(s.kind) + ", " +
+                                methodName(s.method) + " method";
+    return handBack(sheetSvg(drawing, heading, width));
+}
+
+// A key pressed on the canvas (key: a Key's number; character for Key::Character), at
+// now seconds. Applies a changed view as a reading does. JSON: {"change", "viewChanged",
+// "action": "none" | "write-view" | "write-sheet" | "quit"}.
+EMSCRIPTEN_KEEPALIVE const char* vs_key(int key, int character, int shift, double now)
+{
+    const KeyOutcome outcome =
+        pressKey(explorer, KeyPress{static_cast<Key>(key), static_cast<char>(character), shift != 0}, now);
+    explorer = outcome.state;
+    if (outcome.viewChanged) {
+        PageView view = current;
+        view.settings.view = explorer.view;
+        view.settings.kind = explorer.kind;
+        view.settings.method = explorer.method;
+        adopt(view);
+    }
+    const char* const actions[] = {"none", "write-view", "write-sheet", "quit"};
+    const nlohmann::json out = {{"change", outcome.change},
+                                {"viewChanged", outcome.viewChanged},
+                                {"action", actions[static_cast<int>(outcome.action)]}};
+    return handBack(out.dump());
+}
+
+// The camera after a drag of (dx, dy) pixels or wheel notches (up positive).
+EMSCRIPTEN_KEEPALIVE void vs_drag(double dx, double dy) { explorer.camera = orbitDrag(explorer.camera, dx, dy); }
+EMSCRIPTEN_KEEPALIVE void vs_zoom(int notches) { explorer.camera = orbitZoom(explorer.camera, notches); }
+
+// The current view becomes the one the explorer's r key returns to.
+EMSCRIPTEN_KEEPALIVE void vs_mark_start()
+{
+    explorer.startView = current.settings.view;
+    explorer.startKind = current.settings.kind;
+    explorer.startMethod = current.settings.method;
+}
+
+// The slider moved to a stage: the explorer's keys go on from there.
+EMSCRIPTEN_KEEPALIVE void vs_set_stage(int stage)
+{
+    explorer.stage = std::max(0, std::min(stage, static_cast<int>(drawing.stages.size()) - 1));
+    explorer.morphing = false;
+}
+
+// The canvas's state at now seconds: {"position" (the slider's: the stage, or the morph
+// into it while one plays), "morphing", "yaw", "pitch", "zoom", "band": the explorer's
+// band as lines of [text, "text" | "selected" | "warning"] spans, columns wide}.
+EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns)
+{
+    const double progress = morphProgress(explorer, now);
+    const bool morphing = explorer.morphing && progress < 1;
+    const StageDrawing& stage = drawing.stages[static_cast<size_t>(explorer.stage)];
+    const ShownStage shownStage{stage.title, stage.product, stage.matrix,
+                                static_cast<int>(drawing.stages.size()) - 1};
+    ViewNormalization n;
+    buildNormalization(current.settings.view, current.settings.kind, current.settings.method, n);
+    const std::string verdict =
+        explainVerdict(current.settings.view, current.settings.kind, current.settings.method, n);
+    std::vector<std::string> warnings;
+    for (size_t at = 0; at < shown.warnings.size();) {
+        const size_t end = shown.warnings.find('\n', at);
+        warnings.push_back(shown.warnings.substr(at, end - at));
+        at = end + 1;
+    }
+    const char* const inks[] = {"text", "selected", "warning"};
+    nlohmann::json band = nlohmann::json::array();
+    for (const BandLine& line : explorerBand(explorer, shownStage, verdict, warnings, columns)) {
+        nlohmann::json spans = nlohmann::json::array();
+        for (const BandSpan& span : line) spans.push_back({span.text, inks[static_cast<int>(span.ink)]});
+        band.push_back(spans);
+    }
+    const nlohmann::json out = {
+        {"position", morphing ? explorer.stage - 1 + progress : explorer.stage},
+        {"morphing", morphing},
+        {"yaw", explorer.camera.yaw},
+        {"pitch", explorer.camera.pitch},
+        {"zoom", explorer.camera.zoom},
+        {"band", band}};
+    return handBack(out.dump());
+}
 
 }  // extern "C"

@@ -3,17 +3,12 @@
 #include "check.h"
 #include "diagnose.h"
 #include "explain.h"
+#include "explorer_state.h"
 #include "formats.h"
 #include "scene.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cstdint>
 
 namespace {
-
-// What view-steps --check allows when no --tolerance is given.
-constexpr double CHECK_TOLERANCE = 0.0000015;
 
 // The name messages give the pasted text; see pageMessages.
 const char PASTED_NAME[] = "line";
@@ -34,48 +29,6 @@ std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
         }
     }
     return out;
-}
-
-const char* methodName(NormalizationMethod method)
-{
-    return method == NormalizationMethod::Textbook ? "textbook" : "documented";
-}
-
-// The shortest text that reads back as the same float, as the JSON form writes it, with a
-// whole number's ".0" dropped: 28.2, 16, -0.5, 1e+20.
-std::string numberText(float value)
-{
-    using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool,
-                                           std::int64_t, std::uint64_t, float>;
-    std::string text = FloatJson(value).dump();
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
-        text.resize(text.size() - 2);
-    }
-    return text;
-}
-
-// The values of key in view, in file order.
-std::vector<float> settingValues(ViewKey key, const ViewSpec& v)
-{
-    switch (key) {
-    case KEY_VRP: return {v.vrp.x, v.vrp.y, v.vrp.z};
-    case KEY_VPN: return {v.vpn.x, v.vpn.y, v.vpn.z};
-    case KEY_VUP: return {v.vup.x, v.vup.y, v.vup.z};
-    case KEY_PRP: return {v.prp.x, v.prp.y, v.prp.z};
-    case KEY_WINDOW: return {v.window.umin, v.window.umax, v.window.vmin, v.window.vmax};
-    case KEY_FRONT: return {v.front};
-    case KEY_BACK: return {v.back};
-    default: return {};
-    }
-}
-
-std::string joined(const std::vector<float>& values, const char* separator)
-{
-    std::string text;
-    for (size_t i = 0; i < values.size(); ++i) {
-        text += (i > 0 ? separator : "") + numberText(values[i]);
-    }
-    return text;
 }
 
 std::string lines(const std::vector<std::string>& list)
@@ -165,26 +118,18 @@ PageView readPastedView(std::string_view text)
 
 std::string viewQuery(const ViewSettings& settings)
 {
+    // The explorer's numbers run in file order, key by key.
     std::string query;
+    int index = 0;
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
-        query += std::string(viewKeyName(key)) + "=" + joined(settingValues(key, settings.view), ",") + "&";
+        query += std::string(k == 0 ? "" : "&") + viewKeyName(key) + "=";
+        for (int i = 0; i < viewKeyArity(key); ++i, ++index) {
+            query += (i == 0 ? "" : ",") + shortestDecimal(viewNumber(settings.view, index));
+        }
     }
-    return query + "kind=" + std::to_string(settings.kind) + "&method=" +
+    return query + "&kind=" + std::to_string(settings.kind) + "&method=" +
            methodName(settings.method);
-}
-
-std::string viewFileText(const ViewSettings& settings)
-{
-    std::string text = "# view-steps view\n";
-    for (int k = 0; k < KEY_KIND; ++k) {
-        const auto key = static_cast<ViewKey>(k);
-        std::string name = viewKeyName(key);
-        name.resize(8, ' ');
-        text += name + joined(settingValues(key, settings.view), " ") + "\n";
-    }
-    return text + "kind    " + std::to_string(settings.kind) + "\nmethod  " +
-           methodName(settings.method) + "\n";
 }
 
 PageTexts pageTexts(const PageView& page)
@@ -226,6 +171,6 @@ PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
         return {"no answers in it\n", false};
     }
     const CheckResult result = checkAnswers(reading.answers, n, page.settings.view,
-                                            page.settings.kind, page.settings.method, CHECK_TOLERANCE);
+                                            page.settings.kind, page.settings.method, Acceptance{});
     return {lines(result.lines), result.allCorrect};
 }

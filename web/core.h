@@ -32,9 +32,6 @@ PageView readPastedView(std::string_view text);
 // The query for a view, every number the shortest text that reads back as the same float.
 std::string viewQuery(const ViewSettings& settings);
 
-// A view file for the view, in the layout of --exercise's files.
-std::string viewFileText(const ViewSettings& settings);
-
 // What the page shows for a good view: view-steps' reports, what --explain adds, and the
 // warnings, one per line.
 struct PageTexts {

@@ -84,9 +84,12 @@
   // Reads the fields into the core and shows the result; the fragment follows the fields.
   function update() {
     pending = false;
+    performance.mark('view-steps edit');
     const query = fieldsQuery();
     core.readQuery(query);
     showTexts();
+    // An edit's work, for the browser's performance tools and web_measure.js.
+    performance.measure('view-steps update', 'view-steps edit');
     const fragment = '#' + fragmentOf(query);
     if (location.hash !== fragment) history.replaceState(null, '', fragment);
   }
@@ -108,6 +111,7 @@
       showQuery(query);
       core.readQuery(query);
     }
+    core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
 
@@ -209,6 +213,13 @@
       stageCount: module.cwrap('vs_stage_count', 'number', []),
       orbitPanel: text('vs_orbit_panel', ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
       inks: text('vs_inks'),
+      sheetSvg: text('vs_sheet_svg', ['number']),
+      key: text('vs_key', ['number', 'number', 'number', 'number']),
+      drag: module.cwrap('vs_drag', null, ['number', 'number']),
+      zoom: module.cwrap('vs_zoom', null, ['number']),
+      setStage: module.cwrap('vs_set_stage', null, ['number']),
+      markStart: module.cwrap('vs_mark_start', null, []),
+      canvasState: text('vs_canvas_state', ['number', 'number']),
     };
     wire();
     wirePictures();
@@ -217,11 +228,12 @@
   });
 
   // ---- The pictures: the world and the chosen stage on the canvas ------------------------
+  // The camera, the stage and the canvas's keys are the explorer's state machine, in the
+  // core; the slider shows its stage, or the morph into it while one plays.
 
-  // The orbit camera and where the stage slider stands (see stageAt in the core).
-  const camera = {yaw: 30, pitch: 20, zoom: 1};
   let inks = [];
-  let playing = null;  // the animation frame of the play button's morph, while it runs
+  let morphFrame = null;  // the animation frame of a playing morph
+  let sheetTimer = null;  // the sheet's redraw, due once the edits pause
 
   // Paints one panel of the core's JSON (see panelJson) with its top left at x.
   function paintPanel(context, panel, x, width, height, unit) {
@@ -255,7 +267,7 @@
     }
     context.fillStyle = '#1b1b1b';
     context.font = 'bold ' + 14 * unit + 'px sans-serif';
-    context.fillText(panel.title.trim() === '' ? 'world' : panel.title.trim(), 8 * unit, 18 * unit);
+    context.fillText(panel.title.trim(), 8 * unit, 18 * unit);
     context.font = 13 * unit + 'px sans-serif';
     if (panel.product !== '') context.fillText(panel.product, 8 * unit, 36 * unit);
     if (panel.notice !== '') {
@@ -265,11 +277,17 @@
     context.restore();
   }
 
-  // The world on the left, the slider's stage (or morph) on the right.
-  function drawCanvas() {
+  // The explorer's state now: camera, stage position, morph and band.
+  function canvasState() {
+    const columns = Math.max(30, Math.floor($('band').clientWidth / 9));
+    return JSON.parse(core.canvasState(performance.now() / 1000, columns));
+  }
+
+  // The world on the left, the stage at position on the right.
+  function drawCanvas(state, position) {
     const canvas = $('canvas');
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const width = Math.max(2, Math.round(canvas.clientWidth * ratio));
     const height = Math.round(width / 2);
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -280,10 +298,9 @@
     context.fillRect(0, 0, width, height);
     const half = width / 2;
     const unit = ratio * Math.max(0.75, Math.min(1.5, canvas.clientWidth / 960));
-    const position = Number($('stage').value);
     for (const [x, at] of [[0, 0], [half, position]]) {
-      paintPanel(context, JSON.parse(core.orbitPanel(at, camera.yaw, camera.pitch, camera.zoom, half, height, unit)),
-                 x, half, height, unit);
+      const panel = core.orbitPanel(at, state.yaw, state.pitch, state.zoom, half, height, unit);
+      paintPanel(context, JSON.parse(panel), x, half, height, unit);
     }
     context.strokeStyle = '#c8c8c8';
     context.lineWidth = ratio;
@@ -293,70 +310,103 @@
     context.stroke();
   }
 
-  // The slider's range follows the view's stages; its label names the stage shown.
-  function updateStages() {
+  // The explorer's band under the canvas: the selected number marked, warnings marked.
+  function showBand(state) {
+    const band = $('band');
+    band.textContent = '';
+    for (const line of state.band) {
+      for (const [text, ink] of line) {
+        const span = document.createElement(ink === 'selected' ? 'mark' : 'span');
+        if (ink === 'warning') span.className = 'warning';
+        span.textContent = text;
+        band.appendChild(span);
+      }
+      band.appendChild(document.createTextNode('\n'));
+    }
+  }
+
+  // The slider, its label, the canvas and the band, for the explorer's state; a playing
+  // morph goes on in the next frame. position, when given, is the slider's own.
+  function drawPictures(position) {
+    const state = canvasState();
     const slider = $('stage');
     const last = core.stageCount() - 1;
-    if (Number(slider.max) !== last) {
-      slider.max = String(last);
-      slider.value = String(last);
+    if (Number(slider.max) !== last) slider.max = String(last);
+    if (position === undefined) {
+      position = state.position;
+      slider.value = String(position);
     }
-    const panel = JSON.parse(core.orbitPanel(Number(slider.value), camera.yaw, camera.pitch, camera.zoom, 10, 10, 1));
-    const name = (panel.title.trim() || 'world') + (panel.product ? ' (' + panel.product + ')' : '');
+    const panel = JSON.parse(core.orbitPanel(Math.round(position), state.yaw, state.pitch, state.zoom, 10, 10, 1));
+    const name = panel.title.trim() + (panel.product ? ' (' + panel.product + ')' : '');
     $('stage-name').textContent = name;
     slider.setAttribute('aria-valuetext', name);
-  }
-
-  function drawPictures() {
-    updateStages();
-    drawCanvas();
-  }
-
-  // Play: the morph from the stage before the slider's to it, one second a stage, from the
-  // world when the slider stands at the last stage.
-  function play() {
-    if (playing !== null) {
-      cancelAnimationFrame(playing);
-      playing = null;
-      $('play').textContent = 'Play';
-      return;
+    drawCanvas(state, position);
+    showBand(state);
+    if (state.morphing && morphFrame === null) {
+      morphFrame = requestAnimationFrame(() => { morphFrame = null; drawPictures(); });
     }
-    const slider = $('stage');
-    const last = Number(slider.max);
-    let from = Number(slider.value) >= last ? 0 : Math.floor(Number(slider.value));
-    const start = performance.now();
-    $('play').textContent = 'Pause';
-    const step = (now) => {
-      const position = Math.min(last, from + (now - start) / 1000);
-      slider.value = String(position);
+  }
+
+  // The sheet of every stage, once the edits pause: it is the costliest picture.
+  function scheduleSheet() {
+    clearTimeout(sheetTimer);
+    sheetTimer = setTimeout(() => { $('sheet').innerHTML = core.sheetSvg(1500); }, 150);
+  }
+
+  // A key on the canvas, as the explorer's window takes it. Tab is left to move the focus
+  // on; ] and [ walk the numbers instead.
+  const KEY_CODES = {ArrowUp: 3, ArrowDown: 4, ArrowLeft: 5, ArrowRight: 6, Enter: 7, Backspace: 8, Escape: 9};
+  function canvasKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey || event.key === 'Tab') return;
+    let key = KEY_CODES[event.key];
+    let character = 0;
+    if (key === undefined) {
+      if (event.key.length !== 1) return;
+      key = 0;
+      character = event.key.charCodeAt(0);
+    }
+    event.preventDefault();
+    const outcome = JSON.parse(core.key(key, character, event.shiftKey ? 1 : 0, performance.now() / 1000));
+    if (outcome.viewChanged) {
+      showQuery(core.query());
+      const fragment = '#' + fragmentOf(core.query());
+      if (location.hash !== fragment) history.replaceState(null, '', fragment);
+      showTexts();
+    } else {
       drawPictures();
-      if (position < last) {
-        playing = requestAnimationFrame(step);
-      } else {
-        playing = null;
-        $('play').textContent = 'Play';
-      }
-    };
-    playing = requestAnimationFrame(step);
+    }
+    if (outcome.action === 'write-view') download('view-steps.view', viewFileText(), 'text/plain');
+    if (outcome.action === 'write-sheet') download('view-steps-stages.svg', core.sheetSvg(1500), 'image/svg+xml');
+    if (outcome.action === 'quit') $('canvas').blur();
   }
 
   function wirePictures() {
     inks = JSON.parse(core.inks());
-    listeners.push(drawPictures);
-    $('stage').addEventListener('input', drawPictures);
+    listeners.push(() => { drawPictures(); scheduleSheet(); });
+    $('stage').addEventListener('input', () => {
+      const position = Number($('stage').value);
+      core.setStage(Math.round(position));
+      drawPictures(position);
+    });
     // The arrows go from stage to stage; the slider's fine steps are the morph's.
     $('stage').addEventListener('keydown', (event) => {
-      const slider = $('stage');
-      const value = Number(slider.value);
+      const value = Number($('stage').value);
       const moves = {ArrowRight: Math.floor(value) + 1, ArrowUp: Math.floor(value) + 1,
                      ArrowLeft: Math.ceil(value) - 1, ArrowDown: Math.ceil(value) - 1};
       if (!(event.key in moves)) return;
       event.preventDefault();
-      slider.value = String(Math.max(0, Math.min(Number(slider.max), moves[event.key])));
+      core.setStage(moves[event.key]);
       drawPictures();
     });
-    $('play').addEventListener('click', play);
+    // Play: the morph into the slider's stage from the one before (into stage 1 from the world).
+    $('play').addEventListener('click', () => {
+      if (Math.round(Number($('stage').value)) === 0) core.setStage(1);
+      core.key(0, 32, 0, performance.now() / 1000);
+      drawPictures();
+    });
+    $('download-svg').addEventListener('click', () => download('view-steps-stages.svg', core.sheetSvg(1500), 'image/svg+xml'));
     const canvas = $('canvas');
+    canvas.addEventListener('keydown', canvasKey);
     let drag = null;
     canvas.addEventListener('pointerdown', (event) => {
       drag = {x: event.clientX, y: event.clientY};
@@ -365,17 +415,16 @@
     });
     canvas.addEventListener('pointermove', (event) => {
       if (drag === null) return;
-      camera.yaw -= 0.5 * (event.clientX - drag.x);
-      camera.pitch = Math.max(-89, Math.min(89, camera.pitch + 0.5 * (event.clientY - drag.y)));
+      core.drag(event.clientX - drag.x, event.clientY - drag.y);
       drag = {x: event.clientX, y: event.clientY};
-      requestAnimationFrame(drawCanvas);
+      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
     });
     canvas.addEventListener('pointerup', () => { drag = null; });
     canvas.addEventListener('wheel', (event) => {
       event.preventDefault();
-      camera.zoom *= event.deltaY < 0 ? 1.1 : 1 / 1.1;
-      requestAnimationFrame(drawCanvas);
+      core.zoom(event.deltaY < 0 ? 1 : -1);
+      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
     }, {passive: false});
-    window.addEventListener('resize', () => requestAnimationFrame(drawCanvas));
+    window.addEventListener('resize', () => requestAnimationFrame(() => drawPictures(Number($('stage').value))));
   }
 })();

@@ -256,6 +256,53 @@ async function checkCanvas(browser, base, coreJs) {
   await page.close();
 }
 
+// The explorer's keys while the canvas has focus: a stage back, the kind, a number stepped;
+// the texts follow as the command gives them for the view the keys made. The sheet: its
+// rows the stages, and "Download SVG" an SVG document of them.
+async function checkCanvasKeys(browser, base, work) {
+  const page = await guardedPage(browser, base, 1280, 900);
+  await openPage(page, base, '');
+  const last = Number(await page.$eval('#stage', (s) => s.max));
+  await page.focus('#canvas');
+  await page.keyboard.press('ArrowLeft');
+  await nextFrames(page);
+  expectEqual(Number(await page.$eval('#stage', (s) => s.value)), last - 1, 'ArrowLeft on the canvas: a stage back');
+  await page.keyboard.press('k');              // kind 3 -> 1
+  await page.keyboard.press(']');              // vrp.x -> vrp.y
+  await page.keyboard.press('ArrowUp');        // vrp.y 0 -> 1
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('ArrowUp');        // vrp.y 1 -> 1.1
+  await page.keyboard.up('Shift');
+  await page.keyboard.type('7.5');             // typed, then set: vrp.y = 7.5
+  await page.keyboard.press('Enter');
+  await nextFrames(page);
+  const expected = native(['--kind=1', '--vrp=16,7.5,54']);
+  expectEqual(await shown(page, 'reports'), expected.stdout, 'keys k ] Up Shift+Up 7.5 Enter: the reports');
+  expectEqual(await page.$eval('#vrp-1', (e) => e.value), '7.5', 'the field follows the keys');
+  expectEqual(await page.$eval('#kind', (e) => e.value), '1', 'the kind follows the keys');
+  expectEqual(await page.evaluate(() => location.hash), '#vrp=16,7.5,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30&kind=1&method=documented',
+              'the fragment follows the keys');
+  // Esc leaves the canvas; Tab was never taken from the page.
+  await page.keyboard.press('Escape');
+  expectTrue(await page.evaluate(() => document.activeElement.id !== 'canvas'), 'Esc leaves the canvas');
+
+  await page.waitForFunction(() => document.querySelector('#sheet svg') !== null, {timeout: 5000});
+  const titles = await page.$$eval('#sheet svg > text[font-weight="bold"]', (all) => all.map((t) => t.textContent));
+  // Kind 1 has no unreported M: a stage for the world and one for each step reported.
+  const reportTitles = expected.stdout.split('\n').filter((l, i, a) => i > 0 && a[i - 1].startsWith('****') && l !== '' && !l.startsWith('****'));
+  const stepTitles = reportTitles.slice(0, -1);
+  expectEqual(titles.slice(2).map((t) => t.slice(0, t.indexOf(' = ') + 3)).join('|'), stepTitles.join('|'),
+              'the sheet: the heading, the world, then a row for each step');
+  const downloads = fs.mkdtempSync(path.join(work, 'svg-'));
+  const svg = await downloaded(page, '#download-svg', downloads);
+  const parsed = await page.evaluate((text) => {
+    const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+    return doc.querySelector('parsererror') === null ? doc.querySelectorAll('svg > g').length : -1;
+  }, svg);
+  expectEqual(parsed, 3 * (stepTitles.length + 1), 'Download SVG: an SVG document, three panels a row');
+  await page.close();
+}
+
 // Readable at 360 px (nothing wider than the screen but what scrolls inside) and on a
 // 1920 px projector (two columns).
 async function checkLayout(browser, base) {
@@ -287,6 +334,7 @@ async function main() {
       pages.push(page);
     }
     await checkCanvas(browser, bases[0], path.join(dir, 'view-steps-core.js'));
+    await checkCanvasKeys(browser, bases[1], work);
     await checkLayout(browser, bases[1]);
   } finally {
     await close(browser);
