@@ -1,7 +1,7 @@
 // The web page's figures for the README: its weight (gzip, all files together), the time
 // from an edit to new reports and pictures in headless chromium (median of 200 edits), and
-// the core's work for an edit in WebAssembly against the same work natively.
-// Usage: node web_measure.js WEB_DIR WEB_CORE_BENCH
+// the core's reports and an edit's whole work in WebAssembly against the same natively.
+// Usage: node web_measure.js WEB_DIR WEB_CORE_BENCH WEB_CORE_BENCH_JS
 'use strict';
 const {execFileSync} = require('child_process');
 const fs = require('fs');
@@ -9,7 +9,7 @@ const path = require('path');
 const zlib = require('zlib');
 const {launch, close, guardedPage, openPage} = require('../tests/web/browser');
 
-const [webDir, nativeBench] = process.argv.slice(2);
+const [webDir, nativeBench, wasmBench] = process.argv.slice(2);
 const dir = path.resolve(webDir);
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -23,19 +23,17 @@ async function main() {
   }
   console.log('page weight: ' + (raw / 1024).toFixed(1) + ' KB, gzip ' + (gzipped / 1024).toFixed(1) + ' KB');
 
-  // The core's work for an edit: the same queries as web_core_bench, in node.
-  const core = await require(path.join(dir, 'view-steps-core.js'))();
-  const read = core.cwrap('vs_read_query', 'number', ['string']);
-  const count = 2000, rounds = [];
-  for (let round = 0; round < 5; ++round) {
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < count; ++i) read('vrp=' + (i % 40) + '.5,0,54&kind=3&method=documented');
-    rounds.push(Number(process.hrtime.bigint() - start) / 1000 / count);
+  // The core's work, natively and in WebAssembly: the same source, the same loop.
+  const figures = (command, args) => {
+    const [, reports, , edit] = execFileSync(command, args, {encoding: 'utf8'}).trim().split(' ');
+    return {reports: Number(reports), edit: Number(edit)};
+  };
+  const native = figures(nativeBench, ['2000']);
+  const wasm = figures(process.execPath, [wasmBench, '2000']);
+  for (const what of ['reports', 'edit']) {
+    console.log(what + ': WebAssembly ' + wasm[what].toFixed(1) + ' us, native ' + native[what].toFixed(1) +
+                ' us, ratio ' + (wasm[what] / native[what]).toFixed(2));
   }
-  const wasm = median(rounds);
-  const native = Number(execFileSync(nativeBench, [String(count)], {encoding: 'utf8'}));
-  console.log('one edit\'s work: WebAssembly ' + wasm.toFixed(1) + ' us, native ' + native.toFixed(1) +
-              ' us, ratio ' + (wasm / native).toFixed(2));
 
   // Edits in the page: 200 edits of vrp.x, each its work (performance.measure in the page)
   // and the time from the input event to the end of the next frame's update.
