@@ -1,65 +1,20 @@
 #include "check.h"
 
-#include <charconv>
+#include "quote.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
 
 namespace {
 
-// The title with its spacing dropped, so "Paso 4 Sh =" and "Paso 4 Sh = " match.
-std::string squeezed(std::string_view title)
-{
-    std::string out;
-    for (char c : title) {
-        if (c != ' ' && c != '\t' && c != '\r') out += c;
-    }
-    return out;
-}
+// 10^-d for the graded decimals 0 .. MAX_GRADED_DECIMALS.
+constexpr double DECIMAL_UNIT[MAX_GRADED_DECIMALS + 1] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6};
 
-std::vector<std::string_view> fields(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
+// Float's relative spacing, 2^-23: rounding a value to the nearest float moves it by at most
+// half a spacing, so |e|·2^-23 bounds the expected value's own rounding with room to spare.
+constexpr double FLOAT_SPACING = 1.0 / (1 << 23);
 
-// A value as a student writes it: decimal or scientific, or nan / inf as the reports print.
-std::optional<double> answerValue(std::string_view token)
-{
-    if (token.size() > 1 && token[0] == '+') token.remove_prefix(1);
-    double value = 0;
-#if defined(__cpp_lib_to_chars)
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
-#else
-    // libc++ 13 (em++) has no floating-point from_chars: strtod in the C locale, held to
-    // the same grammar (no hexadecimal, no space).
-    const std::string text(token);
-    char* end = nullptr;
-    if (text.empty() || text.find_first_of("xX \t") != std::string::npos) return std::nullopt;
-    value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-#endif
-    return value;
-}
-
-bool isBanner(std::string_view line)
-{
-    const std::vector<std::string_view> f = fields(line);
-    if (f.size() != 1) return false;
-    for (char c : f[0]) {
-        if (c != '*') return false;
-    }
-    return true;
-}
+// Two computed matrices are the same when they agree as if written to the reports' decimals.
+const Acceptance COMPUTED_SAME{MAX_GRADED_DECIMALS, -1};
 
 std::string shown(double value)
 {
@@ -68,26 +23,20 @@ std::string shown(double value)
     return std::string(text, static_cast<size_t>(length));
 }
 
-bool close(double given, double expected, double tolerance)
-{
-    if (std::isnan(expected)) return std::isnan(given);
-    if (std::isinf(expected)) return given == expected;
-    return std::fabs(given - expected) <= tolerance;
-}
-
-bool matches(const double* given, const Matrix4& m, double tolerance)
+bool matches(const AnsweredMatrix& given, const Matrix4& m, const Acceptance& rule)
 {
     for (int i = 0; i < 16; ++i) {
-        if (!close(given[i], m.e[i], tolerance)) return false;
+        if (!acceptedValue(given.values[i], given.decimals[i], m.e[i], rule)) return false;
     }
     return true;
 }
 
-bool sameMatrix(const Matrix4& a, const Matrix4& b, double tolerance)
+bool sameMatrix(const Matrix4& a, const Matrix4& b)
 {
-    double values[16];
-    for (int i = 0; i < 16; ++i) values[i] = a.e[i];
-    return matches(values, b, tolerance);
+    for (int i = 0; i < 16; ++i) {
+        if (!acceptedValue(a.e[i], MAX_GRADED_DECIMALS, b.e[i], COMPUTED_SAME)) return false;
+    }
+    return true;
 }
 
 Matrix4 transposed(const Matrix4& m)
@@ -99,175 +48,171 @@ Matrix4 transposed(const Matrix4& m)
     return t;
 }
 
-// The common slip that the whole given matrix matches, or empty.
-std::string slipOf(const AnsweredMatrix& a, const Matrix4& expected, bool isTotal,
-                   const ViewNormalization& n, const Matrix4* otherMethods,
-                   const char* otherName, double tolerance)
+// m with the elements whose indices are listed negated.
+Matrix4 negated(Matrix4 m, std::initializer_list<int> elements)
 {
-    const Matrix4 t = transposed(expected);
-    if (!sameMatrix(t, expected, tolerance) && matches(a.values, t, tolerance)) {
-        return "it is the transpose of the expected matrix";
-    }
-    if (otherMethods != nullptr && !sameMatrix(*otherMethods, expected, tolerance) &&
-        matches(a.values, *otherMethods, tolerance)) {
-        return std::string("it is the ") + otherName + " method's matrix; the " +
-               (std::string(otherName) == "textbook" ? "documented" : "textbook") + " one was asked for";
-    }
-    for (int k = 0; k < 4; ++k) {
-        Matrix4 row = expected, column = expected;
-        bool rowChanges = false, columnChanges = false;
-        for (int j = 0; j < 4; ++j) {
-            row.e[4 * k + j] = -row.e[4 * k + j];
-            column.e[4 * j + k] = -column.e[4 * j + k];
-            rowChanges = rowChanges || std::fabs(expected.e[4 * k + j]) > tolerance;
-            columnChanges = columnChanges || std::fabs(expected.e[4 * j + k]) > tolerance;
-        }
-        if (rowChanges && matches(a.values, row, tolerance)) {
-            return "it is the expected matrix with row " + std::to_string(k) + "'s sign flipped";
-        }
-        if (columnChanges && matches(a.values, column, tolerance)) {
-            return "it is the expected matrix with column " + std::to_string(k) + "'s sign flipped";
-        }
-    }
-    if (isTotal) {
-        // The steps multiplied first to last, T1·R·...: the order of application reversed.
-        Matrix4 reversed = n.steps[0].matrix;
-        for (int i = 1; i < n.stepCount; ++i) {
-            multiplyMatrix4(reversed, n.steps[i].matrix, reversed);
-        }
-        if (n.divisionUnreported) {
-            Matrix4 division;
-            perspectiveDivisionMatrix(division);
-            multiplyMatrix4(reversed, division, reversed);
-        }
-        if (!sameMatrix(reversed, expected, tolerance) && matches(a.values, reversed, tolerance)) {
-            return "it is the product in the wrong order (T1 first on the left)";
-        }
-    }
-    return "";
+    for (int i : elements) m.e[i] = -m.e[i];
+    return m;
 }
 
-// For a title that another kind or method prints, which steps this one has.
-std::string otherKindNote(const std::string& squeezedTitle, const std::vector<std::string>& titles)
+// The matrices of the normalization in the order they are applied: the reported steps, then
+// the unreported M of the documented kind 3.
+std::vector<Matrix4> appliedMatrices(const ViewNormalization& n)
 {
-    static const char* const ALL[] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 T  = ",
-                                      "Paso 3 Sh = ", "Paso 4 Sh = ", "Paso 4 T  = ",
-                                      "Paso 4 S  = ", "Paso 5 S  = ", "Paso 6 M  = "};
-    for (const char* title : ALL) {
-        if (squeezed(title) == squeezedTitle) {
-            std::string list;
-            for (const std::string& t : titles) {
-                std::string trimmed = t;
-                while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '=')) {
-                    trimmed.pop_back();
-                }
-                list += (list.empty() ? "" : ", ") + trimmed;
-            }
-            return ", not a step of this kind and method (" + list + ")";
+    std::vector<Matrix4> applied;
+    for (int i = 0; i < n.stepCount; ++i) applied.push_back(n.steps[i].matrix);
+    if (n.divisionUnreported) {
+        Matrix4 division;
+        perspectiveDivisionMatrix(division);
+        applied.push_back(division);
+    }
+    return applied;
+}
+
+// The product of matrices given in the order they are applied: the first on the right.
+Matrix4 composed(const std::vector<Matrix4>& applied)
+{
+    Matrix4 product = applied.front();
+    for (size_t i = 1; i < applied.size(); ++i) multiplyMatrix4(applied[i], product, product);
+    return product;
+}
+
+// R with u and v both negated, as u = vpn x vup gives them: rows 0 and 1 flipped.
+Matrix4 uvNegated(const Matrix4& rotation)
+{
+    return negated(rotation, {0, 1, 2, 3, 4, 5, 6, 7});
+}
+
+// A matrix a student may have formed instead of the expected one, and what that slip is.
+struct Candidate {
+    Matrix4 matrix;
+    Slip slip;
+};
+
+// The slips any step or the total may show, in the order they are tried: the transpose and
+// the other method's formula.
+void addCommonSlips(const Matrix4& expected, const std::string& symbol, const Matrix4* other,
+                    const char* otherName, std::vector<Candidate>& out)
+{
+    out.push_back({transposed(expected), {symbol + " transposed", "it is the transpose of the expected matrix"}});
+    if (other != nullptr) {
+        const std::string asked = std::string(otherName) == "textbook" ? "documented" : "textbook";
+        out.push_back({*other,
+                       {symbol + " of the " + otherName + " method",
+                        std::string("it is the ") + otherName + " method's matrix; the " + asked +
+                            " one was asked for"}});
+    }
+}
+
+// A row or a column with the wrong sign: tried last, as the more specific slips name the
+// same matrices better.
+void addSignSlips(const Matrix4& expected, const std::string& symbol, std::vector<Candidate>& out)
+{
+    for (int k = 0; k < 4; ++k) {
+        const std::string index = std::to_string(k);
+        out.push_back({negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}),
+                       {symbol + " row " + index + " sign flipped",
+                        "it is the expected matrix with row " + index + "'s sign flipped"}});
+        out.push_back({negated(expected, {k, 4 + k, 8 + k, 12 + k}),
+                       {symbol + " column " + index + " sign flipped",
+                        "it is the expected matrix with column " + index + "'s sign flipped"}});
+    }
+}
+
+std::vector<Candidate> stepSlips(const ViewNormalization::Step& step, const Matrix4* other,
+                                 const char* otherName)
+{
+    const std::string symbol = step.symbol;
+    std::vector<Candidate> out;
+    addCommonSlips(step.matrix, symbol, other, otherName, out);
+    if (symbol[0] == 'T') {
+        out.push_back({negated(step.matrix, {3, 7, 11}),
+                       {symbol + " translation sign flipped",
+                        "the translation goes the other way: column 3's signs are flipped above "
+                        "the 1"}});
+    }
+    if (symbol == "R") {
+        out.push_back({uvNegated(step.matrix),
+                       {"R with u and v negated",
+                        "u and v are both negated: u = vpn x vup was taken instead of vup x vpn"}});
+    }
+    addSignSlips(step.matrix, symbol, out);
+    return out;
+}
+
+std::vector<Candidate> totalSlips(const ViewNormalization& n, const Matrix4* other,
+                                  const char* otherName)
+{
+    std::vector<Candidate> out;
+    addCommonSlips(n.total, "total", other, otherName, out);
+    const std::vector<Matrix4> applied = appliedMatrices(n);
+    // The steps multiplied first to last, T1·R·...: the order of application reversed.
+    out.push_back({composed(std::vector<Matrix4>(applied.rbegin(), applied.rend())),
+                   {"total in the wrong order", "it is the product in the wrong order (T1 first on the left)"}});
+    for (size_t left = 0; left < applied.size(); ++left) {
+        std::vector<Matrix4> rest = applied;
+        rest.erase(rest.begin() + static_cast<long>(left));
+        if (rest.empty()) continue;
+        const bool isDivision = static_cast<int>(left) == n.stepCount;
+        if (isDivision) {
+            out.push_back({composed(rest),
+                           {"total without M",
+                            "it is the total without M: M is applied after S though not "
+                            "reported, and the total includes it"}});
+        } else {
+            const std::string symbol = n.steps[left].symbol;
+            out.push_back({composed(rest),
+                           {"total without " + symbol,
+                            "it is the total without " + symbol + " (" +
+                                bareTitle(n.steps[left].title) + "): every step belongs in "
+                                "the product"}});
         }
     }
-    return "";
+    for (int i = 0; i < n.stepCount; ++i) {
+        if (std::string(n.steps[i].symbol) != "R") continue;
+        std::vector<Matrix4> slipped = applied;
+        slipped[static_cast<size_t>(i)] = uvNegated(slipped[static_cast<size_t>(i)]);
+        out.push_back({composed(slipped),
+                       {"total with u and v negated",
+                        "it is the total of an R with u and v negated (u = vpn x vup instead of "
+                        "vup x vpn)"}});
+    }
+    addSignSlips(n.total, "total", out);
+    return out;
+}
+
+// The first slip whose matrix differs from the expected one and matches the given one.
+Slip slipOf(const AnsweredMatrix& given, const Matrix4& expected,
+            const std::vector<Candidate>& candidates, const Acceptance& rule)
+{
+    for (const Candidate& c : candidates) {
+        if (!sameMatrix(c.matrix, expected) && matches(given, c.matrix, rule)) return c.slip;
+    }
+    return {};
 }
 
 }  // namespace
 
-std::vector<std::string> reportTitles(const ViewNormalization& normalization)
+bool acceptedValue(double given, int decimals, float expected, const Acceptance& rule)
 {
-    std::vector<std::string> titles;
-    for (int i = 0; i < normalization.stepCount; ++i) {
-        titles.push_back(normalization.steps[i].title);
-    }
-    titles.push_back("Transformacion Total ");
-    return titles;
+    if (std::isnan(expected)) return std::isnan(given);
+    if (std::isinf(expected)) return given == static_cast<double>(expected);
+    const double e = expected;
+    const double difference = std::fabs(given - e);
+    if (rule.tolerance >= 0) return difference <= rule.tolerance;
+    int graded = decimals < rule.floorDecimals ? rule.floorDecimals : decimals;
+    if (graded > MAX_GRADED_DECIMALS) graded = MAX_GRADED_DECIMALS;
+    if (graded < 0) graded = 0;
+    // One unit of the last graded decimal, with a hair more so that a decimal text's own
+    // binary rounding (0.001 is not exactly 1/1000) never decides the verdict.
+    const double unit = DECIMAL_UNIT[graded] * (1 + 1e-9);
+    return difference <= unit + std::fabs(e) * FLOAT_SPACING;
 }
 
-AnswerReading parseAnswers(std::string_view text, const std::string& name,
-                           const std::vector<std::string>& titles)
-{
-    AnswerReading reading;
-    auto error = [&](int line, const std::string& message) {
-        reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
-    };
-    AnsweredMatrix* current = nullptr;
-    int rows = 0;
-    std::vector<int> firstLine(titles.size(), 0);
-    auto finishMatrix = [&]() {
-        if (current != nullptr && rows < 4) {
-            error(current->line, "\"" + current->title + "\" has " + std::to_string(rows) +
-                                     (rows == 1 ? " row" : " rows") + ", a matrix has 4");
-        }
-        current = nullptr;
-    };
-
-    int lineNumber = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        const std::vector<std::string_view> f = fields(line);
-        if (f.empty() || isBanner(line)) continue;
-
-        // A line is numbers if its first field reads as one; otherwise it is a title.
-        if (!answerValue(f[0])) {
-            finishMatrix();
-            const std::string key = squeezed(line);
-            size_t found = titles.size();
-            for (size_t t = 0; t < titles.size(); ++t) {
-                if (squeezed(titles[t]) == key) found = t;
-            }
-            std::string written(line);
-            while (!written.empty() && (written.back() == '\r' || written.back() == ' ')) {
-                written.pop_back();
-            }
-            if (found == titles.size()) {
-                error(lineNumber, "unknown title \"" + written + "\"" + otherKindNote(key, titles));
-                continue;
-            }
-            if (firstLine[found] != 0) {
-                error(lineNumber, "\"" + titles[found] + "\" given again (first on line " +
-                                      std::to_string(firstLine[found]) + ")");
-                continue;
-            }
-            firstLine[found] = lineNumber;
-            reading.answers.push_back({titles[found], lineNumber, {}});
-            current = &reading.answers.back();
-            rows = 0;
-            continue;
-        }
-        if (current == nullptr) {
-            // Numbers after a rejected title are that title's rows: one error is enough.
-            if (reading.errors.empty() ||
-                reading.errors.back().find("unknown title") == std::string::npos) {
-                error(lineNumber, "numbers before any title");
-            }
-            continue;
-        }
-        if (rows == 4) {
-            error(lineNumber, "a fifth row for \"" + current->title + "\"");
-            continue;
-        }
-        if (f.size() != 4) {
-            error(lineNumber, "a row takes 4 numbers, found " + std::to_string(f.size()));
-        }
-        for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            if (std::optional<double> v = answerValue(f[i])) {
-                current->values[4 * rows + static_cast<int>(i)] = *v;
-            } else {
-                error(lineNumber, "\"" + std::string(f[i]) + "\" is not a number");
-            }
-        }
-        ++rows;
-    }
-    finishMatrix();
-    return reading;
-}
-
-CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
-                         const ViewNormalization& normalization, const ViewSpec& view,
-                         ProjectionKind kind, NormalizationMethod method, double tolerance)
+std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
+                                  const ViewNormalization& normalization, const ViewSpec& view,
+                                  ProjectionKind kind, NormalizationMethod method,
+                                  const Acceptance& rule)
 {
     // The other method's steps, to recognise its formulas where this one's were asked for.
     ViewNormalization other;
@@ -277,45 +222,100 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
                        other);
     const char* otherName = textbook ? "documented" : "textbook";
 
-    CheckResult result{{}, true};
+    std::vector<StepCheck> checks;
     const std::vector<std::string> titles = reportTitles(normalization);
     for (size_t t = 0; t < titles.size(); ++t) {
-        const bool isTotal = t + 1 == titles.size();
-        const Matrix4& expected = isTotal ? normalization.total : normalization.steps[t].matrix;
-        const Matrix4* otherMatrix = nullptr;
-        if (isTotal) {
-            otherMatrix = &other.total;
-        } else if (static_cast<int>(t) < other.stepCount) {
-            otherMatrix = &other.steps[t].matrix;
-        }
+        StepCheck check;
+        check.title = titles[t];
         const AnsweredMatrix* given = nullptr;
         for (const AnsweredMatrix& a : answers) {
             if (a.title == titles[t]) given = &a;
         }
-        std::string line = titles[t] + ": ";
         if (given == nullptr) {
-            result.lines.push_back(line + "not answered");
-            result.allCorrect = false;
+            checks.push_back(check);
             continue;
         }
-        int wrong = -1;
-        for (int i = 0; i < 16 && wrong < 0; ++i) {
-            if (!close(given->values[i], expected.e[i], tolerance)) wrong = i;
+        const bool isTotal = t + 1 == titles.size();
+        const Matrix4& expected = isTotal ? normalization.total : normalization.steps[t].matrix;
+        for (int i = 0; i < 16 && check.wrongElement < 0; ++i) {
+            if (!acceptedValue(given->values[i], given->decimals[i], expected.e[i], rule)) {
+                check.wrongElement = i;
+            }
         }
-        if (wrong < 0) {
-            result.lines.push_back(line + "correct");
+        if (check.wrongElement < 0) {
+            check.verdict = Verdict::Correct;
+            checks.push_back(check);
             continue;
         }
-        result.allCorrect = false;
-        line += "wrong at row " + std::to_string(wrong / 4) + ", column " +
-                std::to_string(wrong % 4) + ": " + shown(given->values[wrong]) + " given, " +
-                shown(expected.e[wrong]) + " expected";
-        const std::string slip = slipOf(*given, expected, isTotal, normalization, otherMatrix,
-                                        otherName, tolerance);
-        if (!slip.empty()) {
-            line += "; " + slip;
-        }
-        result.lines.push_back(line);
+        check.verdict = Verdict::Wrong;
+        check.given = given->values[check.wrongElement];
+        check.expected = expected.e[check.wrongElement];
+        const Matrix4* otherMatrix = isTotal ? &other.total
+                                     : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
+                                                                             : nullptr;
+        const std::vector<Candidate> candidates =
+            isTotal ? totalSlips(normalization, otherMatrix, otherName)
+                    : stepSlips(normalization.steps[t], otherMatrix, otherName);
+        check.slip = slipOf(*given, expected, candidates, rule);
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+std::string checkLine(const StepCheck& step)
+{
+    const std::string line = step.title + ": ";
+    switch (step.verdict) {
+    case Verdict::Correct:
+        return line + "correct";
+    case Verdict::NotAnswered:
+        return line + "not answered";
+    case Verdict::Wrong:
+        break;
+    }
+    std::string text = line + "wrong at row " + std::to_string(step.wrongElement / 4) +
+                       ", column " + std::to_string(step.wrongElement % 4) + ": " +
+                       shown(step.given) + " given, " + shown(step.expected) + " expected";
+    if (!step.slip.name.empty()) text += "; " + step.slip.sentence;
+    return text;
+}
+
+CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
+                         const ViewNormalization& normalization, const ViewSpec& view,
+                         ProjectionKind kind, NormalizationMethod method, const Acceptance& rule)
+{
+    CheckResult result{{}, true};
+    for (const StepCheck& step : checkSteps(answers, normalization, view, kind, method, rule)) {
+        result.lines.push_back(checkLine(step));
+        result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct;
     }
     return result;
+}
+
+Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& tolerance,
+                               std::vector<std::string>& errors)
+{
+    Acceptance rule;
+    if (!decimals.empty()) {
+        const std::optional<WrittenNumber> n = readWrittenNumber(decimals);
+        if (!n || n->decimals != 0 || !(n->value >= 0) || n->value > MAX_GRADED_DECIMALS) {
+            errors.push_back("--decimals: " + quotedText(decimals) + " is not a count of decimals, use 0 to " +
+                             std::to_string(MAX_GRADED_DECIMALS) + ", e.g. --decimals 4");
+        } else {
+            rule.floorDecimals = static_cast<int>(n->value);
+        }
+    }
+    if (!tolerance.empty()) {
+        const std::optional<WrittenNumber> n = readWrittenNumber(tolerance);
+        if (!n || !(n->value >= 0) || !std::isfinite(n->value)) {
+            errors.push_back("--tolerance: " + quotedText(tolerance) +
+                             " is not a tolerance, use a number of at least 0, e.g. 0.0000015");
+        } else {
+            rule.tolerance = n->value;
+        }
+    }
+    if (!decimals.empty() && !tolerance.empty()) {
+        errors.push_back("--tolerance: replaces the rule that --decimals sets; give one of them");
+    }
+    return rule;
 }

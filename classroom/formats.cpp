@@ -73,6 +73,14 @@ FloatJson jsonVector(Vector3 v)
     return FloatJson::array({jsonValue(v.x), jsonValue(v.y), jsonValue(v.z)});
 }
 
+// The M that the documented kind 3 applies after S without reporting it.
+Matrix4 unreportedDivision()
+{
+    Matrix4 division;
+    perspectiveDivisionMatrix(division);
+    return division;
+}
+
 const char* methodName(NormalizationMethod method)
 {
     return method == NormalizationMethod::Textbook ? "textbook" : "documented";
@@ -87,6 +95,11 @@ std::string latexReport(const ViewNormalization& n, ProjectionKind kind, Normali
     for (int i = 0; i < n.stepCount; ++i) {
         t += "% " + std::string(n.steps[i].title) + "\n";
         t += "\\[ " + latexName(n.steps[i].symbol) + " = " + latexMatrix(n.steps[i].matrix) + " \\]\n";
+    }
+    if (n.divisionUnreported) {
+        t += "% M: applied after S, not among the printed reports\n";
+        t += "\\[ M = " + latexMatrix(unreportedDivision()) +
+             " \\quad \\text{(applied, not reported)} \\]\n";
     }
     // The total named as the product it is, the first step on the right.
     std::string product = n.divisionUnreported ? "M" : "";
@@ -115,6 +128,13 @@ std::string jsonReport(const ViewSpec& view, const ViewNormalization& n, Project
         steps.push_back({{"title", n.steps[i].title},
                          {"symbol", n.steps[i].symbol},
                          {"rows", jsonRows(n.steps[i].matrix)}});
+    }
+    if (n.divisionUnreported) {
+        // No title, as no report prints it; listed so that the steps multiply to the total.
+        steps.push_back({{"title", nullptr},
+                         {"symbol", "M"},
+                         {"reported", false},
+                         {"rows", jsonRows(unreportedDivision())}});
     }
     const FloatJson total = {
         {"title", "Transformacion Total "},

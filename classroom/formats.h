@@ -6,12 +6,15 @@
 #include <string>
 
 // Each step as "\[ T_1 = \begin{bmatrix} ... \end{bmatrix} \]" with the reports' digits,
-// then the total named as its product; a fragment for a document that loads amsmath.
+// then the total named as its product; a fragment for a document that loads amsmath. The
+// documented kind 3's M, applied but not reported, is listed before the total and marked so:
+// the listed matrices multiply to the total.
 std::string latexReport(const ViewNormalization& normalization, ProjectionKind kind,
                         NormalizationMethod method);
 
 // The view as used, the kind, the method, the steps (title, symbol, rows) and the total,
 // each value the shortest text that reads back as the same float; non-finite values as
-// the strings "nan", "inf" and "-inf".
+// the strings "nan", "inf" and "-inf". The documented kind 3's M, applied but not reported,
+// is the last step, with a null title and "reported": false: the steps multiply to the total.
 std::string jsonReport(const ViewSpec& view, const ViewNormalization& normalization,
                        ProjectionKind kind, NormalizationMethod method);

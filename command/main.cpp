@@ -77,6 +77,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--size",         0,        SHEET_MODES,              "--stages"},
     {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
     {"--tolerance",    0,        CHECK,                    nullptr},
+    {"--decimals",     0,        CHECK,                    nullptr},
 };
 
 struct Options {
@@ -90,6 +91,7 @@ struct Options {
     std::string exercise;  // the seed
     std::string check;     // the answers file
     std::string tolerance;
+    std::string decimals;
     std::string stages;  // the sheet's path, when given
     std::string size;
     std::string paper;  // a PDF sheet's paper, when given
@@ -239,9 +241,6 @@ int finishOutput(int status)
     return status;
 }
 
-// The default tolerance of --check: one unit of the sixth decimal and a half, for rounding.
-constexpr double DEFAULT_TOLERANCE = 0.0000015;
-
 // --exercise SEED: a view file for the seed, the kind and the method.
 int runExercise(const Options& o)
 {
@@ -269,17 +268,11 @@ int runExercise(const Options& o)
 // --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
 int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
 {
-    double tolerance = DEFAULT_TOLERANCE;
-    if (!o.tolerance.empty()) {
-        const char* first = o.tolerance.data();
-        const char* last = first + o.tolerance.size();
-        const auto parsed = std::from_chars(first, last, tolerance);
-        if (parsed.ec != std::errc() || parsed.ptr != last || !(tolerance >= 0) ||
-            !std::isfinite(tolerance)) {
-            std::fprintf(stderr, "--tolerance: %s is not a tolerance, use a number of at "
-                                 "least 0, e.g. 0.0000015\n", quotedText(o.tolerance).c_str());
-            return EXIT_BAD_INPUT;
-        }
+    std::vector<std::string> errors;
+    const Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
     }
     const std::string shown = o.check == "-" ? "stdin" : printableText(o.check);
     std::string text;
@@ -298,7 +291,7 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         return EXIT_BAD_INPUT;
     }
     const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
-                                            q.method, tolerance);
+                                            q.method, rule);
     std::string out;
     for (const std::string& line : result.lines) out += line + "\n";
     writeOut(out);
@@ -508,9 +501,13 @@ int main(int argc, char** argv)
                    "check a student's matrices, written as the reports are, step by step; exit "
                    "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
         ->type_name("ANSWERS");
+    app.add_option("--decimals", o.decimals,
+                   "the fewest decimals --check holds a value to, 0 to 6, default 3 (see "
+                   "\"Checking answers\" below) (e.g. --decimals 4)")
+        ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "how far an answer may be from the computed value, default 0.0000015 "
-                   "(e.g. --tolerance 0.001)")
+                   "replace --check's rule by an absolute bound: right when |given - expected| "
+                   "<= T (e.g. --tolerance 0.001)")
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
@@ -560,6 +557,14 @@ int main(int argc, char** argv)
         "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
         "  view-steps house.view --format json         the steps for an autograder\n"
         "  view-steps --stages steps.png               the steps drawn, one row each\n"
+        "\n"
+        "Checking answers: a value is right when it agrees with the computed one to the\n"
+        "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
+        "counted as at least 3 (--decimals N) and at most 6, plus the float rounding of the\n"
+        "computed value (|e|*2^-23). For 0.707107: 0.707, 0.7071, 0.70711, 0.707107 and\n"
+        "0.707106 are right; 0.7, 0.71, 0.7061 and 0.70700 are wrong. For -36.599998 (the float\n"
+        "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
+        "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"
         "\n"
         "Exit status: 0 done, 1 answers wrong or missing (--check), 2 bad input or usage.");
     try {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -234,17 +235,30 @@ std::string matrixAnswer(const std::string& title, const std::vector<double>& m)
     return t;
 }
 
+// The built-in view's documented kind-3 steps, worked out here in double from the view's
+// numbers, in the order they are applied.
+struct HouseSteps {
+    double h = std::sqrt(0.5), d = -30 - 28.2, s = 28.2 * -2 / 40 / d;
+    std::vector<double> t1 = {1, 0, 0, -16, 0, 1, 0, 0, 0, 0, 1, -54, 0, 0, 0, 1};
+    std::vector<double> r = {h, 0, -h, 0, 0, 1, 0, 0, h, 0, h, 0, 0, 0, 0, 1};
+    std::vector<double> t2 = {1, 0, 0, 0, 0, 1, 0, -25, 0, 0, 1, -28.2, 0, 0, 0, 1};
+    std::vector<double> sh = {1, 0, 16.0 / 54, 0, 0, 1, -15.0 / 54, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<double> sc = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, -1 / d, 0, 0, 0, 0, 1};
+    std::vector<double> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0};
+};
+
+// The product of matrices listed in the order they are applied (the first on the right).
+std::vector<double> applied(const std::vector<std::vector<double>>& steps)
+{
+    std::vector<double> total = steps.front();
+    for (size_t i = 1; i < steps.size(); ++i) total = product(steps[i], total);
+    return total;
+}
+
 TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
 {
-    // The built-in view's steps, worked out here in double from the view's numbers.
-    const double h = std::sqrt(0.5), d = -30 - 28.2, s = 28.2 * -2 / 40 / d;
-    const std::vector<double> t1 = {1, 0, 0, -16, 0, 1, 0, 0, 0, 0, 1, -54, 0, 0, 0, 1};
-    const std::vector<double> r = {h, 0, -h, 0, 0, 1, 0, 0, h, 0, h, 0, 0, 0, 0, 1};
-    const std::vector<double> t2 = {1, 0, 0, 0, 0, 1, 0, -25, 0, 0, 1, -28.2, 0, 0, 0, 1};
-    const std::vector<double> sh = {1, 0, 16.0 / 54, 0, 0, 1, -15.0 / 54, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const std::vector<double> sc = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, -1 / d, 0, 0, 0, 0, 1};
-    const std::vector<double> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0};
-    const std::vector<double> wrongOrder = product(product(product(product(product(t1, r), t2), sh), sc), m);
+    const HouseSteps k;
+    const std::vector<double> wrongOrder = product(product(product(product(product(k.t1, k.r), k.t2), k.sh), k.sc), k.m);
     CommandResult result = viewSteps({"--check", writeTempFile("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.out.find("Transformacion Total : wrong at row 0, column 0: "), std::string::npos)
@@ -256,7 +270,7 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
     // The documented shear, from vrp, where the textbook's, along DOP, was asked for; and
     // the textbook's where the documented one was.
     const std::vector<double> textbookShear = {1, 0, 0, 0, 0, 1, -10 / 28.2, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    result = viewSteps({"--method", "textbook", "--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", sh))});
+    result = viewSteps({"--method", "textbook", "--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", k.sh))});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.296296 given, 0.000000 "
                               "expected; it is the documented method's matrix; the textbook one "
@@ -271,12 +285,178 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
         << result.out;
 }
 
+TEST(Check, NamesTheCommonestSlips)
+{
+    const HouseSteps k;
+    // R with u = vpn x vup: u and v both point the other way, rows 0 and 1 negated.
+    std::vector<double> rFlipped = k.r;
+    for (int i = 0; i < 8; ++i) rFlipped[i] = -rFlipped[i];
+    struct Case {
+        std::string answer, line;
+    } cases[] = {
+        {matrixAnswer("Paso 1 T =", {1, 0, 0, 16, 0, 1, 0, 0, 0, 0, 1, 54, 0, 0, 0, 1}),
+         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; the "
+         "translation goes the other way: column 3's signs are flipped above the 1"},
+        {matrixAnswer("Paso 3 T =", {1, 0, 0, 0, 0, 1, 0, 25, 0, 0, 1, 28.2, 0, 0, 0, 1}),
+         "Paso 3 T  = : wrong at row 1, column 3: 25.000000 given, -25.000000 expected; the "
+         "translation goes the other way: column 3's signs are flipped above the 1"},
+        {matrixAnswer("Paso 2 R =", rFlipped),
+         "Paso 2 R  = : wrong at row 0, column 0: -0.707107 given, 0.707107 expected; u and v "
+         "are both negated: u = vpn x vup was taken instead of vup x vpn"},
+        {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sh, k.sc})),
+         "Transformacion Total : wrong at row 3, column 0: 0.000000 given, -0.012150 expected; "
+         "it is the total without M: M is applied after S though not reported, and the total "
+         "includes it"},
+        {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sc, k.m})),
+         "Transformacion Total : wrong at row 0, column 0: 0.017131 given, 0.022207 expected; "
+         "it is the total without SH (Paso 4 Sh): every step belongs in the product"},
+        {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.sh, k.sc, k.m})),
+         "Transformacion Total : wrong at row 0, column 3: 0.295667 given, 0.093239 expected; "
+         "it is the total without T2 (Paso 3 T): every step belongs in the product"},
+        {matrixAnswer("Transformacion Total =", applied({k.t1, rFlipped, k.t2, k.sh, k.sc, k.m})),
+         "Transformacion Total : wrong at row 0, column 0: -0.012055 given, 0.022207 expected; "
+         "it is the total of an R with u and v negated (u = vpn x vup instead of vup x vpn)"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps({"--check", writeTempFile("slip.txt", c.answer)});
+        EXPECT_EQ(r.exitStatus, 1) << c.line;
+        EXPECT_NE(r.out.find(c.line + "\n"), std::string::npos) << c.line << "\n" << r.out;
+    }
+}
+
+// ---- The acceptance rule -----------------------------------------------------------
+
+TEST(Check, AcceptsAValueAsATeacherDoes)
+{
+    // The views whose steps hold the values of the rule's examples: the built-in view's R
+    // (0.707107 at row 0, column 0), exercise 1144's T2 (-36.599998, the float nearest
+    // -36.6, at row 2, column 3) and exercise 7's T1 (1, 0, 0, -18 in row 0).
+    const std::string house = "", e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out),
+                      e7 = writeTempFile("e7.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
+    const std::string R = "Paso 2 R  = : ", T2 = "Paso 3 T  = : ", T1 = "Paso 1 T  = : ";
+    auto r = [](const std::string& x) {
+        return "Paso 2 R =\n" + x + " 0 -0.707107 0\n0 1 0 0\n0.707107 0 0.707107 0\n0 0 0 1\n";
+    };
+    auto t2 = [](const std::string& x) { return "Paso 3 T =\n1 0 0 2\n0 1 0 0\n0 0 1 " + x + "\n0 0 0 1\n"; };
+    auto t1 = [](const std::string& a, const std::string& b, const std::string& c) {
+        return "Paso 1 T =\n" + a + " " + b + " " + b + " " + c + "\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n";
+    };
+    struct Case {
+        std::string view, step, answer;
+        std::vector<std::string> flags;
+        bool right;
+    } cases[] = {
+        {house, R, r("0.707"), {}, true},
+        {house, R, r("0.7071"), {}, true},
+        {house, R, r("0.70711"), {}, true},
+        {house, R, r("0.707107"), {}, true},
+        {house, R, r("0.707106"), {}, true},
+        {house, R, r("7.07107e-1"), {}, true},
+        {house, R, r("0.7"), {}, false},
+        {house, R, r("0.71"), {}, false},
+        {house, R, r("0.7061"), {}, false},
+        {house, R, r("0.70700"), {}, false},
+        {house, R, r("0.707108"), {}, false},
+        {e1144, T2, t2("-36.6"), {}, true},
+        {e1144, T2, t2("-36.600000"), {}, true},
+        {e1144, T2, t2("-36.599998"), {}, true},
+        {e1144, T2, t2("-36.61"), {}, false},
+        {e7, T1, t1("1", "0", "-18"), {}, true},
+        {e7, T1, t1("1.000", "0.000", "-18.000"), {}, true},
+        {e7, T1, t1("1", "0", "-18.002"), {}, false},
+        // --decimals raises or lowers the floor.
+        {house, R, r("0.707"), {"--decimals", "4"}, false},
+        {house, R, r("0.7071"), {"--decimals", "4"}, true},
+        {house, R, r("0.71"), {"--decimals", "2"}, true},
+        {house, R, r("0.7"), {"--decimals", "0"}, true},
+        // --tolerance replaces the rule: an absolute bound, nothing for the decimals written.
+        {house, R, r("0.7"), {"--tolerance", "0.01"}, true},
+        {house, R, r("0.7071"), {"--tolerance", "0.000001"}, false},
+        {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--check", writeTempFile("rule.txt", c.answer)};
+        if (!c.view.empty()) args.push_back(c.view);
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        CommandResult result = viewSteps(args);
+        const std::string trace = c.answer + (c.flags.empty() ? "" : c.flags[0] + " " + c.flags[1]);
+        EXPECT_EQ(result.exitStatus, 1) << trace << result.err;  // the other steps are missing
+        const size_t line = result.out.find(c.step);
+        ASSERT_NE(line, std::string::npos) << trace << result.out;
+        EXPECT_EQ(result.out.substr(line + c.step.size(), 7), c.right ? "correct" : "wrong a")
+            << trace << result.out;
+    }
+}
+
+TEST(Check, DecimalsAndToleranceAreUsageErrors)
+{
+    const std::string file = writeTempFile("a.txt", answers(HOUSE_KIND3));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--check", file, "--decimals", "7"}, "--decimals: \"7\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
+        {{"--check", file, "--decimals", "2.5"}, "--decimals: \"2.5\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
+        {{"--check", file, "--decimals", "4", "--tolerance", "0.01"},
+         "--tolerance: replaces the rule that --decimals sets; give one of them\n"},
+        {{"--decimals", "4"}, "--decimals: only with --check\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    CommandResult r = viewSteps({"--check", file, "--decimals", "6"});
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+}
+
+TEST(Check, ReadsAnswersAsStudentsWriteThem)
+{
+    // T1 and the total of the built-in view in the layouts students use; both correct.
+    const std::string t1 = "1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
+    const std::string total = "0.022207 0 -0.012055 0.093239\n-0.004759 0.024227 -0.004759 -0.082792\n"
+                              "0.01215 0 0.01215 -1.335008\n-0.01215 0 -0.01215 1.335008\n";
+    auto crlf = [](std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+    };
+    struct Case {
+        std::string name, text;
+    } cases[] = {
+        {"titles with =", "Paso 1 T =\n" + t1 + "Transformacion Total =\n" + total},
+        {"titles without =", "Paso 1 T\n" + t1 + "Transformacion Total\n" + total},
+        {"any case, the accent", "paso 1 t =\n" + t1 + "Transformación Total =\n" + total},
+        {"commas", "Paso 1 T =\n1, 0, 0, -16\n0, 1, 0, 0\n0,0,1,-54\n0, 0, 0, 1\nTransformacion Total\n" + total},
+        {"semicolons and brackets",
+         "Paso 1 T =\n[[1, 0, 0, -16],\n [0, 1, 0, 0],\n [0, 0, 1, -54],\n [0, 0, 0, 1]]\n"
+         "Transformacion Total\n[0.022207; 0; -0.012055; 0.093239]\n(-0.004759 0.024227 -0.004759 -0.082792)\n"
+         "{0.01215 0 0.01215 -1.335008}\n[-0.01215 0 -0.01215 1.335008]\n"},
+        {"comments", "# my answers\nPaso 1 T = # the first step\n1 0 0 -16 # vrp.x\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n"
+                     "####\nTransformacion Total\n" + total},
+        {"a byte-order mark", "\xEF\xBB\xBFPaso 1 T =\n" + t1 + "Transformacion Total =\n" + total},
+        {"CRLF", crlf("Paso 1 T =\n" + t1 + "\n****\nTransformacion Total =\n" + total)},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps({"--check", writeTempFile("layout.txt", c.text)});
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.out, "Paso 1 T  = : correct\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+                         "Paso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
+                         "Transformacion Total : correct\n")
+            << c.name;
+    }
+}
+
 TEST(Check, MalformedAnswersAreBadInput)
 {
     struct Case {
         std::string name, text, err;
     } cases[] = {
-        {"unknown title", "Paso 9 X =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", "F:1: unknown title \"Paso 9 X =\"\n"},
+        {"unknown title", "Paso 9 X =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: unknown title \"Paso 9 X =\"; the titles of this kind and method are Paso 1 T, "
+         "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
+        {"a decimal comma", "Paso 2 R =\n0,707107 0 -0,707107 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: a row takes 4 numbers, found 6; decimals take a point: 0.5, not 0,5\n"},
         {"another kind's title", "Paso 4 S  = \n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: unknown title \"Paso 4 S  =\", not a step of this kind and method (Paso 1 T, Paso 2 R, "
          "Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total)\n"},
@@ -341,7 +521,10 @@ TEST(Formats, JsonReadsBackToTheFloatsOfTheText)
         const FloatJson j = FloatJson::parse(json.out);
         std::vector<std::string> tokens = reportTokens(text.out), fromJson;
         std::vector<FloatJson> matrices;
-        for (const FloatJson& step : j["steps"]) matrices.push_back(step["rows"]);
+        // The text prints the reported steps; M of the documented kind 3 is not among them.
+        for (const FloatJson& step : j["steps"]) {
+            if (step.value("reported", true)) matrices.push_back(step["rows"]);
+        }
         matrices.push_back(j["total"]["rows"]);
         for (const FloatJson& rows : matrices) {
             for (const FloatJson& row : rows) {
@@ -369,7 +552,6 @@ TEST(Formats, JsonReadsBackToTheFloatsOfTheText)
                 EXPECT_EQ(fromJson[i], t) << "value " << i;
             }
         }
-        EXPECT_EQ(j["steps"].size() + 1, matrices.size());
     }
     // The view as used, exactly: 28.2 reads back as the float 28.2f.
     const FloatJson j = FloatJson::parse(viewSteps({"--format=json", "--method=textbook"}).out);
@@ -388,7 +570,8 @@ TEST(Formats, LatexHasOneMatrixPerStepAndCompiles)
         ASSERT_EQ(r.exitStatus, 0);
         size_t matrices = 0;
         for (size_t at = 0; (at = r.out.find("\\begin{bmatrix}", at)) != std::string::npos; ++at) ++matrices;
-        EXPECT_EQ(matrices, method == "textbook" ? 7u : 6u) << r.out;
+        // Six reported steps for the textbook; five and the unreported M for the documented.
+        EXPECT_EQ(matrices, 7u) << r.out;
         EXPECT_NE(r.out.find("\\[ \\mathit{SH} = \\begin{bmatrix} 1.000000 & 0.000000 & "), std::string::npos);
         // Both kind-3 totals carry M: reported as a step or not.
         const std::string total = "\\[ M \\, S \\, \\mathit{SH} \\, T_2 \\, R \\, T_1 = ";
@@ -398,14 +581,96 @@ TEST(Formats, LatexHasOneMatrixPerStepAndCompiles)
     if (std::system("command -v pdflatex >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pdflatex is not installed";
     }
-    CommandResult r = viewSteps({"--format", "latex", "--kind", "1", "--vpn=0,0,0"});
+    const std::string fragments = viewSteps({"--format", "latex", "--kind", "1", "--vpn=0,0,0"}).out +
+                                  viewSteps({"--format", "latex"}).out;
     const std::string dir = testing::TempDir() + "latex";
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
     writeTempFile("latex/handout.tex", "\\documentclass{article}\n\\usepackage{amsmath}\n"
-                                   "\\begin{document}\n" + r.out + "\\end{document}\n");
+                                   "\\begin{document}\n" + fragments + "\\end{document}\n");
     CommandResult tex = runCommand({"/bin/sh", "-c", "cd " + dir + " && pdflatex -interaction=nonstopmode -halt-on-error handout.tex"});
     EXPECT_EQ(tex.exitStatus, 0) << tex.out;
     EXPECT_FALSE(fileText(dir + "/handout.pdf").empty());
+}
+
+// The numbers of every bmatrix in a LaTeX fragment, one matrix of sixteen each, in order.
+std::vector<std::vector<double>> latexMatrices(const std::string& latex)
+{
+    std::vector<std::vector<double>> out;
+    const std::string open = "\\begin{bmatrix}", close = "\\end{bmatrix}";
+    for (size_t at = 0; (at = latex.find(open, at)) != std::string::npos;) {
+        const size_t end = latex.find(close, at);
+        std::string body = latex.substr(at + open.size(), end - at - open.size());
+        for (char& c : body) {
+            if (c == '&' || c == '\\') c = ' ';
+        }
+        std::istringstream numbers(body);
+        std::vector<double> m;
+        for (double v; numbers >> v;) m.push_back(v);
+        out.push_back(m);
+        at = end;
+    }
+    return out;
+}
+
+TEST(Formats, TheListedMatricesMultiplyToTheTotal)
+{
+    using Json = nlohmann::json;
+    const std::vector<std::string> cases[] = {
+        {}, {"--method", "textbook"}, {"--kind", "2"}, {"--kind", "1"}, {EXAMPLES + "/above.view"},
+        {EXAMPLES + "/oblique.view", "--kind", "3"}};
+    for (const std::vector<std::string>& c : cases) {
+        std::vector<std::string> args = c;
+        args.insert(args.end(), {"--format", "json"});
+        const Json j = Json::parse(viewSteps(args).out);
+        std::vector<std::vector<double>> steps;
+        int unreported = 0;
+        for (const Json& step : j["steps"]) {
+            std::vector<double> m;
+            for (const Json& row : step["rows"]) {
+                for (const Json& v : row) m.push_back(v.get<double>());
+            }
+            steps.push_back(m);
+            if (!step.value("reported", true)) {
+                ++unreported;
+                EXPECT_TRUE(step["title"].is_null());
+                EXPECT_EQ(step["symbol"], "M");
+            }
+        }
+        // Only the documented kind 3 has a step that is applied but not reported.
+        const bool documentedKind3 = j["kind"] == 3 && j["method"] == "documented";
+        EXPECT_EQ(unreported, documentedKind3 ? 1 : 0) << j.dump();
+        const std::vector<double> total = applied(steps);
+        size_t i = 0;
+        for (const Json& row : j["total"]["rows"]) {
+            for (const Json& v : row) {
+                const double expected = v.get<double>();
+                EXPECT_NEAR(total[i], expected, 1e-5 * std::max(1.0, std::fabs(expected)))
+                    << "element " << i << " of " << j.dump();
+                ++i;
+            }
+        }
+
+        // The LaTeX lists the same matrices with six decimals: they multiply to its total
+        // within that rounding, and M is marked where it is not reported.
+        args = c;
+        args.insert(args.end(), {"--format", "latex"});
+        const std::string latex = viewSteps(args).out;
+        std::vector<std::vector<double>> matrices = latexMatrices(latex);
+        ASSERT_EQ(matrices.size(), steps.size() + 1) << latex;
+        const std::vector<double> latexTotal = matrices.back();
+        matrices.pop_back();
+        const std::vector<double> product = applied(matrices);
+        for (size_t k = 0; k < 16; ++k) {
+            EXPECT_NEAR(product[k], latexTotal[k], 1e-4) << "element " << k << "\n" << latex;
+        }
+        EXPECT_EQ(latex.find("\\[ M = \\begin{bmatrix} 1.000000 & 0.000000 & 0.000000 & 0.000000 \\\\ "
+                             "0.000000 & 1.000000 & 0.000000 & 0.000000 \\\\ 0.000000 & 0.000000 & "
+                             "1.000000 & 0.000000 \\\\ 0.000000 & 0.000000 & -1.000000 & 0.000000 "
+                             "\\end{bmatrix} \\quad \\text{(applied, not reported)} \\]\n") !=
+                      std::string::npos,
+                  documentedKind3)
+            << latex;
+    }
 }
 
 }  // namespace

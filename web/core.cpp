@@ -10,9 +10,6 @@
 
 namespace {
 
-// What view-steps --check allows when no --tolerance is given.
-constexpr double CHECK_TOLERANCE = 0.0000015;
-
 // The name messages give the pasted text; see pageMessages.
 const char PASTED_NAME[] = "line";
 
@@ -174,6 +171,6 @@ PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
         return {"no answers in it\n", false};
     }
     const CheckResult result = checkAnswers(reading.answers, n, page.settings.view,
-                                            page.settings.kind, page.settings.method, CHECK_TOLERANCE);
+                                            page.settings.kind, page.settings.method, Acceptance{});
     return {lines(result.lines), result.allCorrect};
 }

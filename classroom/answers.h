@@ -1,0 +1,58 @@
+// Reading a student's worked matrices: the answers file as students write it.
+//
+// An answers file gives matrices in the reports' layout: a title line, then four rows of
+// four numbers. Students write it loosely, and all of this reads:
+//   - the title with or without "=", with any spacing, in any letter case, "Transformacion"
+//     or "Transformación"; banner lines of asterisks or none;
+//   - rows separated by spaces, tabs, commas or semicolons, with brackets or parentheses
+//     around them: "1 0 0 -18", "1, 0, 0, -18", "[1; 0; 0; -18]";
+//   - any count of decimals, scientific notation, and nan / inf as the reports print them;
+//   - "#" comments, blank lines, a UTF-8 byte-order mark, CRLF line ends;
+//   - steps in any order and any subset of them.
+#pragma once
+
+#include "viewing.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A number as a student writes it: its value, and how many decimals the text gives (digits
+// after the point less the exponent, at least 0: "0.70711" gives 5, "7.07107e-1" gives 6,
+// "-18" gives 0).
+struct WrittenNumber {
+    double value;
+    int decimals;
+};
+
+// The number in token (an optional sign, digits with an optional point, an optional
+// exponent; or nan / inf), whatever the locale; nothing when token is not one whole number.
+std::optional<WrittenNumber> readWrittenNumber(std::string_view token);
+
+// One matrix from the answers: its title as the normalization prints it and its sixteen
+// values, row-major, each with the decimals written.
+struct AnsweredMatrix {
+    std::string title;  // e.g. "Paso 4 Sh = "
+    int line;           // where its title is
+    double values[16];
+    int decimals[16];
+};
+
+// The answers file as read: the matrices given, or every error in it, as
+// "NAME:LINE: message".
+struct AnswerReading {
+    std::vector<AnsweredMatrix> answers;
+    std::vector<std::string> errors;
+};
+
+// Reads the answers in text (see the top of this file). titles are the ones the answers may
+// use, as printed; name is what messages call the file.
+AnswerReading parseAnswers(std::string_view text, const std::string& name,
+                           const std::vector<std::string>& titles);
+
+// The titles a normalization's reports carry, in order, the total's last.
+std::vector<std::string> reportTitles(const ViewNormalization& normalization);
+
+// A printed title without its trailing " = " or spaces, for messages: "Paso 4 Sh".
+std::string bareTitle(const std::string& title);
