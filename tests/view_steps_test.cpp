@@ -188,6 +188,17 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
         {"unknown option", "", {"--colour"},
          "view-steps: The following argument was not expected: --colour\n"
          "Run view-steps --help for the options.\n"},
+        {"a key that is not UTF-8, and a long one", "vr\xff 1 2 3\n" + std::string(70, 'k') + " 1\n" + head + tail, {},
+         "F:1: unknown key \"vr\\xff\", did you mean vrp?\n"
+         "F:2: unknown key \"" + std::string(60, 'k') + "\"...\n"},
+        {"control bytes in a flag", "", {"--kind", "\x1b[31mred\xc2\x9b"},
+         "--kind: unknown kind \"\\x1b[31mred\\xc2\\x9b\", use 1, 2, 3, parallel, perspective or "
+         "perspective-to-parallel\n"},
+        {"a file name with a newline", "", {"/nonexistent/a\nb.view"},
+         "/nonexistent/a\\x0ab.view: cannot open: No such file or directory\n"},
+        {"an unknown option with an escape in it", "", {"--colour\x1b[0m"},
+         "view-steps: The following argument was not expected: --colour\\x1b[0m\n"
+         "Run view-steps --help for the options.\n"},
         {"missing file", "", {"/nonexistent/house.view"},
          "/nonexistent/house.view: cannot open: No such file or directory\n"},
         {"folder as file", "", {"/"}, "/: cannot read: Is a directory\n"},
