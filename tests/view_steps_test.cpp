@@ -671,8 +671,11 @@ TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
     CommandResult r = viewSteps({writeTempFile("help-sample.view", view)});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
-    EXPECT_NE(helpSample(help, "For example, for the built-in view:").find("Paso 1 T ="),
-              std::string::npos);
+    // The sample answers are T1 of the built-in view, right as written.
+    const std::string answers = helpSample(help, "For example, for the built-in view:");
+    r = viewSteps({"--check", writeTempFile("help-sample.txt", answers)});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.out.rfind("Paso 1 T  = : correct\nPaso 2 R  = : not answered\n", 0), 0u) << r.out;
     // help2man makes a FILES section of it.
     const std::string man = fileText(MAN_PAGE_PATH);
     EXPECT_NE(man.find("\n.SH FILES\n"), std::string::npos);
