@@ -12,6 +12,7 @@ enum class BandInk { Text, Selected, Warning };
 struct BandSpan {
     std::string text;
     BandInk ink;
+    bool operator==(const BandSpan& other) const { return text == other.text && ink == other.ink; }
 };
 using BandLine = std::vector<BandSpan>;
 

@@ -10,7 +10,9 @@
 #include "explorer_panes.h"
 #include "diagnose.h"
 
+#define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports
 #include <GL/freeglut.h>
+#include <GL/glext.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,9 @@ struct Explorer {
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
+    // VIEW_STEPS_FRAME_MARKS set: "frame" on stderr after every frame, so that a benchmark
+    // can count the frames it forces.
+    bool frameMarks = false;
 };
 Explorer* explorer = nullptr;
 
@@ -245,10 +250,15 @@ void setInk(BandInk ink)
     }
 }
 
-void drawBand(const std::vector<BandLine>& band, int top)
+void drawBandText(const std::vector<BandLine>& band, int top)
 {
-    glColor3f(0.94f, 0.94f, 0.94f);
-    glRecti(0, top, explorer->width, explorer->height);
+    // A clear within a scissor box is a fill of memory; a rectangle, a shading of each pixel.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, explorer->width, explorer->height - top);
+    glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
     int y = top + BAND_MARGIN + LINE_HEIGHT - 4;
     for (const BandLine& line : band) {
         int x = BAND_MARGIN;
@@ -259,6 +269,44 @@ void drawBand(const std::vector<BandLine>& band, int top)
         }
         y += LINE_HEIGHT;
     }
+}
+
+// The band as last drawn, kept in a texture behind a framebuffer: text costs the software
+// renderer a draw per few glyphs, while a blit of the same pixel format is a copy of
+// memory; so the band is drawn as text only when it changes.
+struct BandCache {
+    std::vector<BandLine> band;
+    int width = 0;
+    int height = 0;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+};
+
+void drawBand(const std::vector<BandLine>& band, int top)
+{
+    static BandCache cache;
+    const int width = explorer->width, height = explorer->height - top;
+    if (height <= 0) return;
+    if (cache.texture == 0) {
+        glGenTextures(1, &cache.texture);
+        glGenFramebuffers(1, &cache.framebuffer);
+    }
+    if (band != cache.band || width != cache.width || height != cache.height) {
+        drawBandText(band, top);
+        // The band lies at the window's foot: GL's rows 0 to height - 1.
+        glBindTexture(GL_TEXTURE_2D, cache.texture);
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, width, height, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, cache.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cache.texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        cache = BandCache{band, width, height, cache.texture, cache.framebuffer};
+        return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, cache.framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
 void display()
@@ -274,6 +322,7 @@ void display()
     drawPanes(e.drawing, e.state, morph, e.width, top, e.height);
     drawBand(band, top);
     glutSwapBuffers();
+    if (e.frameMarks) std::fputs("frame\n", stderr);
     if (e.state.morphing && morph < 1.0) {
         glutPostRedisplay();
     } else {
@@ -288,6 +337,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     static Explorer e;
     explorer = &e;
     e.name = request->name;
+    e.frameMarks = std::getenv("VIEW_STEPS_FRAME_MARKS") != nullptr;
     e.state = startExplorer(*request->view, request->kind, request->method);
     rebuild(e);
     // The user's own arguments are view-steps'; GLUT gets none of them.

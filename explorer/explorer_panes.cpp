@@ -25,23 +25,37 @@ void setColour(Ink ink)
     glColor3d(style.r, style.g, style.b);
 }
 
+// The lines in their painting order, as few draws as the styles allow: a run of lines of
+// one width and dash is one draw, its colours set line by line within it.
 void drawLines(const PanelDrawing& panel, const PanelFit& fit)
 {
+    bool drawing = false;
+    double width = 0, dash = 0, gap = 0;
     for (const PanelLine& line : panel.lines) {
         const InkStyle style = inkStyle(line.ink);
-        setColour(line.ink);
-        glLineWidth(static_cast<GLfloat>(style.width));
-        if (line.dashed) {
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, stipplePattern(style.dash, style.gap));
+        const double lineDash = line.dashed ? style.dash : 0, lineGap = line.dashed ? style.gap : 0;
+        if (!drawing || style.width != width || lineDash != dash || lineGap != gap) {
+            if (drawing) glEnd();
+            width = style.width;
+            dash = lineDash;
+            gap = lineGap;
+            glLineWidth(static_cast<GLfloat>(width));
+            if (dash > 0) {
+                glEnable(GL_LINE_STIPPLE);
+                glLineStipple(1, stipplePattern(dash, gap));
+            } else {
+                glDisable(GL_LINE_STIPPLE);
+            }
+            glBegin(GL_LINES);
+            drawing = true;
         }
+        glColor3d(style.r, style.g, style.b);
         const PanelPoint a = fit.place(line.a), b = fit.place(line.b);
-        glBegin(GL_LINES);
         glVertex2d(a.x, a.y);
         glVertex2d(b.x, b.y);
-        glEnd();
-        glDisable(GL_LINE_STIPPLE);
     }
+    if (drawing) glEnd();
+    glDisable(GL_LINE_STIPPLE);
 }
 
 void drawDots(const PanelDrawing& panel, const PanelFit& fit)

@@ -14,12 +14,19 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 namespace {
+
+#ifdef HOUSE_SANITIZE
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
 
 // LeakSanitizer off in sanitizer builds: the GL driver, unloaded at exit, leaves a small
 // leak that is not ours.
@@ -146,6 +153,16 @@ TEST(Explorer, TypedValuesKindMethodAndTheWrittenViewFile)
         "reset: the starting view, kind 3, documented\nwrote house-explored.view\n"));
     EXPECT_EQ(reportsFor({written}), reportsFor({file}));
     EXPECT_EQ(reportsFor({written, "--explain"}), reportsFor({file, "--explain"}));
+
+    // p draws the sheet of stages of the view shown, as --stages does.
+    explorer.press("p");
+    ASSERT_TRUE(explorer.stderrBecomes(
+        "vrp.x = -7.5\nkind = 1\nmethod = textbook\nwrote house-explored.view\n"
+        "reset: the starting view, kind 3, documented\nwrote house-explored.view\n"
+        "wrote house-explored.png\n"));
+    const std::string sheet = fileText(explorer.folder.path() + "/house-explored.png");
+    EXPECT_EQ(sheet.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(sheet.size(), 10000u);
 }
 
 TEST(Explorer, QuitsWithQEscapeOrTheWindowClosed)
@@ -443,8 +460,13 @@ TEST(Explorer, WeathersAStormOfKeysAndDrags)
     EXPECT_GT(illPosed, 50) << "of " << viewChanges << " views";
     ASSERT_TRUE(explorer.session.viewer->running());
     const long secondHalfKiB = explorer.session.viewer->residentKiB();
-    EXPECT_LE(secondHalfKiB, firstHalfKiB + firstHalfKiB / 20)
-        << "resident memory grew from " << firstHalfKiB << " KiB to " << secondHalfKiB << " KiB";
+    std::printf("resident memory: %ld KiB after the first half, %ld KiB after the second\n",
+                firstHalfKiB, secondHalfKiB);
+    // The second half reuses what the first allocated. Under AddressSanitizer freed memory
+    // waits in quarantine instead of being reused, so only the plain build can tell.
+    if (!SANITIZED) {
+        EXPECT_LE(secondHalfKiB - firstHalfKiB, 1024);
+    }
 
     // Still answering: it writes the view it shows, and that view's reports are the last
     // ones it printed.

@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1
 examples=$2
+web=${3:-}  # the web page, when script/web has built it
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -40,6 +41,12 @@ for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/vie
             '\./usr/share/man/man1/view-steps\.1'; do
   grep -q "$path" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
 done
+# The page goes with the package only when it was built first: then all of its files.
+if [ -n "$web" ] && [ -f "$web/index.html" ]; then
+  for file in index.html style.css page.js view-steps-core.js; do
+    grep -q "\./usr/share/view-steps/web/$file\$" <<<"$contents" || { echo "package lacks the page's $file"; exit 1; }
+  done
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 # The C library, freeglut, OpenGL through the vendor-neutral dispatch libraries, Cairo.
 for library in libc6 libglut3.12 libopengl0 libglx0 libcairo2; do

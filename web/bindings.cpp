@@ -148,6 +148,14 @@ EMSCRIPTEN_KEEPALIVE const char* vs_key(int key, int character, int shift, doubl
 EMSCRIPTEN_KEEPALIVE void vs_drag(double dx, double dy) { explorer.camera = orbitDrag(explorer.camera, dx, dy); }
 EMSCRIPTEN_KEEPALIVE void vs_zoom(int notches) { explorer.camera = orbitZoom(explorer.camera, notches); }
 
+// The current view becomes the one the explorer's r key returns to.
+EMSCRIPTEN_KEEPALIVE void vs_mark_start()
+{
+    explorer.startView = current.settings.view;
+    explorer.startKind = current.settings.kind;
+    explorer.startMethod = current.settings.method;
+}
+
 // The slider moved to a stage: the explorer's keys go on from there.
 EMSCRIPTEN_KEEPALIVE void vs_set_stage(int stage)
 {

@@ -84,9 +84,12 @@
   // Reads the fields into the core and shows the result; the fragment follows the fields.
   function update() {
     pending = false;
+    performance.mark('view-steps edit');
     const query = fieldsQuery();
     core.readQuery(query);
     showTexts();
+    // An edit's work, for the browser's performance tools and web_measure.js.
+    performance.measure('view-steps update', 'view-steps edit');
     const fragment = '#' + fragmentOf(query);
     if (location.hash !== fragment) history.replaceState(null, '', fragment);
   }
@@ -108,6 +111,7 @@
       showQuery(query);
       core.readQuery(query);
     }
+    core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
 
@@ -214,12 +218,15 @@
       drag: module.cwrap('vs_drag', null, ['number', 'number']),
       zoom: module.cwrap('vs_zoom', null, ['number']),
       setStage: module.cwrap('vs_set_stage', null, ['number']),
+      markStart: module.cwrap('vs_mark_start', null, []),
       canvasState: text('vs_canvas_state', ['number', 'number']),
     };
     wire();
     wirePictures();
     readFragment();
     document.body.dataset.ready = 'true';
+  }, (error) => {
+    setLines($('errors'), 'The page could not start its WebAssembly core (' + error + '); a browser from 2021 or later runs it.');
   });
 
   // ---- The pictures: the world and the chosen stage on the canvas ------------------------
