@@ -22,12 +22,6 @@
 
 namespace {
 
-#ifdef HOUSE_SANITIZE
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // LeakSanitizer off in sanitizer builds: the GL driver, unloaded at exit, leaves a small
 // leak that is not ours.
 const std::vector<std::string> EXPLORER_ENV = {"ASAN_OPTIONS=detect_leaks=0"};
