@@ -26,8 +26,7 @@
 
 namespace {
 
-// The bitmap font of the band: 9 by 15 pixels a character, a line every 16 pixels.
-void* const BAND_FONT = GLUT_BITMAP_9_BY_15;
+// The band's font is 9 by 15 pixels a character; a line every 16 pixels.
 constexpr int CHAR_WIDTH = 9;
 constexpr int LINE_HEIGHT = 16;
 constexpr int BAND_MARGIN = 8;
@@ -236,9 +235,7 @@ void reshape(int width, int height)
 
 void drawText(int x, int y, const std::string& text)
 {
-    glRasterPos2i(x, y);
-    const std::string shown = bitmapText(text);
-    glutBitmapString(BAND_FONT, reinterpret_cast<const unsigned char*>(shown.c_str()));
+    drawBitmapText(TextFont::Band, x, y, text);
 }
 
 void setInk(BandInk ink)
@@ -317,6 +314,7 @@ void display()
     const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
     const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
     const int top = std::max(0, e.height - bandHeight(band.size()));
+    prepareFonts(e.height);
     glClear(GL_COLOR_BUFFER_BIT);
     const double morph = morphProgress(e.state, now);
     drawPanes(e.drawing, e.state, morph, e.width, top, e.height);
