@@ -108,8 +108,9 @@ FrameCheck frameCheck(const Matrix4& r);
 // w the sign of the map's Jacobian is that of det(total) wherever w != 0); for kind 2
 // det(total)·det(M) with the textbook's M for this view, det(M) = -zmin/(1 + zmin). For
 // the perspective kinds this is the sign of det(S·SH·R) times that of -zmin/(1 + zmin):
-// negative for a mirrored window, a back plane behind the centre of projection or a front
-// plane behind the back one; zero when a plane passes through the eye.
+// negative for a mirrored window or a front plane behind the back one, zero when a plane
+// passes through the eye. (A volume wholly behind the eye turns twice and comes out
+// positive: aheadOfEye tells it.)
 int orientationSign(const ViewSpec& view, ProjectionKind kind,
                     const ViewNormalization& normalization);
 

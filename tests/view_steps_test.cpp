@@ -188,6 +188,17 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
         {"unknown option", "", {"--colour"},
          "view-steps: The following argument was not expected: --colour\n"
          "Run view-steps --help for the options.\n"},
+        {"a key that is not UTF-8, and a long one", "vr\xff 1 2 3\n" + std::string(70, 'k') + " 1\n" + head + tail, {},
+         "F:1: unknown key \"vr\\xff\", did you mean vrp?\n"
+         "F:2: unknown key \"" + std::string(60, 'k') + "\"...\n"},
+        {"control bytes in a flag", "", {"--kind", "\x1b[31mred\xc2\x9b"},
+         "--kind: unknown kind \"\\x1b[31mred\\xc2\\x9b\", use 1, 2, 3, parallel, perspective or "
+         "perspective-to-parallel\n"},
+        {"a file name with a newline", "", {"/nonexistent/a\nb.view"},
+         "/nonexistent/a\\x0ab.view: cannot open: No such file or directory\n"},
+        {"an unknown option with an escape in it", "", {"--colour\x1b[0m"},
+         "view-steps: The following argument was not expected: --colour\\x1b[0m\n"
+         "Run view-steps --help for the options.\n"},
         {"missing file", "", {"/nonexistent/house.view"},
          "/nonexistent/house.view: cannot open: No such file or directory\n"},
         {"folder as file", "", {"/"}, "/: cannot read: Is a directory\n"},
@@ -660,8 +671,11 @@ TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
     CommandResult r = viewSteps({writeTempFile("help-sample.view", view)});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
-    EXPECT_NE(helpSample(help, "For example, for the built-in view:").find("Paso 1 T ="),
-              std::string::npos);
+    // The sample answers are T1 of the built-in view, right as written.
+    const std::string answers = helpSample(help, "For example, for the built-in view:");
+    r = viewSteps({"--check", writeTempFile("help-sample.txt", answers)});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.out.rfind("Paso 1 T  = : correct\nPaso 2 R  = : not answered\n", 0), 0u) << r.out;
     // help2man makes a FILES section of it.
     const std::string man = fileText(MAN_PAGE_PATH);
     EXPECT_NE(man.find("\n.SH FILES\n"), std::string::npos);

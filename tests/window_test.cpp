@@ -297,30 +297,39 @@ TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerCleanly)
     EXPECT_GE(session.reportSets(), 1);
 }
 
+// Starts view-steps FILE --show in session, whose reports are what view-steps FILE prints;
+// what went wrong, or an empty string.
+std::string startShow(ViewerSession& session, const std::string& file, const std::string& title)
+{
+    ChildProcess plain({VIEW_STEPS_PATH, file}, "", VIEWER_ENV);
+    if (plain.waitForExit(10s) == -1 || plain.stdoutText().empty()) return "no reports from " + file;
+    session.setText = plain.stdoutText();
+    return session.start({VIEW_STEPS_PATH, file, "--show"}, VIEWER_ENV, 10s, title);
+}
+
+// The window resized to each size in turn, redrawn, and its picture where project puts
+// the house.
+void expectPicturesAt(ViewerSession& session, const std::vector<WindowSize>& sizes,
+                      const Projection& project)
+{
+    for (WindowSize size : sizes) {
+        session.client.resize(session.window, size.width, size.height);
+        ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
+                                                   size.height, 10s));
+        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
+        std::vector<std::string> problems =
+            pictureAfterRedraws(session, size.width, size.height, project);
+        EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
+                                      << joined(problems);
+    }
+}
+
 // view-steps --show: house-viewer's window for the user's view, under its own title.
 TEST(ViewStepsWindow, DrawsTheHouseThroughTheFilesViewAndPrintsItsReports)
 {
     ViewerSession session;
-    const std::string file = EXAMPLES_DIR "/oblique.view";
-    ChildProcess plain({VIEW_STEPS_PATH, file}, "", VIEWER_ENV);
-    ASSERT_NE(plain.waitForExit(10s), -1);
-    session.setText = plain.stdoutText();
-    ASSERT_FALSE(session.setText.empty());
-    ASSERT_EQ(session.start({VIEW_STEPS_PATH, file, "--show"}, VIEWER_ENV, 10s,
-                            "view-steps: oblique.view"),
-              "");
-    for (WindowSize size : {WindowSize{300, 300}, WindowSize{600, 300}}) {
-        if (size.width != 300) {
-            session.client.resize(session.window, size.width, size.height);
-            ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
-                                                       size.height, 10s));
-        }
-        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
-        std::vector<std::string> problems =
-            pictureAfterRedraws(session, size.width, size.height, obliquePixel);
-        EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
-                                      << joined(problems);
-    }
+    ASSERT_EQ(startShow(session, EXAMPLES_DIR "/oblique.view", "view-steps: oblique.view"), "");
+    expectPicturesAt(session, {{300, 300}, {600, 300}}, obliquePixel);
     session.waitForQuiet();
     std::string sets;
     for (int i = 0; i < session.reportSets(); ++i) sets += session.setText;
@@ -355,26 +364,11 @@ TEST(ViewStepsWindow, KeepsTheViewWindowsAspect)
     std::fputs(TALL_VIEW, f);
     std::fclose(f);
     ViewerSession session;
-    ChildProcess plain({VIEW_STEPS_PATH, file}, "", VIEWER_ENV);
-    ASSERT_NE(plain.waitForExit(10s), -1);
-    session.setText = plain.stdoutText();
-    ASSERT_EQ(session.start({VIEW_STEPS_PATH, file, "--show"}, VIEWER_ENV, 10s, "view-steps: tall.view"),
-              "");
+    ASSERT_EQ(startShow(session, file, "view-steps: tall.view"), "");
     // At first 3:4 at house-viewer's 300 pixels along the longer side; then, widened, the
     // picture keeps 3:4 in the middle instead of stretching.
     EXPECT_EQ(session.client.size(session.window), std::make_pair(225, 300));
-    for (WindowSize size : {WindowSize{225, 300}, WindowSize{450, 300}}) {
-        if (size.width != 225) {
-            session.client.resize(session.window, size.width, size.height);
-            ASSERT_TRUE(session.client.waitForGeometry(session.window, 0, 0, size.width,
-                                                       size.height, 10s));
-        }
-        ASSERT_TRUE(session.redraw()) << "no reports after an expose";
-        std::vector<std::string> problems =
-            pictureAfterRedraws(session, size.width, size.height, tallPixel);
-        EXPECT_TRUE(problems.empty()) << size.width << "x" << size.height << ":\n"
-                                      << joined(problems);
-    }
+    expectPicturesAt(session, {{225, 300}, {450, 300}}, tallPixel);
 }
 
 TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)

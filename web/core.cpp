@@ -4,6 +4,7 @@
 #include "diagnose.h"
 #include "explain.h"
 #include "explorer_state.h"
+#include "quote.h"
 #include "formats.h"
 #include "scene.h"
 
@@ -46,8 +47,8 @@ void readQueryPair(std::string_view key, std::string_view value, PageView& view)
         if (std::optional<NormalizationMethod> method = parseMethod(value)) {
             view.settings.method = *method;
         } else {
-            view.errors.push_back("method: unknown method \"" + std::string(value) +
-                                  "\", use documented or textbook");
+            view.errors.push_back("method: unknown method " + quotedText(value) +
+                                  ", use documented or textbook");
         }
         return;
     }
@@ -55,8 +56,8 @@ void readQueryPair(std::string_view key, std::string_view value, PageView& view)
         if (std::optional<ProjectionKind> kind = parseProjectionKind(value)) {
             view.settings.kind = *kind;
         } else {
-            view.errors.push_back("kind: unknown kind \"" + std::string(value) +
-                                  "\", use 1, 2, 3, parallel, perspective or "
+            view.errors.push_back("kind: unknown kind " + quotedText(value) +
+                                  ", use 1, 2, 3, parallel, perspective or "
                                   "perspective-to-parallel");
         }
         return;
@@ -74,7 +75,7 @@ void readQueryPair(std::string_view key, std::string_view value, PageView& view)
         view.errors.insert(view.errors.end(), errors.begin(), errors.end());
         return;
     }
-    std::string message = "unknown key \"" + name + "\"";
+    std::string message = "unknown key " + quotedText(key);
     if (std::string near = nearestViewKey(key); !near.empty()) {
         message += ", did you mean " + near + "?";
     }
@@ -102,7 +103,7 @@ PageView readViewQuery(std::string_view query)
         if (pair.empty()) continue;
         const size_t equals = pair.find('=');
         if (equals == std::string_view::npos) {
-            view.errors.push_back("\"" + std::string(pair) + "\": no value, write key=value");
+            view.errors.push_back(quotedText(pair) + ": no value, write key=value");
             continue;
         }
         readQueryPair(pair.substr(0, equals), pair.substr(equals + 1), view);

@@ -225,6 +225,8 @@
     wirePictures();
     readFragment();
     document.body.dataset.ready = 'true';
+  }, (error) => {
+    setLines($('errors'), 'The page could not start its WebAssembly core (' + error + '); a browser from 2021 or later runs it.');
   });
 
   // ---- The pictures: the world and the chosen stage on the canvas ------------------------

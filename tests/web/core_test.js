@@ -150,6 +150,7 @@ async function main() {
     {vrp: ['16', 'x', '54']}, {prp: ['0', '25', '4O']}, {back: ['1e39']}, {front: ['1e-50']},
     {vup: ['nan', '1', '0']}, {window: ['1,2,3']}, {vpn: ['0x10', '0', '1']}, {front: [' ']},
     {kind: 'sideways'}, {method: 'fancy'}, {vrp: ['+-1', '0', '0']}, {front: ['inf']},
+    {kind: 'k'.repeat(70)}, {vrp: ['1\x1b[31m', '0', '0']}, {method: 'text\u00e9book'},
   ];
   for (const change of bad) {
     core.readQuery('');
