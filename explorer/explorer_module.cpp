@@ -275,6 +275,10 @@ struct BandCache {
     std::vector<BandLine> band;
     int width = 0;
     int height = 0;
+    // The texture's size: the window's, so that it is made anew only when the window
+    // changes size, never when the band grows or shrinks by a line.
+    int storageWidth = 0;
+    int storageHeight = 0;
     GLuint texture = 0;
     GLuint framebuffer = 0;
 };
@@ -290,15 +294,24 @@ void drawBand(const std::vector<BandLine>& band, int top)
     }
     if (band != cache.band || width != cache.width || height != cache.height) {
         drawBandText(band, top);
-        // The band lies at the window's foot: GL's rows 0 to height - 1.
         glBindTexture(GL_TEXTURE_2D, cache.texture);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, width, height, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, cache.framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cache.texture, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        cache = BandCache{band, width, height, cache.texture, cache.framebuffer};
+        if (cache.storageWidth != explorer->width || cache.storageHeight != explorer->height) {
+            cache.storageWidth = explorer->width;
+            cache.storageHeight = explorer->height;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cache.storageWidth, cache.storageHeight, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, cache.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   cache.texture, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        // The band lies at the window's foot: GL's rows 0 to height - 1.
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        cache.band = band;
+        cache.width = width;
+        cache.height = height;
         return;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, cache.framebuffer);
