@@ -26,8 +26,7 @@
 
 namespace {
 
-// The bitmap font of the band: 9 by 15 pixels a character, a line every 16 pixels.
-void* const BAND_FONT = GLUT_BITMAP_9_BY_15;
+// The band's font is 9 by 15 pixels a character; a line every 16 pixels.
 constexpr int CHAR_WIDTH = 9;
 constexpr int LINE_HEIGHT = 16;
 constexpr int BAND_MARGIN = 8;
@@ -236,9 +235,7 @@ void reshape(int width, int height)
 
 void drawText(int x, int y, const std::string& text)
 {
-    glRasterPos2i(x, y);
-    const std::string shown = bitmapText(text);
-    glutBitmapString(BAND_FONT, reinterpret_cast<const unsigned char*>(shown.c_str()));
+    drawBitmapText(TextFont::Band, x, y, text);
 }
 
 void setInk(BandInk ink)
@@ -278,6 +275,10 @@ struct BandCache {
     std::vector<BandLine> band;
     int width = 0;
     int height = 0;
+    // The texture's size: the window's, so that it is made anew only when the window
+    // changes size, never when the band grows or shrinks by a line.
+    int storageWidth = 0;
+    int storageHeight = 0;
     GLuint texture = 0;
     GLuint framebuffer = 0;
 };
@@ -293,15 +294,24 @@ void drawBand(const std::vector<BandLine>& band, int top)
     }
     if (band != cache.band || width != cache.width || height != cache.height) {
         drawBandText(band, top);
-        // The band lies at the window's foot: GL's rows 0 to height - 1.
         glBindTexture(GL_TEXTURE_2D, cache.texture);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, width, height, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, cache.framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cache.texture, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        cache = BandCache{band, width, height, cache.texture, cache.framebuffer};
+        if (cache.storageWidth != explorer->width || cache.storageHeight != explorer->height) {
+            cache.storageWidth = explorer->width;
+            cache.storageHeight = explorer->height;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cache.storageWidth, cache.storageHeight, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, cache.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   cache.texture, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        // The band lies at the window's foot: GL's rows 0 to height - 1.
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        cache.band = band;
+        cache.width = width;
+        cache.height = height;
         return;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, cache.framebuffer);
@@ -317,6 +327,7 @@ void display()
     const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
     const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
     const int top = std::max(0, e.height - bandHeight(band.size()));
+    prepareFonts(e.height);
     glClear(GL_COLOR_BUFFER_BIT);
     const double morph = morphProgress(e.state, now);
     drawPanes(e.drawing, e.state, morph, e.width, top, e.height);

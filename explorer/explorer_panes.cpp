@@ -70,11 +70,48 @@ void drawDots(const PanelDrawing& panel, const PanelFit& fit)
     }
 }
 
-void drawText(double x, double y, void* font, const std::string& text)
+// A bitmap font's glyphs kept in one texture: a glBitmap string is a draw of its own for
+// the software renderer, while a string from the texture is one draw of small quads.
+constexpr int ATLAS_FIRST = 32, ATLAS_COLUMNS = 16, ATLAS_ROWS = 14;  // Latin-1 32 to 255
+constexpr int ATLAS_CELL = 16, ATLAS_DESCENT = 4;  // square cells, baseline 4 pixels up
+constexpr int ATLAS_WIDTH = ATLAS_COLUMNS * ATLAS_CELL, ATLAS_HEIGHT = ATLAS_ROWS * ATLAS_CELL;
+
+struct GlyphAtlas {
+    void* font;
+    GLuint texture;
+};
+GlyphAtlas atlases[2] = {{GLUT_BITMAP_HELVETICA_12, 0}, {GLUT_BITMAP_9_BY_15, 0}};
+
+GlyphAtlas& atlasOf(TextFont font)
 {
-    glRasterPos2d(x, y);
-    const std::string shown = bitmapText(text);
-    glutBitmapString(font, reinterpret_cast<const unsigned char*>(shown.c_str()));
+    return atlases[font == TextFont::Label ? 0 : 1];
+}
+
+// Each glyph white on black in its cell at the window's foot, then copied to a texture.
+void makeAtlas(GlyphAtlas& atlas, int windowHeight)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, ATLAS_WIDTH, ATLAS_HEIGHT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    glColor3d(1, 1, 1);
+    for (int c = ATLAS_FIRST; c < ATLAS_FIRST + ATLAS_COLUMNS * ATLAS_ROWS; ++c) {
+        const int cell = c - ATLAS_FIRST, column = cell % ATLAS_COLUMNS, row = cell / ATLAS_COLUMNS;
+        glRasterPos2i(column * ATLAS_CELL, windowHeight - (row * ATLAS_CELL + ATLAS_DESCENT));
+        glutBitmapCharacter(atlas.font, c);
+    }
+    glGenTextures(1, &atlas.texture);
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, 0, 0, ATLAS_WIDTH, ATLAS_HEIGHT, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void drawText(double x, double y, const std::string& text)
+{
+    drawBitmapText(TextFont::Label, x, y, text);
 }
 
 void drawLabels(const PanelDrawing& panel, const PanelFit& fit)
@@ -82,7 +119,7 @@ void drawLabels(const PanelDrawing& panel, const PanelFit& fit)
     for (const PanelLabel& label : panel.labels) {
         setColour(label.ink);
         const PanelPoint p = fit.place(label.at);
-        drawText(p.x + label.dx, p.y + label.dy, GLUT_BITMAP_HELVETICA_12, label.text);
+        drawText(p.x + label.dx, p.y + label.dy, label.text);
     }
 }
 
@@ -109,10 +146,10 @@ void drawPane(const StageDrawing& stage, const OrbitAngles& camera, const std::s
     drawDots(panel, fit);
     drawLabels(panel, fit);
     glColor3d(0, 0, 0);
-    drawText(left + 8, 15, GLUT_BITMAP_HELVETICA_12, caption);
+    drawText(left + 8, 15, caption);
     if (!panel.notice.empty()) {
         glColor3d(0.85, 0, 0);
-        drawText(left + 8, top + boxHeight / 2.0, GLUT_BITMAP_HELVETICA_12, panel.notice);
+        drawText(left + 8, top + boxHeight / 2.0, panel.notice);
     }
     glDisable(GL_SCISSOR_TEST);
 }
@@ -135,6 +172,55 @@ std::string bitmapText(const std::string& utf8)
     return out;
 }
 
+
+void prepareFonts(int windowHeight)
+{
+    if (windowHeight < ATLAS_HEIGHT) return;
+    for (GlyphAtlas& atlas : atlases) {
+        if (atlas.texture == 0) makeAtlas(atlas, windowHeight);
+    }
+}
+
+void drawBitmapText(TextFont font, double x, double y, const std::string& utf8)
+{
+    const GlyphAtlas& atlas = atlasOf(font);
+    const std::string shown = bitmapText(utf8);
+    if (atlas.texture == 0) {  // not made yet: the window was too small
+        glRasterPos2d(x, y);
+        glutBitmapString(atlas.font, reinterpret_cast<const unsigned char*>(shown.c_str()));
+        return;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glBegin(GL_QUADS);
+    const double foot = std::floor(y) + ATLAS_DESCENT, head = foot - ATLAS_CELL;
+    double left = std::floor(x);
+    for (const char ch : shown) {
+        const int c = static_cast<unsigned char>(ch);
+        if (c < ATLAS_FIRST) continue;
+        // The cell's texture rows count up from the foot, as GL's do.
+        const int cell = c - ATLAS_FIRST, column = cell % ATLAS_COLUMNS, row = cell / ATLAS_COLUMNS;
+        const double s0 = static_cast<double>(column) / ATLAS_COLUMNS;
+        const double s1 = static_cast<double>(column + 1) / ATLAS_COLUMNS;
+        const double t0 = static_cast<double>(row) / ATLAS_ROWS;
+        const double t1 = static_cast<double>(row + 1) / ATLAS_ROWS;
+        glTexCoord2d(s0, t0);
+        glVertex2d(left, foot);
+        glTexCoord2d(s1, t0);
+        glVertex2d(left + ATLAS_CELL, foot);
+        glTexCoord2d(s1, t1);
+        glVertex2d(left + ATLAS_CELL, head);
+        glTexCoord2d(s0, t1);
+        glVertex2d(left, head);
+        left += glutBitmapWidth(atlas.font, c);
+    }
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+}
 
 ShownStage shownStage(const ViewDrawing& drawing, int stage)
 {

@@ -12,6 +12,16 @@
 // UTF-8 text in the bitmap fonts' Latin-1 (the products' "·"); other characters as "?".
 std::string bitmapText(const std::string& utf8);
 
+// The two bitmap fonts: the panes' labels (Helvetica 12) and the band's (9 by 15).
+enum class TextFont { Label, Band };
+
+// Makes the fonts' glyph textures once, at the first frame of a window at least 224 pixels
+// high; call before the frame is cleared, whose pixels it uses.
+void prepareFonts(int windowHeight);
+
+// UTF-8 text in the font from its baseline's left end at (x, y), in the current colour.
+void drawBitmapText(TextFont font, double x, double y, const std::string& utf8);
+
 // The band's description of a stage of the drawing.
 ShownStage shownStage(const ViewDrawing& drawing, int stage);
 

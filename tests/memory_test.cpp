@@ -11,12 +11,6 @@
 
 namespace {
 
-#ifdef HOUSE_SANITIZE
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // One round: 200 resizes between 1x1 and 1900x1100, each followed by five forced redraws.
 void soakRound(ViewerSession& session)
 {

@@ -14,6 +14,14 @@
 
 using namespace std::chrono_literals;
 
+// Whether this build runs under AddressSanitizer, where freed memory waits in quarantine
+// instead of being reused, so resident memory cannot tell a leak.
+#ifdef HOUSE_SANITIZE
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Xlib stays out of this header: its macros (None, Bool, Status) break GoogleTest.
 struct _XDisplay;
 using WindowId = unsigned long;  // an X window id

@@ -36,9 +36,11 @@ void XInput::key(WindowId w, unsigned long keysym, bool shift)
 
 namespace {
 
-XButtonEvent buttonEvent(_XDisplay* display, WindowId w, int type, unsigned button, int x, int y)
+// The fields a pointer event (XButtonEvent, XMotionEvent) shares, at (x, y) in w.
+template <typename Event>
+Event pointerEvent(_XDisplay* display, WindowId w, int type, int x, int y, unsigned state)
 {
-    XButtonEvent event{};
+    Event event{};
     event.type = type;
     event.display = display;
     event.window = w;
@@ -47,8 +49,15 @@ XButtonEvent buttonEvent(_XDisplay* display, WindowId w, int type, unsigned butt
     event.x = x;
     event.y = y;
     event.same_screen = True;
+    event.state = state;
+    return event;
+}
+
+XButtonEvent buttonEvent(_XDisplay* display, WindowId w, int type, unsigned button, int x, int y)
+{
+    const unsigned held = type == ButtonRelease && button == Button1 ? Button1Mask : 0u;
+    XButtonEvent event = pointerEvent<XButtonEvent>(display, w, type, x, y, held);
     event.button = button;
-    event.state = type == ButtonRelease ? (button == Button1 ? Button1Mask : 0u) : 0u;
     return event;
 }
 
@@ -59,16 +68,9 @@ void XInput::drag(WindowId w, int x0, int y0, int x1, int y1, int steps)
     XButtonEvent press = buttonEvent(display_, w, ButtonPress, Button1, x0, y0);
     XSendEvent(display_, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&press));
     for (int i = 1; i <= steps; ++i) {
-        XMotionEvent motion{};
-        motion.type = MotionNotify;
-        motion.display = display_;
-        motion.window = w;
-        motion.root = DefaultRootWindow(display_);
-        motion.time = CurrentTime;
-        motion.x = x0 + (x1 - x0) * i / steps;
-        motion.y = y0 + (y1 - y0) * i / steps;
-        motion.same_screen = True;
-        motion.state = Button1Mask;
+        XMotionEvent motion = pointerEvent<XMotionEvent>(display_, w, MotionNotify,
+                                                         x0 + (x1 - x0) * i / steps,
+                                                         y0 + (y1 - y0) * i / steps, Button1Mask);
         XSendEvent(display_, w, True, Button1MotionMask | PointerMotionMask,
                    reinterpret_cast<XEvent*>(&motion));
     }
