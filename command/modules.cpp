@@ -46,7 +46,7 @@ std::string displayProblem()
     auto check = reinterpret_cast<DisplayCheckEntry>(
         loadModuleEntry(WINDOW_MODULE, DISPLAY_CHECK_ENTRY, error));
     if (check == nullptr) {
-        return "cannot load the window: " + error;
+        return "the window module, which looks for one, cannot be loaded: " + error;
     }
     char reason[256] = {};
     return check(reason, sizeof reason) == 0 ? "" : reason;

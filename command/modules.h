@@ -58,6 +58,7 @@ constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
 void* loadModuleEntry(const char* module, const char* entry, std::string& error);
 
 // Empty when a window can be opened; otherwise why not, for any mode that opens one:
-// "cannot open display \":4093\"", "cannot open display (DISPLAY is not set)", or why the
-// window module did not load. Say it as "--show needs an X display: " + the reason.
+// "cannot open display \":4093\"", "cannot open display (DISPLAY is not set)", or "the
+// window module, which looks for one, cannot be loaded: ...". Say it as "--show needs an
+// X display: " + the reason.
 std::string displayProblem();
