@@ -396,6 +396,41 @@ TEST(Explorer, DrawsTheCanonicalVolumeAndTheHouseThroughTheCamera)
     EXPECT_EQ(explorer.session.viewer->stderrText(), "") << "turning the camera changes no view";
 }
 
+// Space plays the morph into the shown stage over one second: pictures between the two
+// stages, then the stage itself again; nothing printed.
+TEST(Explorer, SpacePlaysTheMorphIntoTheShownStage)
+{
+    ExplorerWindow explorer;
+    ASSERT_EQ(explorer.start({"--method", "textbook"}, "built-in"), "");
+    ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({"--method", "textbook"})));
+    Picture before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            before = explorer.session.client.capture(explorer.session.window);
+            return countColour(before, Colour::Purple, 600, 25, 1200, bandTop(before)) > 200;
+        },
+        10s));
+    const auto differs = [](const Picture& a, const Picture& b) {
+        if (a.width != b.width || a.height != b.height) return true;
+        return a.rgb != b.rgb;
+    };
+    // A loaded machine may draw no frame within the second; the morph is played again then.
+    bool between = false;
+    for (int attempt = 0; attempt < 3 && !between; ++attempt) {
+        explorer.press(" ");
+        between = waitUntil(
+            [&] { return differs(explorer.session.client.capture(explorer.session.window), before); },
+            900ms);
+    }
+    EXPECT_TRUE(between) << "no picture between the stages";
+    EXPECT_TRUE(waitUntil(
+        [&] { return !differs(explorer.session.client.capture(explorer.session.window), before); },
+        10s))
+        << "the morph does not end on the stage";
+    EXPECT_EQ(explorer.session.viewer->stdoutText(), reportsFor({"--method", "textbook"}));
+    EXPECT_EQ(explorer.session.viewer->stderrText(), "");
+}
+
 // A seeded storm of 2,000 keys, drags and wheel notches, many of them making the view ill-posed
 // (zeros typed into any number, prp.n onto the back plane): the explorer takes every key as
 // its state machine says, stays alive, its memory stays flat, and it still writes the view
