@@ -352,7 +352,10 @@
   // The sheet of every stage, once the edits pause: it is the costliest picture.
   function scheduleSheet() {
     clearTimeout(sheetTimer);
-    sheetTimer = setTimeout(() => { $('sheet').innerHTML = core.sheetSvg(1500); }, 150);
+    sheetTimer = setTimeout(() => {
+      $('sheet').innerHTML = core.sheetSvg(1500);
+      $('sheet').dataset.view = core.query();  // which view it shows
+    }, 150);
   }
 
   // A key on the canvas, as the explorer's window takes it. Tab is left to move the focus

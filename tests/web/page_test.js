@@ -286,7 +286,8 @@ async function checkCanvasKeys(browser, base, work) {
   await page.keyboard.press('Escape');
   expectTrue(await page.evaluate(() => document.activeElement.id !== 'canvas'), 'Esc leaves the canvas');
 
-  await page.waitForFunction(() => document.querySelector('#sheet svg') !== null, {timeout: 5000});
+  // The sheet is redrawn once the edits pause: wait for the one of this view.
+  await page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1), {timeout: 5000});
   const titles = await page.$$eval('#sheet svg > text[font-weight="bold"]', (all) => all.map((t) => t.textContent));
   // Kind 1 has no unreported M: a stage for the world and one for each step reported.
   const reportTitles = expected.stdout.split('\n').filter((l, i, a) => i > 0 && a[i - 1].startsWith('****') && l !== '' && !l.startsWith('****'));
