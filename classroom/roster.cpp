@@ -186,8 +186,12 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
         }
     }
     if (idColumns != 1) {
-        error(csv.lines[0], idColumns == 0 ? "the header names no column \"id\""
-                                           : "the header names the column \"id\" twice");
+        const bool semicolons = csv.records[0].size() == 1 && csv.records[0][0].find(';') != std::string::npos;
+        error(csv.lines[0], idColumns == 0 && semicolons
+                                ? "the header names no column \"id\" (fields are apart by commas, "
+                                  "not semicolons)"
+                            : idColumns == 0 ? "the header names no column \"id\""
+                                             : "the header names the column \"id\" twice");
         return reading;
     }
     std::unordered_map<std::string, int> firstLine;  // lower-cased id -> its line

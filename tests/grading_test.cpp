@@ -152,6 +152,8 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
         {"id,name\nAna,Ana\nana,Also\n",
          "R:3: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
         {"name,mail\nAna,a@x\n", "R:1: the header names no column \"id\"\n"},
+        {"id;name\nana;Ana\n",
+         "R:1: the header names no column \"id\" (fields are apart by commas, not semicolons)\n"},
         {"id,name\nana\n", "R:2: 1 field, the header has 2\n"},
         {"id,name\nana,\"Ana\n", "R:2: a quoted field is not closed\n"},
         {"", "R: empty; a roster is CSV with a header naming a column \"id\"\n"},
