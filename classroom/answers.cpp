@@ -192,9 +192,9 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     // The common case, at most 15 digits scaled by at most 10^22: both the digits and the
     // power of ten are exact doubles, so one correctly rounded division or product gives
     // the nearest double, as the full reader would.
-    constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (gathered <= 15 && decimals >= -22 && decimals <= 22) {
         const double mantissa = static_cast<double>(digits);
         const double value = decimals >= 0 ? mantissa / EXACT_POWERS[decimals]
@@ -256,6 +256,8 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         start = end + 1;
         ++lineNumber;
         line = trimmed(line.substr(0, line.find('#')));
+        // The reports' banners, a third of their bytes, pass without being split.
+        if (!line.empty() && line.find_first_not_of('*') == std::string_view::npos) continue;
         fields(line, f);
         if (f.empty() || isBanner(f)) continue;
 

@@ -80,24 +80,49 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     return grade;
 }
 
+namespace {
+
+// The column of each printed title: the bare titles in order of first appearance, and the
+// printed titles seen with the column each goes to (a class has few of them).
+struct ColumnIndex {
+    std::vector<std::string> columns;
+    std::vector<std::pair<std::string, size_t>> printed;
+
+    size_t of(const std::string& title)
+    {
+        for (const auto& [seen, column] : printed) {
+            if (seen == title) return column;
+        }
+        const std::string bare = bareTitle(title);
+        auto found = std::find(columns.begin(), columns.end(), bare);
+        if (found == columns.end()) found = columns.insert(columns.end(), bare);
+        const size_t column = static_cast<size_t>(found - columns.begin());
+        printed.emplace_back(title, column);
+        return column;
+    }
+};
+
+ColumnIndex columnIndex(const std::vector<StudentGrade>& grades)
+{
+    ColumnIndex index;
+    for (const StudentGrade& grade : grades) {
+        for (const StepCheck& step : grade.steps) index.of(step.title);
+    }
+    return index;
+}
+
+}  // namespace
+
 std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades)
 {
-    std::vector<std::string> columns;
-    for (const StudentGrade& grade : grades) {
-        for (const StepCheck& step : grade.steps) {
-            const std::string title = bareTitle(step.title);
-            if (std::find(columns.begin(), columns.end(), title) == columns.end()) {
-                columns.push_back(title);
-            }
-        }
-    }
-    return columns;
+    return columnIndex(grades).columns;
 }
 
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
                           const std::vector<StudentGrade>& grades)
 {
-    const std::vector<std::string> columns = gradeColumns(grades);
+    ColumnIndex index = columnIndex(grades);
+    const std::vector<std::string>& columns = index.columns;
     std::vector<std::string> header = {"id"};
     header.insert(header.end(), rosterHeader.begin(), rosterHeader.end());
     header.insert(header.end(), columns.begin(), columns.end());
@@ -112,8 +137,7 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         record.resize(first + columns.size(),
                       grade.unreadable && grade.steps.empty() ? "unreadable" : "");
         for (const StepCheck& step : grade.steps) {
-            const auto column = std::find(columns.begin(), columns.end(), bareTitle(step.title));
-            record[first + static_cast<size_t>(column - columns.begin())] = cellOf(grade, step);
+            record[first + index.of(step.title)] = cellOf(grade, step);
         }
         record.push_back(std::to_string(grade.right));
         record.push_back(grade.firstSlip);
@@ -128,7 +152,8 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     const size_t all = grades.size();
     size_t missing = 0, failed = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
-    std::map<std::string, size_t> right;  // bare title -> students who got it right
+    ColumnIndex index = columnIndex(grades);
+    std::vector<size_t> right(index.columns.size(), 0);  // per column, students right
     std::string missingIds, problems;
     for (const StudentGrade& grade : grades) {
         if (grade.unreadable) {
@@ -143,7 +168,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         std::set<std::string> made;
         for (const StepCheck& step : grade.steps) {
             if (!step.slip.name.empty()) made.insert(step.slip.name);
-            if (step.verdict == Verdict::Correct) ++right[bareTitle(step.title)];
+            if (step.verdict == Verdict::Correct) ++right[index.of(step.title)];
         }
         for (const std::string& name : made) ++slips[name];
     }
@@ -154,8 +179,8 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
                      std::to_string(failed) + " unreadable.\n";
 
     t += "\nRight, per step:\n";
-    for (const std::string& column : gradeColumns(grades)) {
-        t += "  " + column + ": " + share(right[column], all) + "\n";
+    for (size_t c = 0; c < index.columns.size(); ++c) {
+        t += "  " + index.columns[c] + ": " + share(right[c], all) + "\n";
     }
 
     // Most frequent first; a tie in the order of the names.

@@ -269,13 +269,16 @@ ClassOutcome gradeClass(const GradeRequest& request)
     }
 
     int status = EXIT_DONE;
+    const std::string shownExercises = printableText(exercises), shownAnswers = printableText(answers);
     for (StudentGrade& grade : grades) {
         const std::string viewPath = joined(exercises, grade.id + VIEW_SUFFIX);
         const std::string answersPath = joined(answers, grade.id + ANSWERS_SUFFIX);
-        StudentGrade graded =
-            gradeStudent(grade.id, contentsOf(viewPath, students.count(grade.id) != 0),
-                         printableText(viewPath), contentsOf(answersPath, answered.count(grade.id) != 0),
-                         printableText(answersPath), request.rule);
+        const std::string shownId = printableText(grade.id);
+        StudentGrade graded = gradeStudent(
+            grade.id, contentsOf(viewPath, students.count(grade.id) != 0),
+            joined(shownExercises, shownId + VIEW_SUFFIX),
+            contentsOf(answersPath, answered.count(grade.id) != 0),
+            joined(shownAnswers, shownId + ANSWERS_SUFFIX), request.rule);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
         if (grade.unreadable) status = EXIT_UNREADABLE;
