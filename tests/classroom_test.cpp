@@ -2,6 +2,7 @@
 // and the steps as LaTeX and JSON.
 #include "run_command.h"
 
+#include "answers.h"
 #include "diagnose.h"
 #include "exercise.h"
 #include "expected_reports.h"
@@ -385,6 +386,30 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         ASSERT_NE(line, std::string::npos) << trace << result.out;
         EXPECT_EQ(result.out.substr(line + c.step.size(), 7), c.right ? "correct" : "wrong a")
             << trace << result.out;
+    }
+}
+
+TEST(Check, ReadsEveryWrittenNumberAsTheCLibraryDoes)
+{
+    // Decimals and scientific numbers of every length, through the short exact path and the
+    // full reader alike: the value is strtod's, the decimals those written.
+    std::mt19937 draw(12);
+    for (int i = 0; i < 20000; ++i) {
+        const int integer = static_cast<int>(draw() % 100000), fraction = static_cast<int>(draw() % 1000000000);
+        const int places = static_cast<int>(draw() % 10), exponent = static_cast<int>(draw() % 60) - 30;
+        std::string token = (draw() % 2 ? "-" : "") + std::to_string(integer);
+        std::string decimals = std::to_string(fraction);
+        decimals = std::string(9 - decimals.size(), '0') + decimals;
+        if (places > 0) token += "." + decimals.substr(0, static_cast<size_t>(places));
+        const bool scientific = draw() % 4 == 0;
+        if (scientific) token += "e" + std::to_string(exponent);
+        const std::optional<WrittenNumber> read = readWrittenNumber(token);
+        ASSERT_TRUE(read) << token;
+        ASSERT_EQ(read->value, std::strtod(token.c_str(), nullptr)) << token;
+        ASSERT_EQ(read->decimals, std::max(0, places - (scientific ? exponent : 0))) << token;
+    }
+    for (const char* bad : {"", "-", ".", "1..2", "1e", "1e+", "0x10", "1,5", "--1", "+-1", "1 "}) {
+        EXPECT_FALSE(readWrittenNumber(bad)) << bad;
     }
 }
 
