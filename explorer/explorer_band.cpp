@@ -51,6 +51,7 @@ BandLine numbersLine(const ExplorerState& state)
     return line;
 }
 
+// text as band lines of one ink, cut at spaces to fit the columns.
 void addWrapped(std::vector<BandLine>& band, const std::string& text, BandInk ink, int columns)
 {
     for (const std::string& piece : wrapText(text, columns)) band.push_back({{piece, ink}});

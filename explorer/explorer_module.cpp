@@ -3,12 +3,12 @@
 // by the explorer's keys. Loaded only when asked for, so the text path never loads GL.
 //
 // The window is drawn in pixels, x to the right and y down from the top-left corner.
+#include "diagnose.h"
 #include "explain.h"
 #include "explorer_band.h"
+#include "explorer_panes.h"
 #include "explorer_state.h"
 #include "modules.h"
-#include "explorer_panes.h"
-#include "diagnose.h"
 
 #define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports
 #include <GL/freeglut.h>
@@ -50,6 +50,7 @@ struct Explorer {
 };
 Explorer* explorer = nullptr;
 
+// Seconds since the toolkit started: the morph's clock.
 double secondsNow()
 {
     return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
@@ -116,6 +117,7 @@ void reportFile(Explorer& e, const std::string& path, const std::string& error)
     }
 }
 
+// w: the view, kind and method as NAME-explored.view in the working folder.
 void writeView(Explorer& e)
 {
     const std::string path = exploredPath(e.name, ".view");
@@ -124,6 +126,7 @@ void writeView(Explorer& e)
     reportFile(e, path, writeWhole(path, text));
 }
 
+// p: the sheet of stages as NAME-explored.png in the working folder, by the sheet module.
 void writeSheet(Explorer& e)
 {
     const std::string path = exploredPath(e.name, ".png");
@@ -141,12 +144,15 @@ void writeSheet(Explorer& e)
     reportFile(e, path, draw(&request) == 0 ? "" : request.error);
 }
 
+// The reports of the current view on stdout, exactly as view-steps prints them.
 void printReports(const Explorer& e)
 {
     printViewNormalization(e.normalization);
     std::fflush(stdout);
 }
 
+// One key through the state machine: the change line on stderr, the reports on stdout
+// when the view, kind or method changed, the file written or the process ended if asked.
 void press(KeyPress key)
 {
     Explorer& e = *explorer;
@@ -166,6 +172,7 @@ void press(KeyPress key)
     glutPostRedisplay();
 }
 
+// GLUT's keyboard callback: a character (Tab, Enter, Backspace and Esc among them) as a key.
 void keyboard(unsigned char c, int, int)
 {
     const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
@@ -180,6 +187,7 @@ void keyboard(unsigned char c, int, int)
     }
 }
 
+// GLUT's callback for the arrow keys; the others do nothing here.
 void special(int key, int, int)
 {
     const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
@@ -192,12 +200,13 @@ void special(int key, int, int)
     }
 }
 
-// The height of the band for its lines, and the panes' height above it.
+// The band's height in pixels for that many lines.
 int bandHeight(size_t lines)
 {
     return static_cast<int>(lines) * LINE_HEIGHT + 2 * BAND_MARGIN;
 }
 
+// GLUT's mouse callback: the left button starts and ends a drag, the wheel zooms.
 void mouse(int button, int state, int x, int y)
 {
     Explorer& e = *explorer;
@@ -211,6 +220,7 @@ void mouse(int button, int state, int x, int y)
     }
 }
 
+// GLUT's motion callback: a drag orbits the camera by the pointer's move since the last.
 void motion(int x, int y)
 {
     Explorer& e = *explorer;
@@ -221,6 +231,7 @@ void motion(int x, int y)
     glutPostRedisplay();
 }
 
+// GLUT's reshape callback: the whole window in pixels, y down from the top-left corner.
 void reshape(int width, int height)
 {
     explorer->width = width;
@@ -233,11 +244,7 @@ void reshape(int width, int height)
     glLoadIdentity();
 }
 
-void drawText(int x, int y, const std::string& text)
-{
-    drawBitmapText(TextFont::Band, x, y, text);
-}
-
+// The GL colour of a band span: black, the selected number's blue, a warning's red.
 void setInk(BandInk ink)
 {
     switch (ink) {
@@ -247,6 +254,7 @@ void setInk(BandInk ink)
     }
 }
 
+// The band as text on its light grey, from y = top to the window's foot.
 void drawBandText(const std::vector<BandLine>& band, int top)
 {
     // A clear within a scissor box is a fill of memory; a rectangle, a shading of each pixel.
@@ -261,7 +269,7 @@ void drawBandText(const std::vector<BandLine>& band, int top)
         int x = BAND_MARGIN;
         for (const BandSpan& span : line) {
             setInk(span.ink);
-            drawText(x, y, span.text);
+            drawBitmapText(TextFont::Band, x, y, span.text);
             x += CHAR_WIDTH * static_cast<int>(bitmapText(span.text).size());
         }
         y += LINE_HEIGHT;
@@ -283,6 +291,7 @@ struct BandCache {
     GLuint framebuffer = 0;
 };
 
+// The band from y = top to the window's foot: drawn as text when it changed, else copied.
 void drawBand(const std::vector<BandLine>& band, int top)
 {
     static BandCache cache;
@@ -319,6 +328,8 @@ void drawBand(const std::vector<BandLine>& band, int top)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
+// GLUT's display callback: the panes above, the band below, swapped in; while the morph
+// plays, the next frame asked for at once.
 void display()
 {
     Explorer& e = *explorer;

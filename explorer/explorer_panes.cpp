@@ -19,6 +19,7 @@ GLushort stipplePattern(double dash, double gap)
     return static_cast<GLushort>((1u << on) - 1);
 }
 
+// The ink's colour as GL's current colour.
 void setColour(Ink ink)
 {
     const InkStyle style = inkStyle(ink);
@@ -58,6 +59,7 @@ void drawLines(const PanelDrawing& panel, const PanelFit& fit)
     glDisable(GL_LINE_STIPPLE);
 }
 
+// The panel's dots as square points of the dot's diameter, placed by fit.
 void drawDots(const PanelDrawing& panel, const PanelFit& fit)
 {
     for (const PanelDot& dot : panel.dots) {
@@ -82,6 +84,7 @@ struct GlyphAtlas {
 };
 GlyphAtlas atlases[2] = {{GLUT_BITMAP_HELVETICA_12, 0}, {GLUT_BITMAP_9_BY_15, 0}};
 
+// The glyph texture of a font.
 GlyphAtlas& atlasOf(TextFont font)
 {
     return atlases[font == TextFont::Label ? 0 : 1];
@@ -109,11 +112,13 @@ void makeAtlas(GlyphAtlas& atlas, int windowHeight)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+// A label's or caption's text from its baseline's left end, in pane pixels.
 void drawText(double x, double y, const std::string& text)
 {
     drawBitmapText(TextFont::Label, x, y, text);
 }
 
+// The panel's labels, each set off from its anchor placed by fit.
 void drawLabels(const PanelDrawing& panel, const PanelFit& fit)
 {
     for (const PanelLabel& label : panel.labels) {

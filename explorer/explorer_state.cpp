@@ -41,6 +41,7 @@ struct Decimal {
     int exponent = 0;
 };
 
+// digits without leading zeros, "0" for none left.
 std::string withoutLeadingZeros(const std::string& digits)
 {
     const size_t first = digits.find_first_not_of('0');
@@ -117,6 +118,7 @@ Decimal addDecimals(Decimal a, Decimal b)
     return sum;
 }
 
+// Whether a and b are the same float, bit for bit (-0 is not 0).
 bool sameFloat(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -130,6 +132,7 @@ int keptStage(int stage, int countBefore, int countAfter)
     return std::min(stage, countAfter - 1);
 }
 
+// Whether c is one of the characters a typed number is made of.
 bool isTypingCharacter(char c)
 {
     return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e';
@@ -169,6 +172,8 @@ void commitTyped(KeyOutcome& out)
     setSelected(out, value);
 }
 
+// A key while a number is being typed: it edits, sets or cancels the typing; other keys
+// are refused with a hint.
 void pressWhileTyping(KeyOutcome& out, KeyPress key)
 {
     ExplorerState& s = out.state;
@@ -225,6 +230,7 @@ void changeSetting(KeyOutcome& out, const ExplorerState& before, std::string cha
     out.viewChanged = true;
 }
 
+// A key while nothing is being typed: the key table, a typing character starting a number.
 void pressCommand(KeyOutcome& out, const ExplorerState& before, KeyPress key, double now)
 {
     ExplorerState& s = out.state;
