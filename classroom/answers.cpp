@@ -3,6 +3,7 @@
 #include "quote.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -20,21 +21,26 @@ char lowered(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// What separates the numbers of a row: spacing, list punctuation and brackets.
+// What separates the numbers of a row: spacing, list punctuation and brackets; one look-up
+// per byte, as every byte of an answers file passes here.
+struct SeparatorTable {
+    bool separates[256] = {};
+    SeparatorTable()
+    {
+        for (unsigned char c : std::string_view(" \t\r,;[](){}")) separates[c] = true;
+    }
+};
+const SeparatorTable SEPARATORS;
+
 bool isSeparator(char c)
 {
-    switch (c) {
-    case ' ': case '\t': case '\r': case ',': case ';':
-    case '[': case ']': case '(': case ')': case '{': case '}':
-        return true;
-    default:
-        return false;
-    }
+    return SEPARATORS.separates[static_cast<unsigned char>(c)];
 }
 
-std::vector<std::string_view> fields(std::string_view line)
+// The fields of line into out, which is cleared first (and reused from line to line).
+void fields(std::string_view line, std::vector<std::string_view>& out)
 {
-    std::vector<std::string_view> out;
+    out.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isSeparator(line[i])) ++i;
@@ -42,7 +48,16 @@ std::vector<std::string_view> fields(std::string_view line)
         while (i < line.size() && !isSeparator(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return out;
+}
+
+// Whether text is word in any letter case.
+bool sameWord(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (lowered(text[i]) != word[i]) return false;
+    }
+    return true;
 }
 
 // The title as a key that ignores how it was typed: no spacing, no "=", ASCII letters in
@@ -135,20 +150,27 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     std::string_view rest = token;
     const bool negative = !rest.empty() && rest.front() == '-';
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) rest.remove_prefix(1);
-    std::string word;
-    for (char c : rest) word += lowered(c);
-    if (word == "nan" || word == "inf" || word == "infinity") {
-        const double special = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
-                                             : std::numeric_limits<double>::infinity();
+    const bool nan = !rest.empty() && lowered(rest[0]) == 'n' && sameWord(rest, "nan");
+    if (nan || (!rest.empty() && lowered(rest[0]) == 'i' &&
+                (sameWord(rest, "inf") || sameWord(rest, "infinity")))) {
+        const double special = nan ? std::numeric_limits<double>::quiet_NaN()
+                                   : std::numeric_limits<double>::infinity();
         return WrittenNumber{negative ? -special : special, 0};
     }
-    // digits [. digits] or . digits, then an optional exponent.
+    // digits [. digits] or . digits, then an optional exponent; the digits also gathered
+    // into an integer while they fit, for the exact fast path below.
     size_t i = 0;
     size_t integerDigits = 0, fractionDigits = 0;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++integerDigits;
+    uint64_t digits = 0;
+    int gathered = 0;
+    auto gather = [&](char c) {
+        if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(c - '0');
+        if (gathered > 0 || c != '0') ++gathered;  // leading zeros cost nothing
+    };
+    while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++integerDigits;
     if (i < rest.size() && rest[i] == '.') {
         ++i;
-        while (i < rest.size() && isDigit(rest[i])) ++i, ++fractionDigits;
+        while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++fractionDigits;
     }
     if (integerDigits + fractionDigits == 0) return std::nullopt;
     long exponent = 0;
@@ -165,10 +187,22 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
         if (negativeExponent) exponent = -exponent;
     }
     if (i != rest.size()) return std::nullopt;
-    const std::string_view number = negative ? token.substr(token.size() - rest.size() - 1) : rest;
     const long decimals = static_cast<long>(fractionDigits) - exponent;
-    return WrittenNumber{decimalValue(number),
-                         decimals < 0 ? 0 : decimals > 1000 ? 1000 : static_cast<int>(decimals)};
+    const int graded = decimals < 0 ? 0 : decimals > 1000 ? 1000 : static_cast<int>(decimals);
+    // The common case, at most 15 digits scaled by at most 10^22: both the digits and the
+    // power of ten are exact doubles, so one correctly rounded division or product gives
+    // the nearest double, as the full reader would.
+    constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (gathered <= 15 && decimals >= -22 && decimals <= 22) {
+        const double mantissa = static_cast<double>(digits);
+        const double value = decimals >= 0 ? mantissa / EXACT_POWERS[decimals]
+                                           : mantissa * EXACT_POWERS[-decimals];
+        return WrittenNumber{negative ? -value : value, graded};
+    }
+    const std::string_view number = negative ? token.substr(token.size() - rest.size() - 1) : rest;
+    return WrittenNumber{decimalValue(number), graded};
 }
 
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
@@ -210,6 +244,9 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
+    std::vector<std::string> keys;
+    for (const std::string& title : titles) keys.push_back(titleKey(title));
+    std::vector<std::string_view> f;
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -219,16 +256,17 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         start = end + 1;
         ++lineNumber;
         line = trimmed(line.substr(0, line.find('#')));
-        const std::vector<std::string_view> f = fields(line);
+        fields(line, f);
         if (f.empty() || isBanner(f)) continue;
 
         // A line is numbers if its first field reads as one; otherwise it is a title.
-        if (!readWrittenNumber(f[0])) {
+        const std::optional<WrittenNumber> firstNumber = readWrittenNumber(f[0]);
+        if (!firstNumber) {
             finishMatrix();
             const std::string key = titleKey(line);
             size_t found = titles.size();
             for (size_t t = 0; t < titles.size(); ++t) {
-                if (titleKey(titles[t]) == key) found = t;
+                if (keys[t] == key) found = t;
             }
             afterUnknownTitle = found == titles.size();
             if (afterUnknownTitle) {
@@ -262,7 +300,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                                                          : ""));
         }
         for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            if (std::optional<WrittenNumber> v = readWrittenNumber(f[i])) {
+            if (std::optional<WrittenNumber> v = i == 0 ? firstNumber : readWrittenNumber(f[i])) {
                 current->values[4 * rows + static_cast<int>(i)] = v->value;
                 current->decimals[4 * rows + static_cast<int>(i)] = v->decimals;
             } else {

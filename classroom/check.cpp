@@ -214,12 +214,11 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                                   ProjectionKind kind, NormalizationMethod method,
                                   const Acceptance& rule)
 {
-    // The other method's steps, to recognise its formulas where this one's were asked for.
+    // The other method's steps, to recognise its formulas where this one's were asked for;
+    // built for the first wrong step.
     ViewNormalization other;
+    bool otherBuilt = false;
     const bool textbook = method == NormalizationMethod::Textbook;
-    buildNormalization(view, kind,
-                       textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook,
-                       other);
     const char* otherName = textbook ? "documented" : "textbook";
 
     std::vector<StepCheck> checks;
@@ -248,6 +247,12 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             continue;
         }
         check.verdict = Verdict::Wrong;
+        if (!otherBuilt) {
+            buildNormalization(view, kind,
+                               textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook,
+                               other);
+            otherBuilt = true;
+        }
         check.given = given->values[check.wrongElement];
         check.expected = expected.e[check.wrongElement];
         const Matrix4* otherMatrix = isTotal ? &other.total

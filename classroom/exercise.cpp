@@ -39,7 +39,8 @@ std::string whole(int value)
 
 }  // namespace
 
-std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMethod method)
+std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMethod method,
+                             const std::string& student)
 {
     if (kind != PROJ_PARALLEL && kind != PROJ_PERSPECTIVE) {
         kind = PROJ_PERSPECTIVE_TO_PARALLEL;
@@ -81,8 +82,10 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
                            : kind == PROJ_PERSPECTIVE ? "2 (perspective)"
                                                       : "3 (perspective-to-parallel)";
     const char* methodName = method == NormalizationMethod::Textbook ? "textbook" : "documented";
-    std::string t = "# view-steps exercise, seed " + std::to_string(seed) + ": kind " + kindName +
-                    ", " + methodName + " method\n";
+    const std::string whose =
+        student.empty() ? ", seed " + std::to_string(seed) : " for " + student;
+    std::string t = "# view-steps exercise" + whose + ": kind " + kindName + ", " + methodName +
+                    " method\n";
     t += "vrp     " + whole(vrp[0]) + " " + whole(vrp[1]) + " " + whole(vrp[2]) + "\n";
     t += "vpn     " + whole(vpn[0]) + " " + whole(vpn[1]) + " " + whole(vpn[2]) + "\n";
     t += "vup     " + whole(vup[0]) + " " + whole(vup[1]) + " " + whole(vup[2]) + "\n";

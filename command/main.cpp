@@ -2,6 +2,7 @@
 // Reads a view file or the flags, prints the step reports, and on request explains them,
 // draws them or opens the window.
 #include "check.h"
+#include "class_files.h"
 #include "diagnose.h"
 #include "exercise.h"
 #include "explain.h"
@@ -46,6 +47,8 @@ enum Mode : ModeSet {
     SHOW = 1u << 3,      // --show
     EXERCISE = 1u << 4,  // --exercise SEED
     EXPLORE = 1u << 5,   // --explore
+    EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
+    GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
 };
 // The modes that work on the user's view: the file, the fields, the kind and the method.
 constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
@@ -61,6 +64,8 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--show",         SHOW,     SHOW,                     nullptr},
     {"--explore",      EXPLORE,  EXPLORE,                  nullptr},
     {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
+    {"--exercise-set", EXERCISE_SET, EXERCISE_SET,         nullptr},
+    {"--grade",        GRADE,    GRADE,                    nullptr},
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
     {"--vrp",          0,        VIEW_MODES,               nullptr},
@@ -70,14 +75,20 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--window",       0,        VIEW_MODES,               nullptr},
     {"--front",        0,        VIEW_MODES,               nullptr},
     {"--back",         0,        VIEW_MODES,               nullptr},
-    {"--kind",         0,        VIEW_MODES | EXERCISE,    nullptr},
-    {"--method",       0,        VIEW_MODES | EXERCISE,    nullptr},
+    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
+    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
     {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
-    {"--tolerance",    0,        CHECK,                    nullptr},
-    {"--decimals",     0,        CHECK,                    nullptr},
+    {"--tolerance",    0,        CHECK | GRADE,            nullptr},
+    {"--decimals",     0,        CHECK | GRADE,            nullptr},
+    {"--out",          0,        EXERCISE_SET,             nullptr},
+    {"--course",       0,        EXERCISE_SET,             nullptr},
+    {"--force",        0,        EXERCISE_SET,             nullptr},
+    {"--answers",      0,        GRADE,                    nullptr},
+    {"--roster",       0,        GRADE,                    nullptr},
+    {"--summary",      0,        GRADE,                    nullptr},
 };
 
 struct Options {
@@ -95,6 +106,14 @@ struct Options {
     std::string stages;  // the sheet's path, when given
     std::string size;
     std::string paper;  // a PDF sheet's paper, when given
+    std::string exerciseSet;  // the roster
+    std::string out;          // the exercises' folder
+    std::string course;
+    bool force = false;
+    std::string grade;    // the exercises' folder
+    std::string answers;  // the answers' folder
+    std::string roster;   // for the grade sheet's order and columns
+    std::string summary;  // the summary's file, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -263,6 +282,50 @@ int runExercise(const Options& o)
     }
     writeOut(exerciseViewFile(seed, kind, method));
     return finishOutput(EXIT_DONE);
+}
+
+// A class mode's standard output written, and its status as finishOutput judges it.
+int finishClass(const ClassOutcome& outcome)
+{
+    writeOut(outcome.out);
+    return finishOutput(outcome.status);
+}
+
+// --exercise-set ROSTER --out DIR: an exercise file per student.
+int runExerciseSet(const Options& o)
+{
+    ExerciseSetRequest request;
+    std::vector<std::string> errors;
+    if (o.out.empty()) errors.push_back("--exercise-set: needs --out DIR, the folder for the exercises");
+    kindFlag(o.kind, request.kind, errors);
+    methodFlag(o.method, request.method, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    request.roster = o.exerciseSet;
+    request.out = o.out;
+    request.course = o.course;
+    request.force = o.force;
+    return finishClass(writeExerciseSet(request));
+}
+
+// --grade DIR --answers ANSWERS_DIR: the grade sheet on stdout, the summary on stderr.
+int runGrade(const Options& o)
+{
+    GradeRequest request;
+    std::vector<std::string> errors;
+    if (o.answers.empty()) errors.push_back("--grade: needs --answers DIR, the folder of ID.txt");
+    request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    request.exercises = o.grade;
+    request.answers = o.answers;
+    request.roster = o.roster;
+    request.summary = o.summary;
+    return finishClass(gradeClass(request));
 }
 
 // --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
@@ -501,6 +564,35 @@ int main(int argc, char** argv)
                    "check a student's matrices, written as the reports are, step by step; exit "
                    "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
         ->type_name("ANSWERS");
+    app.add_option("--exercise-set", o.exerciseSet,
+                   "write an exercise per student of a roster (CSV with a header naming a "
+                   "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
+                   "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)")
+        ->type_name("ROSTER");
+    app.add_option("--out", o.out, "the folder --exercise-set writes into, made if missing "
+                                   "(e.g. --out exercises)")
+        ->type_name("DIR");
+    app.add_option("--course", o.course,
+                   "text that makes another course's exercises differ from this one's, default "
+                   "none (e.g. --course \"Graphics 2026\")")
+        ->type_name("TEXT");
+    app.add_flag("--force", o.force, "let --exercise-set overwrite existing DIR/ID.view files");
+    app.add_option("--grade", o.grade,
+                   "grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
+                   "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
+                   "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
+                   "grades.csv)")
+        ->type_name("DIR");
+    app.add_option("--answers", o.answers, "the folder of answers files, ID.txt, for --grade "
+                                           "(e.g. --answers answers)")
+        ->type_name("DIR");
+    app.add_option("--roster", o.roster,
+                   "the roster for --grade: its students in its order, its other columns in the "
+                   "sheet (e.g. --roster roster.csv)")
+        ->type_name("FILE");
+    app.add_option("--summary", o.summary, "write --grade's summary into FILE instead of stderr "
+                                           "(e.g. --summary summary.txt)")
+        ->type_name("FILE");
     app.add_option("--decimals", o.decimals,
                    "the fewest decimals --check holds a value to, 0 to 6, default 3 (see "
                    "\"Checking answers\" below) (e.g. --decimals 4)")
@@ -557,6 +649,10 @@ int main(int argc, char** argv)
         "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
         "  view-steps house.view --format json         the steps for an autograder\n"
         "  view-steps --stages steps.png               the steps drawn, one row each\n"
+        "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
+        "                                              an exercise per student: ex/ID.view\n"
+        "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
+        "                                              the class graded, a summary on stderr\n"
         "\n"
         "Checking answers: a value is right when it agrees with the computed one to the\n"
         "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
@@ -566,7 +662,15 @@ int main(int argc, char** argv)
         "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
         "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"
         "\n"
-        "Exit status: 0 done, 1 answers wrong or missing (--check), 2 bad input or usage.");
+        "A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
+        "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
+        "and --course give the same files on every machine. --grade ex --answers answers checks\n"
+        "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
+        "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, not\n"
+        "answered, unreadable), the steps right and the first slip named.\n"
+        "\n"
+        "Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
+        "unreadable (--grade), 2 bad input or usage.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -580,5 +684,14 @@ int main(int argc, char** argv)
     if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {
         return status;
     }
-    return o.mode == EXERCISE ? runExercise(o) : runOnView(o);
+    switch (o.mode) {
+    case EXERCISE:
+        return runExercise(o);
+    case EXERCISE_SET:
+        return runExerciseSet(o);
+    case GRADE:
+        return runGrade(o);
+    default:
+        return runOnView(o);
+    }
 }

@@ -357,7 +357,7 @@ TEST(ViewSteps, OptionsWithoutEffectInTheModeAreUsageErrors)
         {{"--format", "latex", "--check", answers}, "--format: not with --check\n"},
         {{"--check", answers, "--stages", sheet}, "--stages: not with --check\n"},
         {{"--size", "600"}, "--size: only with --stages\n"},
-        {{"--tolerance", "0.1"}, "--tolerance: only with --check\n"},
+        {{"--tolerance", "0.1"}, "--tolerance: only with --check or --grade\n"},
         {{"--stages", ""}, "--stages: the value is empty\n"},
         {{"--check", ""}, "--check: the value is empty\n"},
         {{"--exercise", ""}, "--exercise: the value is empty\n"},

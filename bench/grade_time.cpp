@@ -1,0 +1,116 @@
+// Grading a class as a whole process: view-steps --grade over 1,000 generated students
+// against the floor of a small C program that reads the same files and does nothing else,
+// and against checking the same students with 1,000 view-steps --check processes.
+//
+//   grade_time [STUDENTS] [RUNS]
+//
+// The students get their exercises from --exercise-set; their answers are their own keys,
+// a quarter of them right, the others each with one slip (R transposed, T1's translation
+// reversed, or one element of the total off), so that grading also looks for the slips.
+#include "timed_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The reports printed by view-steps for a view: six matrices of sixteen values, in order.
+std::vector<std::vector<double>> keyOf(const std::string& view, const std::string& scratch)
+{
+    const int out = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    timedRun({VIEW_STEPS_PATH, view}, out);
+    close(out);
+    std::ifstream in(scratch);
+    std::vector<std::vector<double>> matrices;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '*' || line[0] == 'P' || line[0] == 'T') continue;
+        if (matrices.empty() || matrices.back().size() == 16) matrices.emplace_back();
+        std::istringstream values(line);
+        for (double v; values >> v;) matrices.back().push_back(v);
+    }
+    return matrices;
+}
+
+std::string written(const char* title, const std::vector<double>& m)
+{
+    std::string t = std::string(title) + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(value, sizeof value, "%.6f%s", m[i], i % 4 == 3 ? "\n" : " ");
+        t += value;
+    }
+    return t;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int students = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    char base[] = "/tmp/view-steps-grade-XXXXXX";
+    if (mkdtemp(base) == nullptr) return 1;
+    const std::string dir = base, exercises = dir + "/ex", answers = dir + "/answers";
+    std::string roster = "id,name\n";
+    char id[32];
+    for (int i = 0; i < students; ++i) {
+        std::snprintf(id, sizeof id, "s%04d", i);
+        roster += std::string(id) + ",Student " + std::to_string(i) + "\n";
+    }
+    writeFile(dir + "/roster.csv", roster);
+    const int null = open("/dev/null", O_WRONLY);
+    timedRun({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", exercises}, null);
+    mkdir(answers.c_str(), 0777);
+    const char* const TITLES[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =",
+                                  "Paso 5 S =", "Transformacion Total ="};
+    for (int i = 0; i < students; ++i) {
+        std::snprintf(id, sizeof id, "s%04d", i);
+        std::vector<std::vector<double>> key = keyOf(exercises + "/" + id + ".view", dir + "/key");
+        if (i % 4 == 1) {
+            std::vector<double>& r = key[1];
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b) std::swap(r[4 * a + b], r[4 * b + a]);
+        } else if (i % 4 == 2) {
+            for (int e : {3, 7, 11}) key[0][e] = -key[0][e];
+        } else if (i % 4 == 3) {
+            key[5][5] += 0.5;
+        }
+        std::string text;
+        for (int s = 0; s < 6; ++s) text += written(TITLES[s], key[s]);
+        writeFile(answers + "/" + id + ".txt", text);
+    }
+
+    std::vector<double> grade, floor;
+    for (int run = 0; run < runs; ++run) {
+        grade.push_back(timedRun({VIEW_STEPS_PATH, "--grade", exercises, "--answers", answers}, null));
+        floor.push_back(timedRun({READ_FILES_PATH, exercises, answers}, null));
+    }
+    const double g = median(grade), f = median(floor);
+    std::printf("%d students, median of %d runs\n", students, runs);
+    std::printf("view-steps --grade: %.1f ms\n", g / 1000);
+    std::printf("floor, a C program reading the same %d files: %.1f ms\n", 2 * students, f / 1000);
+    std::printf("ratio: %.2f\n", g / f);
+
+    double checks = 0;
+    for (int i = 0; i < students; ++i) {
+        std::snprintf(id, sizeof id, "s%04d", i);
+        checks += timedRun({VIEW_STEPS_PATH, exercises + "/" + id + ".view", "--check",
+                            answers + "/" + id + ".txt"},
+                           null, 1);
+    }
+    std::printf("%d view-steps --check processes, one after another: %.1f ms, %.1f times --grade\n",
+                students, checks / 1000, checks / g);
+    const int removed = std::system(("rm -rf " + dir).c_str());
+    return removed == 0 ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+// Grading a whole class: each student's answers checked against their own exercise, the
+// grade sheet as CSV, and a summary of what the class got right and which slips it made.
+// Pure functions; the files are read at the edge.
+#pragma once
+
+#include "check.h"
+
+#include <string>
+#include <vector>
+
+// A file as the edge found it: read (its text), missing, or failed (why).
+struct FileContents {
+    enum class State { Read, Missing, Failed };
+    State state = State::Missing;
+    std::string text;
+    std::string error;  // for Failed: "cannot open: Permission denied"
+};
+
+// One student's grade.
+struct StudentGrade {
+    std::string id;
+    std::vector<std::string> rosterFields;  // the roster's other columns, in its order
+    // Graded: the answers were read (or there were none: every step "not answered").
+    // Unreadable: the exercise or the answers could not be read; problem says why.
+    bool unreadable = false;
+    bool answersMissing = false;
+    std::string problem;
+    std::vector<StepCheck> steps;  // the exercise's steps, the total last; empty when the exercise could not be read
+    int right = 0;                 // steps correct
+    std::string firstSlip;         // the first slip named, in step order; empty when none
+};
+
+// Grades a student: view is the exercise (DIR/ID.view), answers the answers file
+// (ANSWERS/ID.txt), each with the name messages call it; the steps are those of the
+// exercise's kind and method, checked under rule as --check does.
+StudentGrade gradeStudent(const std::string& id, const FileContents& view,
+                          const std::string& viewName, const FileContents& answers,
+                          const std::string& answersName, const Acceptance& rule);
+
+// The step columns of a grade sheet: each step title (bare, "Paso 2 R") in the order the
+// students' exercises have them, the ones of every kind and method given.
+std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades);
+
+// The grade sheet, CSV as RFC 4180 writes it: the header (id, rosterHeader, one column per
+// step, "steps right", "first slip"), then a record per student in the order given. A step
+// cell is "correct", "wrong", "not answered" or "unreadable"; empty for a step the
+// student's exercise does not have.
+std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
+                          const std::vector<StudentGrade>& grades);
+
+// The summary, text: how many students, files read, missing and unreadable; per step, how
+// many got it right; per slip, how many made it, most frequent first ("R transposed: 14
+// students (12%)"); the students whose files could not be read, with why; then notes (one
+// line each) from the edge, e.g. files that match no student.
+std::string gradeSummary(const std::vector<StudentGrade>& grades,
+                         const std::vector<std::string>& notes);

@@ -1,0 +1,45 @@
+// view-steps' work on a whole class, at the edge: a folder of exercises from a roster, and a
+// folder of answers graded into one sheet. Folders and files are handled here; everything
+// computed (ids, seeds, exercises, grades, the CSV and the summary) is in classroom/.
+#pragma once
+
+#include "check.h"
+#include "viewing.h"
+
+#include <string>
+
+// What a class mode leaves: its exit status and what goes to standard output.
+struct ClassOutcome {
+    int status;
+    std::string out;
+};
+
+// --exercise-set ROSTER --out DIR [--kind] [--method] [--course TEXT] [--force].
+struct ExerciseSetRequest {
+    std::string roster;  // the roster's path
+    std::string out;     // the folder; made when missing
+    std::string course;
+    ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    NormalizationMethod method = NormalizationMethod::Documented;
+    bool force = false;  // overwrite existing DIR/ID.view
+};
+
+// Writes DIR/ID.view for every student of the roster, each whole: all of them, or none after
+// a refused roster, an existing file without force, or a failed write (said on stderr, exit
+// 2). On success, status 0 and one line for stdout saying what was written.
+ClassOutcome writeExerciseSet(const ExerciseSetRequest& request);
+
+// --grade DIR --answers ANSWERS [--decimals N | --tolerance T] [--roster FILE] [--summary FILE].
+struct GradeRequest {
+    std::string exercises;  // DIR, holding ID.view
+    std::string answers;    // ANSWERS, holding ID.txt
+    std::string roster;     // empty: the students are DIR's exercises, sorted by id
+    std::string summary;    // empty: the summary goes to stderr
+    Acceptance rule;
+};
+
+// Grades every student in one pass: the grade sheet (CSV) for stdout, the summary on stderr
+// or into the summary file. Status 0 when every file was read, 1 when some student's file
+// could not be (that student "unreadable"), 2 for a folder or roster that cannot be read or
+// a summary that cannot be written (nothing for stdout then).
+ClassOutcome gradeClass(const GradeRequest& request);

@@ -1,0 +1,482 @@
+// A whole class at once, as a teacher runs it: an exercise per student of a roster, the
+// class's answers graded into one CSV sheet (read back with Python's csv module) and the
+// summary of what the class got right and which slips it made.
+#include "run_command.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A fresh folder of the test's own, so that tests running side by side never share files.
+std::string freshFolder(const std::string& name)
+{
+    std::string path = testing::TempDir() + "grading-" + name + "-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "cannot make " << path;
+    return path;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// The names in a folder, sorted; empty when it does not exist.
+std::set<std::string> filesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(listing);
+    }
+    return names;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A view file without its first line, the comment: the view itself.
+std::string settingsOf(const std::string& viewFile)
+{
+    return viewFile.substr(viewFile.find('\n') + 1);
+}
+
+// The seed as the documentation derives it, worked out here: FNV-1a over the course text, a
+// zero byte and the id.
+uint32_t documentedSeed(const std::string& course, const std::string& id)
+{
+    uint32_t hash = 2166136261u;
+    const std::string bytes = course + std::string(1, '\0') + id;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// A roster whose ids and names are awkward: accents in UTF-8, commas, quotes, a line break
+// inside a quoted field.
+const std::string ROSTER =
+    "id,name,note\r\n"
+    "ana.p\xC3\xA9rez,\"P\xC3\xA9rez, Ana\",\"says \"\"hi\"\"\"\r\n"
+    "bo-42,Bo Li,\r\n"
+    "Zo\xC3\xAB,\"Zo\xC3\xAB \"\"Z\"\" M\xC3\xBCller\",\"line one\nline two\"\r\n"
+    "c_3,\xC3\x87,x\r\n";
+const std::vector<std::string> ROSTER_IDS = {"ana.p\xC3\xA9rez", "bo-42", "Zo\xC3\xAB", "c_3"};
+
+TEST(ExerciseSet, TheSameRosterGivesTheSameDistinctFilesEverywhere)
+{
+    const std::string dir = freshFolder("set");
+    const std::string roster = dir + "/roster.csv";
+    writeFile(roster, ROSTER);
+    const std::string course = "Graphics 2026";
+    CommandResult first = viewSteps({"--exercise-set", roster, "--out", dir + "/a", "--course", course});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, "4 exercises written to " + dir +
+                             "/a/, one ID.view per student (kind 3, documented method)\n");
+    CommandResult again = viewSteps({"--exercise-set", roster, "--out", dir + "/b/", "--course", course});
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    CommandResult otherCourse = viewSteps({"--exercise-set", roster, "--out", dir + "/c", "--course", "Graphics 2027"});
+    ASSERT_EQ(otherCourse.exitStatus, 0) << otherCourse.err;
+
+    std::set<std::string> expectedNames, views;
+    for (const std::string& id : ROSTER_IDS) expectedNames.insert(id + ".view");
+    EXPECT_EQ(filesIn(dir + "/a"), expectedNames);
+    for (const std::string& id : ROSTER_IDS) {
+        SCOPED_TRACE(id);
+        const std::string text = fileText(dir + "/a/" + id + ".view");
+        EXPECT_EQ(text, fileText(dir + "/b/" + id + ".view"));
+        EXPECT_NE(settingsOf(text), settingsOf(fileText(dir + "/c/" + id + ".view")));
+        // Handed out as it is: the comment names the student, not the seed.
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+                  "# view-steps exercise for " + id + ": kind 3 (perspective-to-parallel), "
+                  "documented method\n");
+        EXPECT_EQ(text.find("seed"), std::string::npos);
+        views.insert(settingsOf(text));
+        // The seed is the documented one: the single exercise of that seed is the same view.
+        const std::string single =
+            viewSteps({"--exercise", std::to_string(documentedSeed(course, id))}).out;
+        EXPECT_EQ(settingsOf(text), settingsOf(single));
+        // And view-steps reads it as the key.
+        CommandResult key = viewSteps({dir + "/a/" + id + ".view"});
+        EXPECT_EQ(key.exitStatus, 0);
+        EXPECT_EQ(key.err, "");
+    }
+    EXPECT_EQ(views.size(), ROSTER_IDS.size()) << "two students share a view";
+
+    // --kind and --method reach every file.
+    CommandResult parallel = viewSteps({"--exercise-set", roster, "--out", dir + "/d", "--kind", "1", "--method", "textbook"});
+    ASSERT_EQ(parallel.exitStatus, 0) << parallel.err;
+    EXPECT_NE(fileText(dir + "/d/bo-42.view").find("\nkind    1\nmethod  textbook\n"), std::string::npos)
+        << fileText(dir + "/d/bo-42.view");
+}
+
+TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
+{
+    const std::string dir = freshFolder("refuse");
+    struct Case {
+        std::string roster, err;
+    } cases[] = {
+        {"id,name\nana,Ana\na/b,Slash\n", "R:3: the id \"a/b\" has a slash; it names a file\n"},
+        {"id,name\nana,Ana\n..,Dots\n", "R:3: the id \"..\" is \".\" or holds \"..\"; it names a file\n"},
+        {"id,name\n../up,Up\n", "R:2: the id \"../up\" has a slash; it names a file\n"},
+        {"id,name\nx..y,Dots\n", "R:2: the id \"x..y\" is \".\" or holds \"..\"; it names a file\n"},
+        {"id,name\n\"a\x01z\",Control\n", "R:2: the id \"a\\x01z\" has a control character or is not UTF-8\n"},
+        {"id,name\n,Nobody\n", "R:2: the id is empty\n"},
+        {"id,name\n\"a\nb\",Break\n", "R:2: the id \"a\\x0ab\" has a control character or is not UTF-8\n"},
+        {"id,name\nana,Ana\n\"Pérez, \"\"B\"\"\",\"two\nlines\"\nana,Again\n",
+         "R:5: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
+        {"id,name\nAna,Ana\nana,Also\n",
+         "R:3: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
+        {"name,mail\nAna,a@x\n", "R:1: the header names no column \"id\"\n"},
+        {"id,name\nana\n", "R:2: 1 field, the header has 2\n"},
+        {"id,name\nana,\"Ana\n", "R:2: a quoted field is not closed\n"},
+        {"", "R: empty; a roster is CSV with a header naming a column \"id\"\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string roster = dir + "/roster" + std::to_string(n) + ".csv";
+        const std::string out = dir + "/out" + std::to_string(n++);
+        writeFile(roster, c.roster);
+        CommandResult r = viewSteps({"--exercise-set", roster, "--out", out});
+        std::string expected = c.err;
+        expected.replace(0, 1, roster);
+        EXPECT_EQ(r.exitStatus, 2) << c.roster;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected);
+        EXPECT_FALSE(exists(out)) << c.roster;
+    }
+
+    // An existing exercise is kept, and no other file is written, unless --force.
+    const std::string roster = dir + "/roster.csv", out = dir + "/kept";
+    writeFile(roster, ROSTER);
+    ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+    writeFile(out + "/bo-42.view", "# by hand\n");
+    CommandResult r = viewSteps({"--exercise-set", roster, "--out", out});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, out + "/bo-42.view: already there; --force overwrites it\n");
+    EXPECT_EQ(filesIn(out), std::set<std::string>{"bo-42.view"});
+    EXPECT_EQ(fileText(out + "/bo-42.view"), "# by hand\n");
+    r = viewSteps({"--exercise-set", roster, "--out", out, "--force"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(out).size(), 4u);
+    EXPECT_EQ(fileText(out + "/bo-42.view").rfind("# view-steps exercise for bo-42: ", 0), 0u);
+
+    // A folder that cannot be made, and options that need their partner.
+    r = viewSteps({"--exercise-set", roster, "--out", dir + "/no/such/folder"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "--out: " + dir + "/no/such/folder: cannot make the folder: No such file or directory\n");
+    r = viewSteps({"--exercise-set", roster});
+    EXPECT_EQ(r.err, "--exercise-set: needs --out DIR, the folder for the exercises\n");
+    r = viewSteps({"--exercise-set", roster, "--out", out, "--tolerance", "0.1"});
+    EXPECT_EQ(r.err, "--tolerance: not with --exercise-set\n");
+}
+
+// ---- Grading -----------------------------------------------------------------------
+
+// One step of an exercise as its JSON lists it: the title (empty for the unreported M),
+// the symbol, and the sixteen values, row-major.
+struct Step {
+    std::string title, symbol;
+    std::vector<double> m;
+};
+
+std::vector<Step> stepsOf(const std::string& viewFile, const std::string& method = "")
+{
+    std::vector<std::string> args = {viewFile, "--format", "json"};
+    if (!method.empty()) args.insert(args.end(), {"--method", method});
+    const Json j = Json::parse(viewSteps(args).out);
+    std::vector<Step> steps;
+    for (const Json& s : j["steps"]) {
+        Step step{s["title"].is_null() ? "" : s["title"].get<std::string>(), s["symbol"], {}};
+        for (const Json& row : s["rows"]) {
+            for (const Json& v : row) step.m.push_back(v.get<double>());
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+std::vector<double> multiplied(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> out(16, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return out;
+}
+
+// The product of the steps in the order listed, the first applied (on the right).
+std::vector<double> total(const std::vector<Step>& steps)
+{
+    std::vector<double> product = steps.front().m;
+    for (size_t i = 1; i < steps.size(); ++i) product = multiplied(steps[i].m, product);
+    return product;
+}
+
+std::string answer(const std::string& title, const std::vector<double>& m, int decimals = 6)
+{
+    std::string t = title + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(value, sizeof value, "%.*f%s", decimals, m[i], i % 4 == 3 ? "\n" : " ");
+        t += value;
+    }
+    return t;
+}
+
+std::vector<double> negated(std::vector<double> m, std::initializer_list<int> elements)
+{
+    for (int i : elements) m[i] = -m[i];
+    return m;
+}
+
+std::vector<double> transposed(const std::vector<double>& m)
+{
+    std::vector<double> t(16);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) t[4 * c + r] = m[4 * r + c];
+    return t;
+}
+
+const Step& stepWith(const std::vector<Step>& steps, const std::string& symbol)
+{
+    for (const Step& s : steps) {
+        if (s.symbol == symbol) return s;
+    }
+    ADD_FAILURE() << "no step " << symbol;
+    return steps.front();
+}
+
+// The answers each student hands in, made from the student's own exercise: the slip is
+// made here, by hand, on the exact steps.
+std::string answersFor(const std::string& who, const std::string& viewFile)
+{
+    const std::vector<Step> steps = stepsOf(viewFile);
+    const Step &t1 = stepWith(steps, "T1"), &r = stepWith(steps, "R"), &sh = stepWith(steps, "SH"),
+               &s = stepWith(steps, "S");
+    const std::string TOTAL = "Transformacion Total =";
+    if (who == "all right") {
+        std::string text;
+        for (const Step& step : steps) {
+            if (!step.title.empty()) text += answer(step.title, step.m);
+        }
+        return text + answer(TOTAL, total(steps), 4);
+    }
+    if (who == "R transposed") {
+        EXPECT_NE(transposed(r.m), r.m) << "a symmetric R has no transpose slip";
+        return answer(r.title, transposed(r.m));
+    }
+    if (who == "translation") return answer(t1.title, negated(t1.m, {3, 7, 11}));
+    if (who == "u and v") return answer(r.title, negated(r.m, {0, 1, 2, 3, 4, 5, 6, 7}));
+    if (who == "S row") return answer(s.title, negated(s.m, {8, 9, 10, 11}));
+    if (who == "T1 column") return answer(t1.title, negated(t1.m, {3, 7, 11, 15}));
+    if (who == "textbook SH") {
+        const std::vector<double> textbook = stepWith(stepsOf(viewFile, "textbook"), "SH").m;
+        EXPECT_NE(textbook, sh.m);
+        return answer(sh.title, textbook);
+    }
+    std::vector<Step> formed = steps;
+    if (who == "wrong order") {
+        formed.assign(steps.rbegin(), steps.rend());
+    } else if (who == "without M") {
+        formed.pop_back();  // the documented kind 3 lists M last
+    } else if (who == "without SH") {
+        formed.erase(formed.begin() + 3);
+    } else if (who == "total u and v") {
+        formed[1].m = negated(r.m, {0, 1, 2, 3, 4, 5, 6, 7});
+    } else if (who == "one off") {
+        std::vector<double> off = sh.m;
+        off[2] += 0.01;
+        return answer(t1.title, t1.m) + answer(sh.title, off);
+    } else {
+        ADD_FAILURE() << who;
+    }
+    return answer(TOTAL, total(formed), 4);
+}
+
+// The grade sheet read back by Python's csv module, as a list of records.
+std::vector<std::vector<std::string>> readCsv(const std::string& path)
+{
+    const std::string script =
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    print(json.dumps(list(csv.reader(f, strict=True))))\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, path});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return Json::parse(r.out).get<std::vector<std::vector<std::string>>>();
+}
+
+TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
+{
+    const std::string dir = freshFolder("grade");
+    // The students, in roster order, with what each hands in.
+    const std::vector<std::pair<std::string, std::string>> students = {
+        {"ana.p\xC3\xA9rez", "all right"}, {"bo", "R transposed"}, {"Zo\xC3\xAB", "R transposed"},
+        {"c1", "translation"},   {"c2", "u and v"},      {"c3", "S row"},
+        {"c4", "T1 column"},     {"c5", "textbook SH"},  {"c6", "wrong order"},
+        {"c7", "without M"},     {"c8", "without SH"},   {"c9", "total u and v"},
+        {"c10", "one off"},      {"d", "unreadable"},    {"e", "missing"}};
+    std::string roster = "name,id\r\n";
+    for (const auto& [id, who] : students) roster += "\"" + who + ", \"\"" + id + "\"\"\"," + id + "\r\n";
+    writeFile(dir + "/roster.csv", roster);
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(viewSteps({"--exercise-set", dir + "/roster.csv", "--out", exercises}).exitStatus, 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    for (const auto& [id, who] : students) {
+        if (who == "missing") continue;
+        writeFile(answers + "/" + id + ".txt",
+                  who == "unreadable" ? "Paso 1 T =\n1 0 x 0\n"
+                                      : answersFor(who, exercises + "/" + id + ".view"));
+    }
+    writeFile(answers + "/zz.txt", "Paso 1 T =\n");
+
+    CommandResult r = viewSteps({"--grade", exercises, "--answers", answers, "--roster",
+                                 dir + "/roster.csv", "--summary", dir + "/summary.txt"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // one file could not be read
+    EXPECT_EQ(r.err, "");
+    writeFile(dir + "/grades.csv", r.out);
+    const std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+
+    const std::vector<std::string> header = {"id", "name", "Paso 1 T", "Paso 2 R", "Paso 3 T",
+                                             "Paso 4 Sh", "Paso 5 S", "Transformacion Total",
+                                             "steps right", "first slip"};
+    ASSERT_EQ(sheet.size(), students.size() + 1);
+    EXPECT_EQ(sheet[0], header);
+    // Each student's verdicts: the steps (T1 R T2 SH S total), the count and the slip.
+    const std::string C = "correct", W = "wrong", N = "not answered", U = "unreadable";
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"all right", {C, C, C, C, C, C, "6", ""}},
+        {"R transposed", {N, W, N, N, N, N, "0", "R transposed"}},
+        {"translation", {W, N, N, N, N, N, "0", "T1 translation sign flipped"}},
+        {"u and v", {N, W, N, N, N, N, "0", "R with u and v negated"}},
+        {"S row", {N, N, N, N, W, N, "0", "S row 2 sign flipped"}},
+        {"T1 column", {W, N, N, N, N, N, "0", "T1 column 3 sign flipped"}},
+        {"textbook SH", {N, N, N, W, N, N, "0", "SH of the textbook method"}},
+        {"wrong order", {N, N, N, N, N, W, "0", "total in the wrong order"}},
+        {"without M", {N, N, N, N, N, W, "0", "total without M"}},
+        {"without SH", {N, N, N, N, N, W, "0", "total without SH"}},
+        {"total u and v", {N, N, N, N, N, W, "0", "total with u and v negated"}},
+        {"one off", {C, N, N, W, N, N, "1", ""}},
+        {"unreadable", {U, U, U, U, U, U, "0", ""}},
+        {"missing", {N, N, N, N, N, N, "0", ""}},
+    };
+    for (size_t i = 0; i < students.size(); ++i) {
+        const auto& [id, who] = students[i];
+        std::vector<std::string> row = {id, who + ", \"" + id + "\""};
+        const std::vector<std::string>& verdicts = expected.at(who);
+        row.insert(row.end(), verdicts.begin(), verdicts.end());
+        EXPECT_EQ(sheet[i + 1], row) << who;
+    }
+
+    const std::string summary =
+        "15 students: 13 answers files read, 1 missing (every step not answered), 1 unreadable.\n"
+        "\n"
+        "Right, per step:\n"
+        "  Paso 1 T: 2 students (13%)\n"
+        "  Paso 2 R: 1 student (7%)\n"
+        "  Paso 3 T: 1 student (7%)\n"
+        "  Paso 4 Sh: 1 student (7%)\n"
+        "  Paso 5 S: 1 student (7%)\n"
+        "  Transformacion Total: 1 student (7%)\n"
+        "\n"
+        "Slips, most frequent first:\n"
+        "  R transposed: 2 students (13%)\n"
+        "  R with u and v negated: 1 student (7%)\n"
+        "  S row 2 sign flipped: 1 student (7%)\n"
+        "  SH of the textbook method: 1 student (7%)\n"
+        "  T1 column 3 sign flipped: 1 student (7%)\n"
+        "  T1 translation sign flipped: 1 student (7%)\n"
+        "  total in the wrong order: 1 student (7%)\n"
+        "  total with u and v negated: 1 student (7%)\n"
+        "  total without M: 1 student (7%)\n"
+        "  total without SH: 1 student (7%)\n"
+        "\n"
+        "Could not be read:\n"
+        "  d: " + answers + "/d.txt:2: \"x\" is not a number\n"
+        "\n"
+        "No answers file: e\n"
+        "\n"
+        "Not graded:\n"
+        "  " + answers + "/zz.txt: no exercise zz.view\n";
+    EXPECT_EQ(fileText(dir + "/summary.txt"), summary);
+
+    // Without the roster: sorted by id, no roster columns, the summary on stderr.
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--decimals", "2"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, summary);
+    const std::string sorted = r.out;
+    writeFile(dir + "/sorted.csv", sorted);
+    const std::vector<std::vector<std::string>> bare = readCsv(dir + "/sorted.csv");
+    ASSERT_EQ(bare.size(), students.size() + 1);
+    EXPECT_EQ(bare[0][1], "Paso 1 T");
+    std::vector<std::string> ids;
+    for (size_t i = 1; i < bare.size(); ++i) ids.push_back(bare[i][0]);
+    // Byte by byte, whatever the locale: capitals before small letters, c10 before c2.
+    EXPECT_EQ(ids, (std::vector<std::string>{"Zo\xC3\xAB", "ana.p\xC3\xA9rez", "bo", "c1", "c10", "c2",
+                                             "c3", "c4", "c5", "c6", "c7", "c8", "c9", "d", "e"}));
+    // Every file read: exit 0.
+    ASSERT_EQ(unlink((answers + "/d.txt").c_str()), 0);
+    r = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+}
+
+TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
+{
+    const std::string dir = freshFolder("badgrade");
+    ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0777), 0);
+    writeFile(dir + "/bad.csv", "name\nAna\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--grade", dir + "/none", "--answers", dir + "/empty"},
+         dir + "/none: cannot open the folder: No such file or directory\n"},
+        {{"--grade", dir + "/empty", "--answers", dir + "/none"},
+         dir + "/none: cannot open the folder: No such file or directory\n"},
+        {{"--grade", dir + "/empty", "--answers", dir + "/empty"}, dir + "/empty: no exercises (ID.view) in it\n"},
+        {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/bad.csv"},
+         dir + "/bad.csv:1: the header names no column \"id\"\n"},
+        {{"--grade", dir + "/empty"}, "--grade: needs --answers DIR, the folder of ID.txt\n"},
+        {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--force"}, "--force: not with --grade\n"},
+        {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--decimals", "3", "--tolerance", "1"},
+         "--tolerance: replaces the rule that --decimals sets; give one of them\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A roster student without an exercise is that student's unreadable file, not the end.
+    writeFile(dir + "/one.csv", "id\nana\n");
+    CommandResult r = viewSteps({"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/one.csv"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "id,steps right,first slip\r\nana,0,\r\n");
+    EXPECT_NE(r.err.find("  ana: " + dir + "/empty/ana.view: no such exercise\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
