@@ -90,11 +90,13 @@ FileContents contentsOf(const std::string& path, bool listed)
 }
 
 // Writes text to a new file at path whole: false with the reason, and no file, otherwise.
-bool writeNewFile(const std::string& path, const std::string& text, std::string& error)
+// Messages call the file shown: the name it is written for.
+bool writeNewFile(const std::string& path, const std::string& text, const std::string& shown,
+                  std::string& error)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
-        error = printableText(path) + ": " + systemError("cannot create");
+        error = printableText(shown) + ": " + systemError("cannot create");
         return false;
     }
     size_t done = 0;
@@ -105,9 +107,9 @@ bool writeNewFile(const std::string& path, const std::string& text, std::string&
         done += static_cast<size_t>(n);
     }
     const bool whole = done == text.size();
-    if (!whole) error = printableText(path) + ": " + systemError("cannot write");
+    if (!whole) error = printableText(shown) + ": " + systemError("cannot write");
     if (close(fd) != 0 && whole) {
-        error = printableText(path) + ": " + systemError("cannot write");
+        error = printableText(shown) + ": " + systemError("cannot write");
         unlink(path.c_str());
         return false;
     }
@@ -129,7 +131,7 @@ bool writeAllOrNone(const std::string& dir, const std::vector<std::string>& name
     std::vector<std::string> written;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string temporary = temporaryBeside(dir, names[i]);
-        if (!writeNewFile(temporary, texts[i], error)) {
+        if (!writeNewFile(temporary, texts[i], joined(dir, names[i]), error)) {
             for (const std::string& t : written) unlink(t.c_str());
             return false;
         }
@@ -289,7 +291,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const std::string temporary = temporaryBeside(dir, name);
-        if (!writeNewFile(temporary, summary, error)) return refused({"--summary: " + error});
+        if (!writeNewFile(temporary, summary, path, error)) return refused({"--summary: " + error});
         if (rename(temporary.c_str(), path.c_str()) != 0) {
             const std::string why = systemError("cannot write");
             unlink(temporary.c_str());

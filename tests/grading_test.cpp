@@ -185,6 +185,16 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
     EXPECT_EQ(filesIn(out).size(), 4u);
     EXPECT_EQ(fileText(out + "/bo-42.view").rfind("# view-steps exercise for bo-42: ", 0), 0u);
 
+    // A disk that takes no file over 300 bytes: the last student's, with a long id in its
+    // comment, fails after the others were written; nothing is left, not even the folder.
+    const std::string longId(150, 'x');
+    writeFile(dir + "/long.csv", "id\na\nb\n" + longId + "\n");
+    r = viewSteps({"--exercise-set", dir + "/long.csv", "--out", dir + "/full"}, "", 300);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, dir + "/full/" + longId + ".view: cannot write: File too large\n");
+    EXPECT_FALSE(exists(dir + "/full")) << "files left: " << filesIn(dir + "/full").size();
+
     // A folder that cannot be made, and options that need their partner.
     r = viewSteps({"--exercise-set", roster, "--out", dir + "/no/such/folder"});
     EXPECT_EQ(r.exitStatus, 2);
