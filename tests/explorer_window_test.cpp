@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -157,6 +158,25 @@ TEST(Explorer, TypedValuesKindMethodAndTheWrittenViewFile)
     const std::string sheet = fileText(explorer.folder.path() + "/house-explored.png");
     EXPECT_EQ(sheet.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(sheet.size(), 10000u);
+}
+
+// A view file that cannot be written is said on stderr and in the band, and leaves nothing
+// behind; the explorer goes on.
+TEST(Explorer, AFileThatCannotBeWrittenLeavesNothingBehind)
+{
+    ExplorerWindow explorer;
+    const std::string taken = explorer.folder.path() + "/built-in-explored.view";
+    ASSERT_TRUE(std::filesystem::create_directory(taken));
+    ASSERT_EQ(explorer.start({}, "built-in"), "");
+    ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
+    explorer.press("wk");
+    ASSERT_TRUE(explorer.stderrBecomes("cannot write built-in-explored.view: Is a directory\nkind = 1\n"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(explorer.folder.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"built-in-explored.view"});
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
 }
 
 TEST(Explorer, QuitsWithQEscapeOrTheWindowClosed)

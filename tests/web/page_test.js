@@ -317,6 +317,21 @@ async function checkLayout(browser, base) {
     expectEqual(unlabelled.join(' '), '', width + ' px: every field labelled');
     const fields = await page.$$eval('#view-form input', (all) => all.length);
     expectEqual(fields, 18, 'eighteen number fields');
+    // With the keyboard alone: Tab reaches every control, the canvas among them, and
+    // leaves the canvas again.
+    const reached = [];
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+    }
+    // (What a closed "Paste a view file" holds is reached once its summary opens it.)
+    const controls = await page.$$eval('input, select, textarea, button, canvas, summary',
+      (all) => all.filter((e) => e.tagName === 'SUMMARY' || !e.closest('details:not([open])'))
+        .map((e) => e.id || e.tagName));
+    const missed = controls.filter((id) => !reached.includes(id));
+    expectEqual(missed.join(' '), '', width + ' px: Tab reaches every control');
+    const atCanvas = reached.indexOf('canvas');
+    expectTrue(atCanvas >= 0 && reached[atCanvas + 1] !== 'canvas', width + ' px: Tab moves on from the canvas');
     if (width === 1920 && screenshot) await page.screenshot({path: screenshot});
     await page.close();
   }
