@@ -82,23 +82,27 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
 
 namespace {
 
-// The column of each printed title: the bare titles in order of first appearance, and the
-// printed titles seen with the column each goes to (a class has few of them).
+const char TOTAL_COLUMN[] = "Transformacion Total";
+
+// The column of each printed title: the bare titles in order of first appearance, the
+// total's last, and the printed titles seen with their bare ones (a class has few of them).
 struct ColumnIndex {
     std::vector<std::string> columns;
-    std::vector<std::pair<std::string, size_t>> printed;
+    std::vector<std::pair<std::string, std::string>> printed;
 
     size_t of(const std::string& title)
     {
+        const std::string* bare = nullptr;
         for (const auto& [seen, column] : printed) {
-            if (seen == title) return column;
+            if (seen == title) bare = &column;
         }
-        const std::string bare = bareTitle(title);
-        auto found = std::find(columns.begin(), columns.end(), bare);
-        if (found == columns.end()) found = columns.insert(columns.end(), bare);
-        const size_t column = static_cast<size_t>(found - columns.begin());
-        printed.emplace_back(title, column);
-        return column;
+        if (bare == nullptr) bare = &printed.emplace_back(title, bareTitle(title)).second;
+        auto found = std::find(columns.begin(), columns.end(), *bare);
+        if (found == columns.end()) {
+            const bool totalLast = !columns.empty() && columns.back() == TOTAL_COLUMN;
+            found = columns.insert(totalLast ? columns.end() - 1 : columns.end(), *bare);
+        }
+        return static_cast<size_t>(found - columns.begin());
     }
 };
 
@@ -153,9 +157,11 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     size_t missing = 0, failed = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
     ColumnIndex index = columnIndex(grades);
-    std::vector<size_t> right(index.columns.size(), 0);  // per column, students right
+    // Per column, the students right and the students whose exercise has that step.
+    std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
     std::string missingIds, problems;
     for (const StudentGrade& grade : grades) {
+        for (const StepCheck& step : grade.steps) ++having[index.of(step.title)];
         if (grade.unreadable) {
             ++failed;
             problems += "  " + grade.id + ": " + grade.problem + "\n";
@@ -180,7 +186,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
 
     t += "\nRight, per step:\n";
     for (size_t c = 0; c < index.columns.size(); ++c) {
-        t += "  " + index.columns[c] + ": " + share(right[c], all) + "\n";
+        t += "  " + index.columns[c] + ": " + share(right[c], having[c]) + "\n";
     }
 
     // Most frequent first; a tie in the order of the names.

@@ -38,7 +38,7 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
                           const std::string& answersName, const Acceptance& rule);
 
 // The step columns of a grade sheet: each step title (bare, "Paso 2 R") in the order the
-// students' exercises have them, the ones of every kind and method given.
+// students' exercises have them, the ones of every kind and method given, the total last.
 std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades);
 
 // The grade sheet, CSV as RFC 4180 writes it: the header (id, rosterHeader, one column per
@@ -49,7 +49,7 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
                           const std::vector<StudentGrade>& grades);
 
 // The summary, text: how many students, files read, missing and unreadable; per step, how
-// many got it right; per slip, how many made it, most frequent first ("R transposed: 14
+// many got it right, out of the students whose exercise has that step; per slip, how many made it, most frequent first ("R transposed: 14
 // students (12%)"); the students whose files could not be read, with why; then notes (one
 // line each) from the edge, e.g. files that match no student.
 std::string gradeSummary(const std::vector<StudentGrade>& grades,

@@ -456,6 +456,38 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
     EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
+TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
+{
+    // A perspective exercise answered right, and a parallel one not answered (its steps T1,
+    // R, SH, Tpar, Spar print as Paso 1 T, 2 R, 3 Sh, 4 T, 4 S): each step a column, the
+    // total last; each step's share taken among the exercises that have it.
+    const std::string dir = freshFolder("mixed");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    writeFile(exercises + "/a.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
+    writeFile(exercises + "/b.view", viewSteps({"--exercise", "7", "--kind", "1"}).out);
+    writeFile(answers + "/a.txt", viewSteps({exercises + "/a.view"}).out);
+    CommandResult r = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::string C = "correct", N = "not answered";
+    writeFile(dir + "/grades.csv", r.out);
+    const std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[0], (std::vector<std::string>{"id", "Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
+                                                  "Paso 5 S", "Paso 3 Sh", "Paso 4 T", "Paso 4 S",
+                                                  "Transformacion Total", "steps right", "first slip"}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "0", ""}));
+    EXPECT_NE(r.err.find("Right, per step:\n  Paso 1 T: 1 student (50%)\n  Paso 2 R: 1 student (50%)\n"
+                         "  Paso 3 T: 1 student (100%)\n  Paso 4 Sh: 1 student (100%)\n"
+                         "  Paso 5 S: 1 student (100%)\n  Paso 3 Sh: 0 students (0%)\n"
+                         "  Paso 4 T: 0 students (0%)\n  Paso 4 S: 0 students (0%)\n"
+                         "  Transformacion Total: 1 student (50%)\n"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
 {
     const std::string dir = freshFolder("badgrade");
