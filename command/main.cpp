@@ -594,11 +594,11 @@ int main(int argc, char** argv)
                                            "(e.g. --summary summary.txt)")
         ->type_name("FILE");
     app.add_option("--decimals", o.decimals,
-                   "the fewest decimals --check holds a value to, 0 to 6, default 3 (see "
+                   "the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
                    "\"Checking answers\" below) (e.g. --decimals 4)")
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "replace --check's rule by an absolute bound: right when |given - expected| "
+                   "replace the rule of --check and --grade by an absolute bound: right when |given - expected| "
                    "<= T (e.g. --tolerance 0.001)")
         ->type_name("T");
     app.add_option("--stages", o.stages,
