@@ -508,7 +508,7 @@ TEST(Check, MalformedAnswersAreBadInput)
     CommandResult r = viewSteps({"--check", "/nonexistent/answers.txt"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "/nonexistent/answers.txt: cannot open: No such file or directory\n");
-    r = viewSteps({"--check", writeTempFile("a.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
+    r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
 }
