@@ -2,6 +2,7 @@
 // writes, looked at pixel by pixel.
 #include "run_command.h"
 
+#include "example_views.h"
 #include "sheet_layout.h"
 #include "stages.h"
 
@@ -22,11 +23,9 @@
 
 namespace {
 
-const ViewSpec HOUSE = {{16, 0, 54}, {1, 0, 1}, {0, 1, 0}, {0, 25, 28.2f},
-                        {-20, 20, -5, 35}, -1, -30};
-const ViewSpec OBLIQUE = {{0, 0, 54}, {0, 0, 1}, {0, 1, 0}, {-10, -10, 24},
-                          {-14, 18, -14, 18}, 1, -26};
-const ViewSpec ABOVE = {{8, 16, 42}, {0, 1, 0}, {0, 0, -1}, {0, 0, 40}, {-12, 12, -16, 16}, 1, -20};
+using example_views::ABOVE;
+using example_views::HOUSE;
+using example_views::OBLIQUE;
 
 std::vector<StageDrawing> stagesOf(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
 {
