@@ -97,9 +97,15 @@ async function downloaded(page, button, into) {
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
   for (const f of fs.readdirSync(into)) fs.rmSync(path.join(into, f));
   await page.click(button);
-  for (let i = 0; i < 100; ++i) {
-    const files = fs.readdirSync(into).filter((f) => !f.endsWith('.crdownload'));
-    if (files.length === 1) return fs.readFileSync(path.join(into, files[0]), 'utf8');
+  // Chromium reserves the file's name with an empty file, writes beside it into a
+  // .crdownload and renames that over it: the download is done when the name alone is
+  // left and holds bytes.
+  for (let i = 0; i < 200; ++i) {
+    const files = fs.readdirSync(into);
+    if (files.length === 1 && !files[0].endsWith('.crdownload')) {
+      const text = fs.readFileSync(path.join(into, files[0]), 'utf8');
+      if (text.length > 0) return text;
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(button + ' saved no file');
