@@ -521,6 +521,26 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "id,steps right,first slip\r\nana,0,\r\n");
     EXPECT_NE(r.err.find("  ana: " + dir + "/empty/ana.view: no such exercise\n"), std::string::npos) << r.err;
+
+    // A summary that cannot be written ends the run before the sheet, and leaves no file:
+    // a folder that is not there, and a disk that fills up after 120 bytes (the message
+    // fits, the summary does not).
+    const std::string out = freshFolder("badsummary");
+    const std::vector<std::string> grade = {"--grade", dir + "/empty", "--answers", dir + "/empty",
+                                            "--roster", dir + "/one.csv", "--summary"};
+    std::vector<std::string> args = grade;
+    args.push_back(out + "/none/summary.txt");
+    r = viewSteps(args);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "--summary: " + out + "/none/summary.txt: cannot create: No such file or directory\n");
+    args = grade;
+    args.push_back(out + "/summary.txt");
+    r = viewSteps(args, "", 120);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "--summary: " + out + "/summary.txt: cannot write: File too large\n");
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + out + ")\"").c_str()), 0) << "a file is left in " << out;
 }
 
 }  // namespace
