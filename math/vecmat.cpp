@@ -14,15 +14,18 @@ Vector3 crossProduct(Vector3 a, Vector3 b)
     return r;
 }
 
-Vector3 normalizeVector(Vector3 v)
+float squaredLength(Vector3 v)
 {
-    // The sum of squares is accumulated in float, one component at a time, as
-    // a hand calculation with float storage would.
     float sum = 0.0f;
     sum = v.x * v.x + sum;
     sum = v.y * v.y + sum;
     sum = v.z * v.z + sum;
-    float length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    return sum;
+}
+
+Vector3 normalizeVector(Vector3 v)
+{
+    float length = static_cast<float>(std::sqrt(static_cast<double>(squaredLength(v))));
     if (length == 0.0f || std::isnan(length)) {
         length = 1.0f;
     }

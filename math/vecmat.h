@@ -31,8 +31,13 @@ struct GlMatrix {
 // a x b, right-handed; y is formed as (-a.x)*b.z + a.z*b.x.
 Vector3 crossProduct(Vector3 a, Vector3 b);
 
-// v scaled to unit length; a zero or not-a-number length divides by 1, so the zero
-// vector stays zero and a vector with a NaN component comes back unchanged.
+// x² + y² + z², accumulated in float one component at a time (x first), as a hand
+// calculation with float storage would.
+float squaredLength(Vector3 v);
+
+// v scaled to unit length, by the square root of squaredLength(v); a zero or not-a-number
+// length divides by 1, so the zero vector stays zero and a vector with a NaN component comes
+// back unchanged.
 Vector3 normalizeVector(Vector3 v);
 
 // out = a * b (b applied first). The operands arrive by value, so out may name either

@@ -21,21 +21,11 @@ bool allFinite(const Matrix4& m)
     return true;
 }
 
-// The squared length of v summed in float, as normalizeVector sums it.
-float floatSquaredLength(Vector3 v)
-{
-    float sum = 0.0f;
-    sum = v.x * v.x + sum;
-    sum = v.y * v.y + sum;
-    sum = v.z * v.z + sum;
-    return sum;
-}
-
 // "too large for float: its squared length overflows" or "too small ...: ... underflows"
 // when v's squared length leaves the normal float range; empty otherwise.
 std::string outOfFloatRange(Vector3 v)
 {
-    const float squared = floatSquaredLength(v);
+    const float squared = squaredLength(v);
     if (!std::isfinite(squared)) return "too large for float: its squared length overflows";
     if (squared < FLT_MIN) return "too small for float: its squared length underflows";
     return "";
