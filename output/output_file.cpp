@@ -122,6 +122,25 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// Writes bytes through to what path names now: "" or the reason. A standard stream's own
+// file is written through its descriptor, at its place, after what the stream holds;
+// anything else is opened as it is (no O_CREAT).
+std::string writeThrough(const std::string& path, std::string_view bytes)
+{
+    struct stat info;
+    const int stream =
+        stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? standardStream(info) : -1;
+    if (stream >= 0) {
+        std::fflush(nullptr);
+        return writeAll(stream, bytes);
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return systemReason(errno);
+    std::string reason = writeAll(fd, bytes);
+    if (close(fd) != 0 && reason.empty()) reason = systemReason(errno);
+    return reason;
+}
+
 // Puts temporary at target without replacing anything there: "" or the reason.
 std::string placeNew(const std::string& temporary, const std::string& target)
 {
@@ -159,8 +178,7 @@ std::string prepareFile(const std::string& path, std::string_view bytes, Overwri
     if (found == Found::Refused) return reason;
     if (found == Found::Through) {
         pending.through = true;
-        pending.bytes.assign(bytes.data(), bytes.size());
-        return "";
+        return writeThrough(pending.target, bytes);
     }
     if (found == Found::Regular) {
         if (overwrite == Overwrite::Never) return systemReason(EEXIST);
@@ -193,22 +211,7 @@ std::string prepareFile(const std::string& path, std::string_view bytes, Overwri
 std::string commitFile(PendingFile& pending)
 {
     std::string reason;
-    if (pending.through) {
-        // A standard stream's own file is written through its descriptor, at its place,
-        // after what the stream holds; anything else is opened as it is (no O_CREAT).
-        struct stat info;
-        const int stream = stat(pending.target.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-                               ? standardStream(info) : -1;
-        if (stream >= 0) {
-            std::fflush(nullptr);
-            return writeAll(stream, pending.bytes);
-        }
-        const int fd = open(pending.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return systemReason(errno);
-        reason = writeAll(fd, pending.bytes);
-        if (close(fd) != 0 && reason.empty()) reason = systemReason(errno);
-        return reason;
-    }
+    if (pending.through) return "";  // written when prepared
     if (pending.temporary.empty()) return systemReason(EINVAL);
     if (pending.overwrite == Overwrite::Never) {
         reason = placeNew(pending.temporary, pending.target);

@@ -27,13 +27,13 @@ enum class Overwrite {
 };
 
 // A file written as far as its temporary, not yet in its place: several files can be made
-// ready and then all put in place, or all discarded.
+// ready and then all put in place, or all discarded. What is written through (a FIFO, a
+// device) cannot wait or be taken back: it is written when prepared.
 struct PendingFile {
     std::string path;       // as the user gave it, for messages
     std::string target;     // where the bytes go: path with its links followed
     std::string temporary;  // the written temporary; empty when written through
-    std::string bytes;      // kept for writing through, at commit
-    bool through = false;   // a FIFO or a character device
+    bool through = false;   // written through already, when prepared
     Overwrite overwrite = Overwrite::Replace;
 };
 
