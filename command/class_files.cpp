@@ -97,19 +97,9 @@ FileContents contentsOf(const std::string& path, bool listed)
     return file;
 }
 
-// At most this many errors are said for one run of files; the rest are counted.
-constexpr size_t MAX_ERRORS = 20;
-
 ClassOutcome refused(const std::vector<std::string>& errors)
 {
-    for (size_t e = 0; e < errors.size() && e < MAX_ERRORS; ++e) {
-        std::fprintf(stderr, "%s\n", errors[e].c_str());
-    }
-    if (errors.size() > MAX_ERRORS) {
-        const size_t more = errors.size() - MAX_ERRORS;
-        std::fprintf(stderr, "%s\n",
-                     formatText(P_("and %zu more", "and %zu more", more), more).c_str());
-    }
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return {EXIT_BAD_INPUT, ""};
 }
 
