@@ -1,6 +1,7 @@
 #include "roster.h"
 
 #include "exercise.h"
+#include "i18n.h"
 #include "quote.h"
 
 #include <unordered_map>
@@ -16,6 +17,9 @@ constexpr size_t MAX_ID_BYTES = 200;
 // The column of the ids, as the header names it.
 constexpr const char ID_COLUMN[] = "id";
 
+// The longest run of errors said for one roster; the rest are counted.
+constexpr size_t MAX_ERRORS = 20;
+
 std::string asciiLowered(std::string_view text)
 {
     std::string out(text);
@@ -25,27 +29,197 @@ std::string asciiLowered(std::string_view text)
     return out;
 }
 
-// Why id would not make a safe file name ID.view, or empty when it does.
+// The code point of the UTF-8 sequence at text[at], advancing at past it; -1 (and one byte)
+// for a byte that starts no well-formed sequence: overlong forms, surrogates and values
+// past U+10FFFF are not well-formed.
+long nextCodePoint(std::string_view text, size_t& at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    int length = 0;
+    long point = 0, least = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, point = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, point = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, point = lead & 0x07, least = 0x10000;
+    } else {
+        ++at;
+        return -1;
+    }
+    if (at + length > text.size()) {
+        ++at;
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return -1;
+        }
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        ++at;
+        return -1;
+    }
+    at += length;
+    return point;
+}
+
+bool wellFormedUtf8(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        if (nextCodePoint(text, at) < 0) return false;
+    }
+    return true;
+}
+
+// The small letter of a capital, for the scripts a class list is written in: Latin
+// (Latin-1 and Extended-A), Greek and Cyrillic; any other code point is its own. Simple
+// case folding, the same on every machine and in every locale.
+long smallLetter(long c)
+{
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;  // À..Þ, not ×
+    if (c == 0x130) return 'i';                             // İ
+    if (c == 0x178) return 0xFF;                            // Ÿ
+    // Latin Extended-A: capital and small side by side, the capital first; from U+0139 to
+    // U+0148 and from U+0179 to U+017E the capital is odd.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c % 2 == 0 ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+    if (c == 0x1E9E) return 0xDF;                                      // ẞ
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;        // Α..Ϋ
+    if (c == 0x386) return 0x3AC;                                      // Ά
+    if (c >= 0x388 && c <= 0x38A) return c + 37;                       // Έ Ή Ί
+    if (c == 0x38C) return 0x3CC;                                      // Ό
+    if (c == 0x38E || c == 0x38F) return c + 63;                       // Ύ Ώ
+    if (c == 0x3C2) return 0x3C3;                                      // final ς is σ
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                       // А..Я
+    if (c >= 0x400 && c <= 0x40F) return c + 80;                       // Ѐ..Џ
+    return c;
+}
+
+void appendUtf8(std::string& out, long c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Well-formed UTF-8 text with every letter small, so that "ZOË" and "zoë" are one id.
+std::string foldedCase(std::string_view text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) appendUtf8(out, smallLetter(nextCodePoint(text, at)));
+    return out;
+}
+
+// Whether name (before its first dot, in any letter case) is a device name on Windows,
+// where "con.view" or "lpt1.view" is no file at all.
+bool windowsDeviceName(const std::string& id)
+{
+    const std::string base = asciiLowered(id.substr(0, id.find('.')));
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// Why id would not make a safe file name ID.view on every system, or empty when it does.
 std::string idProblem(const std::string& id)
 {
-    if (id.empty()) return "the id is empty";
+    if (id.empty()) return _("the id is empty");
+    const std::string quoted = quotedText(id);
     if (id.size() > MAX_ID_BYTES) {
-        return "the id is longer than " + std::to_string(MAX_ID_BYTES) + " bytes";
+        return formatText(_("the id is longer than %zu bytes"), MAX_ID_BYTES);
     }
     // printableText escapes control bytes and whatever is not well-formed UTF-8.
     if (printableText(id) != id) {
-        return "the id " + quotedText(id) + " has a control character or is not UTF-8";
+        return formatText(_("the id %s has a control character or is not UTF-8"), quoted.c_str());
     }
     if (id.find('/') != std::string::npos || id.find('\\') != std::string::npos) {
-        return "the id " + quotedText(id) + " has a slash; it names a file";
+        return formatText(_("the id %s has a slash; it names a file"), quoted.c_str());
     }
     if (id == "." || id.find("..") != std::string::npos) {
-        return "the id " + quotedText(id) + " is \".\" or holds \"..\"; it names a file";
+        return formatText(_("the id %s is \".\" or holds \"..\"; it names a file"), quoted.c_str());
+    }
+    if (id.front() == '.') {
+        return formatText(_("the id %s begins with a dot, which hides a file"), quoted.c_str());
+    }
+    if (const size_t bad = id.find_first_of("<>:\"|?*"); bad != std::string::npos) {
+        return formatText(_("the id %s has the character %c, which Windows does not allow in a "
+                            "file name"),
+                          quoted.c_str(), id[bad]);
+    }
+    if (windowsDeviceName(id)) {
+        return formatText(_("the id %s is a device name on Windows, not a file name"),
+                          quoted.c_str());
     }
     if (id.front() == ' ' || id.back() == ' ') {
-        return "the id " + quotedText(id) + " begins or ends with a space";
+        return formatText(_("the id %s begins or ends with a space"), quoted.c_str());
+    }
+    if (id.back() == '.') {
+        return formatText(_("the id %s ends with a dot, which Windows drops from a file name"),
+                          quoted.c_str());
     }
     return "";
+}
+
+// The field separator a roster uses, from its header line: the most frequent of comma,
+// semicolon and tab outside quotes, a comma when none is there.
+char separatorOf(std::string_view text)
+{
+    size_t counts[3] = {0, 0, 0};
+    const char separators[3] = {',', ';', '\t'};
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == '\n' || c == '\r')) break;
+        for (int s = 0; s < 3; ++s) counts[s] += !quoted && c == separators[s];
+    }
+    int best = 0;
+    for (int s = 1; s < 3; ++s) {
+        if (counts[s] > counts[best]) best = s;
+    }
+    return separators[best];
+}
+
+// A header name as a person types it into a spreadsheet: without the spaces around it.
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool emptyRecord(const std::vector<std::string>& record)
+{
+    for (const std::string& field : record) {
+        if (!field.empty()) return false;
+    }
+    return true;
+}
+
+// Whether a spreadsheet would take the field for a formula, as it does for "=", "+", "-"
+// and "@" at its start (a tab or a carriage return there is read past).
+bool formulaLike(const std::string& field)
+{
+    return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
 }
 
 // FNV-1a's step for each byte of text.
@@ -61,7 +235,7 @@ uint32_t fnv1a(uint32_t hash, std::string_view text)
 
 }  // namespace
 
-CsvReading parseCsv(std::string_view text)
+CsvReading parseCsv(std::string_view text, char separator)
 {
     CsvReading reading;
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
@@ -86,7 +260,7 @@ CsvReading parseCsv(std::string_view text)
                 ++i;
                 while (true) {
                     if (i >= text.size()) {
-                        reading.error = std::to_string(opened) + ": a quoted field is not closed";
+                        reading.error = std::to_string(opened) + ": " + _("a quoted field is not closed");
                         return reading;
                     }
                     if (text[i] == '"') {
@@ -101,23 +275,23 @@ CsvReading parseCsv(std::string_view text)
                     if (text[i] == '\n') ++line;
                     field += text[i++];
                 }
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-                    reading.error = std::to_string(line) +
-                                    ": text after a quoted field's closing quote";
+                if (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
+                    reading.error = std::to_string(line) + ": " +
+                                    _("text after a quoted field's closing quote");
                     return reading;
                 }
             } else {
-                while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                while (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
                     if (text[i] == '"') {
-                        reading.error = std::to_string(line) +
-                                        ": a quote inside a field that does not start with one";
+                        reading.error = std::to_string(line) + ": " +
+                                        _("a quote inside a field that does not start with one");
                         return reading;
                     }
                     field += text[i++];
                 }
             }
             record.push_back(field);
-            if (i < text.size() && text[i] == ',') {
+            if (i < text.size() && text[i] == separator) {
                 ++i;
                 continue;
             }
@@ -126,7 +300,7 @@ CsvReading parseCsv(std::string_view text)
         // The record's end: CRLF, LF, or the end of the text.
         if (i < text.size() && text[i] == '\r') {
             if (i + 1 >= text.size() || text[i + 1] != '\n') {
-                reading.error = std::to_string(line) + ": a carriage return that ends no line";
+                reading.error = std::to_string(line) + ": " + _("a carriage return that ends no line");
                 return reading;
             }
             ++i;
@@ -145,7 +319,7 @@ std::string csvRecord(const std::vector<std::string>& fields)
 {
     std::string out;
     for (size_t f = 0; f < fields.size(); ++f) {
-        const std::string& field = fields[f];
+        const std::string field = formulaLike(fields[f]) ? "'" + fields[f] : fields[f];
         if (f > 0) out += ',';
         if (field.find_first_of(",\"\r\n") == std::string::npos) {
             out += field;
@@ -164,43 +338,77 @@ std::string csvRecord(const std::vector<std::string>& fields)
 RosterReading parseRoster(std::string_view text, const std::string& name)
 {
     RosterReading reading;
+    size_t unsaid = 0;  // errors past MAX_ERRORS
     auto error = [&](int line, const std::string& message) {
-        reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
+        if (reading.errors.size() < MAX_ERRORS) {
+            reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
+        } else {
+            ++unsaid;
+        }
     };
-    const CsvReading csv = parseCsv(text);
+    auto finished = [&]() -> RosterReading& {
+        if (unsaid > 0) {
+            reading.errors.push_back(
+                name + ": " + formatText(P_("and %zu more error", "and %zu more errors", unsaid), unsaid));
+        }
+        return reading;
+    };
+    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                             (text[0] == '\xFE' && text[1] == '\xFF'))) {
+        reading.errors.push_back(name + ": " + _("the roster is UTF-16 text; save it as CSV in UTF-8"));
+        return reading;
+    }
+    const CsvReading csv = parseCsv(text, separatorOf(text));
     if (!csv.error.empty()) {
         reading.errors.push_back(name + ":" + csv.error);
         return reading;
     }
-    if (csv.records.empty()) {
-        reading.errors.push_back(name + ": empty; a roster is CSV with a header naming a column \"id\"");
+    // Rows a spreadsheet leaves with every cell empty are no students.
+    std::vector<std::vector<std::string>> records;
+    std::vector<int> lines;
+    for (size_t r = 0; r < csv.records.size(); ++r) {
+        if (emptyRecord(csv.records[r])) continue;
+        records.push_back(csv.records[r]);
+        lines.push_back(csv.lines[r]);
+    }
+    if (records.empty()) {
+        reading.errors.push_back(
+            name + ": " + _("empty; a roster is CSV with a header naming a column \"id\""));
         return reading;
     }
+    for (size_t r = 0; r < records.size(); ++r) {
+        for (size_t c = 0; c < records[r].size(); ++c) {
+            if (!wellFormedUtf8(records[r][c])) {
+                error(lines[r], formatText(_("column %zu is not UTF-8; save the roster as CSV in "
+                                             "UTF-8"),
+                                           c + 1));
+            }
+        }
+    }
+    if (!reading.errors.empty()) return finished();
+
     Roster& roster = reading.roster;
-    roster.header = csv.records[0];
+    for (const std::string& column : records[0]) roster.header.push_back(trimmed(column));
     size_t idColumns = 0;
     for (size_t c = 0; c < roster.header.size(); ++c) {
-        if (roster.header[c] == ID_COLUMN) {
+        if (asciiLowered(roster.header[c]) == ID_COLUMN) {
             roster.idColumn = c;
             ++idColumns;
         }
     }
     if (idColumns != 1) {
-        const bool semicolons = csv.records[0].size() == 1 && csv.records[0][0].find(';') != std::string::npos;
-        error(csv.lines[0], idColumns == 0 && semicolons
-                                ? "the header names no column \"id\" (fields are apart by commas, "
-                                  "not semicolons)"
-                            : idColumns == 0 ? "the header names no column \"id\""
-                                             : "the header names the column \"id\" twice");
-        return reading;
+        error(lines[0], idColumns == 0 ? _("the header names no column \"id\"")
+                                       : _("the header names the column \"id\" twice"));
+        return finished();
     }
-    std::unordered_map<std::string, int> firstLine;  // lower-cased id -> its line
-    for (size_t r = 1; r < csv.records.size(); ++r) {
-        const std::vector<std::string>& record = csv.records[r];
-        const int line = csv.lines[r];
+    std::unordered_map<std::string, int> firstLine;  // the id, letter case folded -> its line
+    for (size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& record = records[r];
+        const int line = lines[r];
         if (record.size() != roster.header.size()) {
-            error(line, std::to_string(record.size()) + (record.size() == 1 ? " field" : " fields") +
-                            ", the header has " + std::to_string(roster.header.size()));
+            error(line, formatText(P_("%zu field, the header has %zu", "%zu fields, the header has %zu",
+                                      record.size()),
+                                   record.size(), roster.header.size()));
             continue;
         }
         const std::string& id = record[roster.idColumn];
@@ -208,20 +416,20 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
             error(line, problem);
             continue;
         }
-        const auto [earlier, added] = firstLine.emplace(asciiLowered(id), line);
+        const auto [earlier, added] = firstLine.emplace(foldedCase(id), line);
         if (!added) {
-            error(line, "the id " + quotedText(id) + " is already on line " +
-                            std::to_string(earlier->second) +
-                            " (ids apart only by letter case would share a file)");
+            error(line, formatText(_("the id %s is already on line %d (ids apart only by letter "
+                                     "case would share a file)"),
+                                   quotedText(id).c_str(), earlier->second));
             continue;
         }
         roster.students.push_back(record);
         roster.lines.push_back(line);
     }
     if (reading.errors.empty() && roster.students.empty()) {
-        reading.errors.push_back(name + ": no students, only the header");
+        reading.errors.push_back(name + ": " + _("no students, only the header"));
     }
-    return reading;
+    return finished();
 }
 
 uint32_t studentSeed(std::string_view course, std::string_view id, uint32_t attempt)

@@ -9,18 +9,21 @@
 #include <string_view>
 #include <vector>
 
-// CSV as RFC 4180 has it: records of fields apart by commas, a field in double quotes when
-// it holds a comma, a quote (written twice) or a line end. Lines end with CRLF or LF; a
-// UTF-8 byte-order mark at the start and blank lines are skipped.
+// CSV as RFC 4180 has it: records of fields apart by the separator (a comma, or the
+// semicolon or tab of other spreadsheets), a field in double quotes when it holds a
+// separator, a quote (written twice) or a line end. Lines end with CRLF or LF; a UTF-8
+// byte-order mark at the start and blank lines are skipped.
 struct CsvReading {
     std::vector<std::vector<std::string>> records;
     std::vector<int> lines;  // the line each record starts on
     std::string error;       // empty when the text reads, else "LINE: message"
 };
-CsvReading parseCsv(std::string_view text);
+CsvReading parseCsv(std::string_view text, char separator = ',');
 
-// One record as RFC 4180 writes it, ended by CRLF: each field quoted only when it holds a
-// comma, a double quote, CR or LF, its quotes doubled.
+// One record of a grade sheet as RFC 4180 writes it, ended by CRLF: a field that a
+// spreadsheet would take for a formula (it starts with =, +, -, @, a tab or a carriage
+// return) gets a leading ', then each field is quoted only when it holds a comma, a double
+// quote, CR or LF, its quotes doubled.
 std::string csvRecord(const std::vector<std::string>& fields);
 
 // A roster as read: the header, the column that holds the ids, and one record per student
@@ -36,11 +39,16 @@ struct RosterReading {
     std::vector<std::string> errors;  // "NAME:LINE: message" or "NAME: message"
 };
 
-// Reads a roster: CSV with a header naming a column "id". Every id must make a safe file
-// name, ID.view: not empty, at most 200 bytes of well-formed UTF-8, no slash or backslash,
-// no "..", not ".", no control character, no space at either end, and no two ids alike
-// (letter case aside, as some disks do not tell "Ana" from "ana"). name is what messages
-// call the file.
+// Reads a roster as spreadsheets and learning systems export it: CSV apart by commas,
+// semicolons or tabs (the header line's most frequent), every field UTF-8 (UTF-16 is
+// named as such), a header naming a column "id" in any letter case with spaces around,
+// rows with every field empty skipped. Every id must make a file name ID.view safe on
+// every system: not empty, at most 200 bytes of well-formed UTF-8, no slash or backslash,
+// no "..", no dot first or last, no control character, none of < > : " | ? *, no space
+// at either end, not a Windows device name (con, prn, aux, nul, com1-com9, lpt1-lpt9,
+// with any extension), and no two ids alike letter case aside, for every Latin, Greek or
+// Cyrillic letter ("Zoë" and "ZOË"), as some disks do not tell them apart. At most 20
+// errors are said, then "NAME: and N more errors". name is what messages call the file.
 RosterReading parseRoster(std::string_view text, const std::string& name);
 
 // The student's exercise seed: FNV-1a, 32 bits (offset basis 2166136261, prime 16777619),

@@ -1,12 +1,13 @@
 #include "class_files.h"
 
 #include "grading.h"
+#include "i18n.h"
+#include "output_file.h"
 #include "quote.h"
 #include "roster.h"
 #include "viewfile.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -37,39 +39,45 @@ std::string joined(const std::string& dir, const std::string& name)
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-bool endsWith(const std::string& text, const std::string& suffix)
+// Whether name ends in suffix after at least one byte; with anyCase, ASCII letter case aside.
+bool endsWith(const std::string& name, const std::string& suffix, bool anyCase = false)
 {
-    return text.size() > suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (name.size() <= suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        const char a = name[name.size() - suffix.size() + i], b = suffix[i];
+        if (a != b && !(anyCase && a >= 'A' && a <= 'Z' && a - 'A' + 'a' == b)) return false;
+    }
+    return true;
 }
 
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
+// One entry of a folder: its name and whether it is a regular file (or a link to one).
+struct Entry {
+    std::string name;
+    bool regular;
+};
 
-// The names in dir of regular files (or links to them) ending in suffix, not hidden, with
-// the suffix cut off, sorted byte by byte; false with the reason in error otherwise.
-bool namesIn(const std::string& dir, const std::string& suffix, std::vector<std::string>& names,
-             std::string& error)
+// Every entry of dir but "." and "..", sorted byte by byte; false with the reason otherwise.
+bool entriesOf(const std::string& dir, std::vector<Entry>& entries, std::string& error)
 {
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) {
-        error = printableText(dir) + ": " + systemError("cannot open the folder");
+        error = formatText(_("%s: cannot open the folder: %s"), printableText(dir).c_str(),
+                           std::strerror(errno));
         return false;
     }
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name[0] == '.' || !endsWith(name, suffix)) continue;
+        if (name == "." || name == "..") continue;
         // The listing says what most entries are; a link or an unknown one is looked up.
         struct stat info;
         const bool regular = entry->d_type == DT_REG ||
                              ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
                               stat(joined(dir, name).c_str(), &info) == 0 && S_ISREG(info.st_mode));
-        if (regular) names.push_back(name.substr(0, name.size() - suffix.size()));
+        entries.push_back({name, regular});
     }
     closedir(listing);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return true;
 }
 
@@ -87,64 +95,6 @@ FileContents contentsOf(const std::string& path, bool listed)
         file.error = error;
     }
     return file;
-}
-
-// Writes text to a new file at path whole: false with the reason, and no file, otherwise.
-// Messages call the file shown: the name it is written for.
-bool writeNewFile(const std::string& path, const std::string& text, const std::string& shown,
-                  std::string& error)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-        error = printableText(shown) + ": " + systemError("cannot create");
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool whole = done == text.size();
-    if (!whole) error = printableText(shown) + ": " + systemError("cannot write");
-    if (close(fd) != 0 && whole) {
-        error = printableText(shown) + ": " + systemError("cannot write");
-        unlink(path.c_str());
-        return false;
-    }
-    if (!whole) unlink(path.c_str());
-    return whole;
-}
-
-// Where a file is first written before it takes its name: beside it, hidden.
-std::string temporaryBeside(const std::string& dir, const std::string& name)
-{
-    return joined(dir, "." + name + "." + std::to_string(getpid()) + ".tmp");
-}
-
-// Writes every file (name -> text) into dir, each whole, all or none: each first to a
-// hidden temporary beside it, then all renamed; on any failure the temporaries go.
-bool writeAllOrNone(const std::string& dir, const std::vector<std::string>& names,
-                    const std::vector<std::string>& texts, std::string& error)
-{
-    std::vector<std::string> written;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string temporary = temporaryBeside(dir, names[i]);
-        if (!writeNewFile(temporary, texts[i], joined(dir, names[i]), error)) {
-            for (const std::string& t : written) unlink(t.c_str());
-            return false;
-        }
-        written.push_back(temporary);
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (rename(written[i].c_str(), joined(dir, names[i]).c_str()) != 0) {
-            error = printableText(joined(dir, names[i])) + ": " + systemError("cannot write");
-            for (size_t j = i; j < names.size(); ++j) unlink(written[j].c_str());
-            return false;
-        }
-    }
-    return true;
 }
 
 ClassOutcome refused(const std::vector<std::string>& errors)
@@ -167,6 +117,57 @@ const char* kindName(ProjectionKind kind)
     return kind == PROJ_PARALLEL ? "1" : kind == PROJ_PERSPECTIVE ? "2" : "3";
 }
 
+// Makes dir and every missing folder above it, each added to made (outermost first);
+// "" or the sentence that says why not. option names the option in the message.
+std::string makeFolders(const std::string& option, const std::string& dir,
+                        std::vector<std::string>& made)
+{
+    for (size_t at = 1; at <= dir.size(); ++at) {
+        if (at < dir.size() && dir[at] != '/') continue;
+        const std::string prefix = dir.substr(0, at);
+        struct stat info;
+        if (stat(prefix.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) continue;
+            return formatText(_("%s: %s is not a folder"), option.c_str(),
+                              printableText(prefix).c_str());
+        }
+        if (mkdir(prefix.c_str(), 0777) != 0) {
+            return formatText(_("%s: cannot make the folder %s: %s"), option.c_str(),
+                              printableText(prefix).c_str(), std::strerror(errno));
+        }
+        made.push_back(prefix);
+    }
+    return "";
+}
+
+// The folders made for a run that wrote nothing, removed innermost first.
+void removeFolders(const std::vector<std::string>& made)
+{
+    for (auto f = made.rbegin(); f != made.rend(); ++f) rmdir(f->c_str());
+}
+
+// Whether path is a regular file (through its links) holding exactly text.
+bool holdsExactly(const std::string& path, const std::string& text)
+{
+    std::string held, error;
+    return readTextFile(path, held, error) && held == text;
+}
+
+// A file of an exercise set: where it goes and what it holds.
+struct SetFile {
+    std::string path;
+    std::string text;
+};
+
+// The exercise's answer key: its reports, exactly as view-steps prints them for the file.
+std::string answerKey(const std::string& exercise)
+{
+    const ViewReading reading = parseViewText(exercise, "exercise");
+    ViewNormalization n;
+    buildNormalization(reading.settings.view, reading.settings.kind, reading.settings.method, n);
+    return viewNormalizationText(n);
+}
+
 }  // namespace
 
 ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
@@ -176,52 +177,126 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     const Roster& roster = reading.roster;
     const std::vector<std::string> texts =
         rosterExercises(roster, request.course, request.kind, request.method);
-    std::vector<std::string> names;
-    for (const std::vector<std::string>& student : roster.students) {
-        names.push_back(student[roster.idColumn] + VIEW_SUFFIX);
+    const std::string out = folder(request.out), keys = folder(request.keys);
+    std::vector<SetFile> files;
+    for (size_t s = 0; s < roster.students.size(); ++s) {
+        const std::string& id = roster.students[s][roster.idColumn];
+        files.push_back({joined(out, id + VIEW_SUFFIX), texts[s]});
+        if (!request.keys.empty()) {
+            files.push_back({joined(keys, id + ANSWERS_SUFFIX), answerKey(texts[s])});
+        }
     }
 
-    const std::string dir = folder(request.out);
-    struct stat info;
-    const bool existed = stat(dir.c_str(), &info) == 0;
-    if (existed && !S_ISDIR(info.st_mode)) {
-        return refused({"--out: " + printableText(dir) + " is not a folder"});
-    }
-    if (existed && !request.force) {
-        std::vector<std::string> errors;
-        for (const std::string& name : names) {
-            if (lstat(joined(dir, name).c_str(), &info) == 0) {
-                errors.push_back(printableText(joined(dir, name)) +
-                                 ": already there; --force overwrites it");
+    // Files already there: the same contents are left alone; other contents only with force.
+    std::vector<std::string> errors;
+    std::vector<const SetFile*> toWrite;
+    size_t unchanged = 0;
+    for (const SetFile& file : files) {
+        struct stat info;
+        if (stat(file.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (holdsExactly(file.path, file.text)) {
+                ++unchanged;
+                continue;
+            }
+            if (!request.force) {
+                errors.push_back(formatText(_("%s: already there with other contents; --force "
+                                              "replaces it"),
+                                            printableText(file.path).c_str()));
+                continue;
             }
         }
-        if (!errors.empty()) return refused(errors);
+        toWrite.push_back(&file);
     }
-    if (!existed && mkdir(dir.c_str(), 0777) != 0) {
-        return refused({"--out: " + printableText(dir) + ": " + systemError("cannot make the folder")});
-    }
-    std::string error;
-    if (!writeAllOrNone(dir, names, texts, error)) {
-        if (!existed) rmdir(dir.c_str());
+    if (!errors.empty()) return refused(errors);
+
+    std::vector<std::string> made;
+    std::string error = makeFolders("--out", out, made);
+    if (error.empty() && !request.keys.empty()) error = makeFolders("--keys", keys, made);
+    if (!error.empty()) {
+        removeFolders(made);
         return refused({error});
     }
+    // Every file first written beside its place, then all put in place, or none.
+    const Overwrite overwrite = request.force ? Overwrite::Replace : Overwrite::Never;
+    std::vector<PendingFile> pending(toWrite.size());
+    auto abandon = [&](size_t prepared) {
+        for (size_t p = 0; p < prepared; ++p) discardFile(pending[p]);
+        removeFolders(made);
+    };
+    for (size_t f = 0; f < toWrite.size(); ++f) {
+        const std::string reason = prepareFile(toWrite[f]->path, toWrite[f]->text, overwrite, pending[f]);
+        if (!reason.empty()) {
+            abandon(f);
+            return refused({cannotWriteText(toWrite[f]->path, reason)});
+        }
+    }
+
+    const size_t exercises = roster.students.size();
     const std::string methodName =
         request.method == NormalizationMethod::Textbook ? "textbook" : "documented";
-    return {EXIT_DONE, std::to_string(names.size()) +
-                           (names.size() == 1 ? " exercise" : " exercises") + " written to " +
-                           printableText(dir) + "/, one ID.view per student (kind " +
-                           kindName(request.kind) + ", " + methodName + " method)\n"};
+    std::string said = formatText(P_("%zu exercise written to %s/, one ID.view per student (kind "
+                                     "%s, %s method)",
+                                     "%zu exercises written to %s/, one ID.view per student (kind "
+                                     "%s, %s method)",
+                                     exercises),
+                                  exercises, printableText(out).c_str(), kindName(request.kind),
+                                  methodName.c_str()) + "\n";
+    if (!request.keys.empty()) {
+        said += formatText(P_("%zu answer key written to %s/, one ID.txt per student",
+                              "%zu answer keys written to %s/, one ID.txt per student", exercises),
+                           exercises, printableText(keys).c_str()) + "\n";
+    }
+    if (unchanged > 0) {
+        said += formatText(P_("%zu of them was already there with the same contents, left as it was",
+                              "%zu of them were already there with the same contents, left as they were",
+                              unchanged),
+                           unchanged) + "\n";
+    }
+    if (request.announce && !request.announce(said)) {
+        abandon(pending.size());
+        return {EXIT_BAD_INPUT, ""};
+    }
+    for (size_t f = 0; f < pending.size(); ++f) {
+        const std::string reason = commitFile(pending[f]);
+        if (!reason.empty()) {
+            for (size_t p = f + 1; p < pending.size(); ++p) discardFile(pending[p]);
+            return refused({cannotWriteText(pending[f].path, reason)});
+        }
+    }
+    return {EXIT_DONE, ""};
 }
 
 ClassOutcome gradeClass(const GradeRequest& request)
 {
     const std::string exercises = folder(request.exercises), answers = folder(request.answers);
-    std::vector<std::string> viewIds, answerIds;
+    std::vector<Entry> viewEntries, answerEntries;
     std::string error;
-    if (!namesIn(exercises, VIEW_SUFFIX, viewIds, error) ||
-        !namesIn(answers, ANSWERS_SUFFIX, answerIds, error)) {
+    if (!entriesOf(exercises, viewEntries, error) || !entriesOf(answers, answerEntries, error)) {
         return refused({error});
     }
+    std::vector<std::string> viewIds;
+    for (const Entry& e : viewEntries) {
+        if (e.regular && e.name[0] != '.' && endsWith(e.name, VIEW_SUFFIX)) {
+            viewIds.push_back(e.name.substr(0, e.name.size() - std::strlen(VIEW_SUFFIX)));
+        }
+    }
+    const std::set<std::string> students(viewIds.begin(), viewIds.end());
+
+    // The answers: ID.txt in any letter case, ID.txt itself first when both are there;
+    // every other entry grades no student and is said so.
+    std::map<std::string, std::string> answerFiles;  // id -> the file's name
+    std::vector<std::string> notGraded;
+    for (const bool exactFirst : {true, false}) {
+        for (const Entry& e : answerEntries) {
+            if (!e.regular || e.name[0] == '.' || !endsWith(e.name, ANSWERS_SUFFIX, true)) continue;
+            if (endsWith(e.name, ANSWERS_SUFFIX) != exactFirst) continue;
+            const std::string id = e.name.substr(0, e.name.size() - std::strlen(ANSWERS_SUFFIX));
+            if (students.count(id) == 0) continue;
+            answerFiles.emplace(id, e.name);
+        }
+    }
+    std::set<std::string> used;
+    for (const auto& [id, name] : answerFiles) used.insert(name);
 
     // The students: the roster's, in its order, or the exercises', sorted by id.
     std::vector<StudentGrade> grades;
@@ -245,13 +320,14 @@ ClassOutcome gradeClass(const GradeRequest& request)
         }
         for (const std::string& id : viewIds) {
             if (onRoster.count(id) == 0) {
-                notes.push_back(printableText(joined(exercises, id + VIEW_SUFFIX)) +
-                                ": not on the roster");
+                notes.push_back(formatText(_("%s: not on the roster"),
+                                           printableText(joined(exercises, id + VIEW_SUFFIX)).c_str()));
             }
         }
     } else {
         if (viewIds.empty()) {
-            return refused({printableText(exercises) + ": no exercises (ID.view) in it"});
+            return refused({formatText(_("%s: no exercises (ID.view) in it"),
+                                       printableText(exercises).c_str())});
         }
         for (const std::string& id : viewIds) {
             StudentGrade grade;
@@ -259,26 +335,34 @@ ClassOutcome gradeClass(const GradeRequest& request)
             grades.push_back(grade);
         }
     }
-    const std::set<std::string> students(viewIds.begin(), viewIds.end());
-    const std::set<std::string> answered(answerIds.begin(), answerIds.end());
-    for (const std::string& id : answerIds) {
-        if (students.count(id) == 0) {
-            notes.push_back(printableText(joined(answers, id + ANSWERS_SUFFIX)) +
-                            ": no exercise " + printableText(id + VIEW_SUFFIX));
+    for (const Entry& e : answerEntries) {
+        if (used.count(e.name) != 0) continue;
+        const std::string shown = printableText(joined(answers, e.name));
+        const bool answersName = e.regular && e.name[0] != '.' && endsWith(e.name, ANSWERS_SUFFIX, true);
+        const std::string id = e.name.substr(0, e.name.size() - std::strlen(ANSWERS_SUFFIX));
+        if (!answersName) {
+            notes.push_back(formatText(_("%s: not an answers file (ID.txt)"), shown.c_str()));
+        } else if (answerFiles.count(id) != 0) {
+            notes.push_back(formatText(_("%s: %s is graded for the same student"), shown.c_str(),
+                                       printableText(answerFiles.at(id)).c_str()));
+        } else {
+            notes.push_back(formatText(_("%s: no exercise %s"), shown.c_str(),
+                                       printableText(id + VIEW_SUFFIX).c_str()));
         }
     }
 
     int status = EXIT_DONE;
     const std::string shownExercises = printableText(exercises), shownAnswers = printableText(answers);
     for (StudentGrade& grade : grades) {
-        const std::string viewPath = joined(exercises, grade.id + VIEW_SUFFIX);
-        const std::string answersPath = joined(answers, grade.id + ANSWERS_SUFFIX);
+        const auto answered = answerFiles.find(grade.id);
+        const std::string answersName =
+            answered != answerFiles.end() ? answered->second : grade.id + ANSWERS_SUFFIX;
         const std::string shownId = printableText(grade.id);
         StudentGrade graded = gradeStudent(
-            grade.id, contentsOf(viewPath, students.count(grade.id) != 0),
+            grade.id, contentsOf(joined(exercises, grade.id + VIEW_SUFFIX), students.count(grade.id) != 0),
             joined(shownExercises, shownId + VIEW_SUFFIX),
-            contentsOf(answersPath, answered.count(grade.id) != 0),
-            joined(shownAnswers, shownId + ANSWERS_SUFFIX), request.rule);
+            contentsOf(joined(answers, answersName), answered != answerFiles.end()),
+            joined(shownAnswers, printableText(answersName)), request.rule);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
         if (grade.unreadable) status = EXIT_UNREADABLE;
@@ -287,19 +371,8 @@ ClassOutcome gradeClass(const GradeRequest& request)
     const std::string summary = gradeSummary(grades, notes);
     if (request.summary.empty()) {
         std::fputs(summary.c_str(), stderr);
-    } else {
-        // Written whole beside its final name, then renamed over it.
-        const std::string path = request.summary;
-        const size_t slash = path.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        const std::string temporary = temporaryBeside(dir, name);
-        if (!writeNewFile(temporary, summary, path, error)) return refused({"--summary: " + error});
-        if (rename(temporary.c_str(), path.c_str()) != 0) {
-            const std::string why = systemError("cannot write");
-            unlink(temporary.c_str());
-            return refused({"--summary: " + printableText(path) + ": " + why});
-        }
+    } else if (const std::string reason = writeWholeFile(request.summary, summary); !reason.empty()) {
+        return refused({"--summary: " + cannotWriteText(request.summary, reason)});
     }
     return {status, gradeSheetCsv(rosterHeader, grades)};
 }

@@ -6,6 +6,7 @@
 #include "check.h"
 #include "viewing.h"
 
+#include <functional>
 #include <string>
 
 // What a class mode leaves: its exit status and what goes to standard output.
@@ -14,19 +15,25 @@ struct ClassOutcome {
     std::string out;
 };
 
-// --exercise-set ROSTER --out DIR [--kind] [--method] [--course TEXT] [--force].
+// --exercise-set ROSTER --out DIR [--keys DIR] [--kind] [--method] [--course TEXT] [--force].
 struct ExerciseSetRequest {
     std::string roster;  // the roster's path
-    std::string out;     // the folder; made when missing
+    std::string out;     // the folder; made, with every missing folder above it
+    std::string keys;    // the answer keys' folder, likewise; empty: no keys
     std::string course;
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     NormalizationMethod method = NormalizationMethod::Documented;
-    bool force = false;  // overwrite existing DIR/ID.view
+    bool force = false;  // replace existing files whose contents differ
+    // Says what is about to be put in place, on standard output; false when that output
+    // failed, and then no file is put in place.
+    std::function<bool(const std::string&)> announce;
 };
 
-// Writes DIR/ID.view for every student of the roster, each whole: all of them, or none after
-// a refused roster, an existing file without force, or a failed write (said on stderr, exit
-// 2). On success, status 0 and one line for stdout saying what was written.
+// Writes DIR/ID.view for every student of the roster, and with keys KEYS/ID.txt, the
+// exercise's reports as --check reads them: all of them, or none after a refused roster,
+// an existing file with other contents without force, a failed write or a failed
+// announcement (said on stderr, exit 2). Files already there with the same contents are
+// left as they are. On success, status 0, the announcement made.
 ClassOutcome writeExerciseSet(const ExerciseSetRequest& request);
 
 // --grade DIR --answers ANSWERS [--decimals N | --tolerance T] [--roster FILE] [--summary FILE].
@@ -39,7 +46,8 @@ struct GradeRequest {
 };
 
 // Grades every student in one pass: the grade sheet (CSV) for stdout, the summary on stderr
-// or into the summary file. Status 0 when every file was read, 1 when some student's file
+// or into the summary file. An answers file is ID.txt in any letter case (ID.TXT); every
+// entry of the answers folder that grades no student is named under "Not graded". Status 0 when every file was read, 1 when some student's file
 // could not be (that student "unreadable"), 2 for a folder or roster that cannot be read or
 // a summary that cannot be written (nothing for stdout then).
 ClassOutcome gradeClass(const GradeRequest& request);

@@ -7,6 +7,7 @@
 #include "exercise.h"
 #include "explain.h"
 #include "formats.h"
+#include "i18n.h"
 #include "modules.h"
 #include "option_table.h"
 #include "quote.h"
@@ -15,6 +16,9 @@
 #include "viewfile.h"
 
 #include <CLI/CLI.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -84,6 +88,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
     {"--decimals",     0,        CHECK | GRADE,            nullptr},
     {"--out",          0,        EXERCISE_SET,             nullptr},
+    {"--keys",         0,        EXERCISE_SET,             nullptr},
     {"--course",       0,        EXERCISE_SET,             nullptr},
     {"--force",        0,        EXERCISE_SET,             nullptr},
     {"--answers",      0,        GRADE,                    nullptr},
@@ -108,6 +113,7 @@ struct Options {
     std::string paper;  // a PDF sheet's paper, when given
     std::string exerciseSet;  // the roster
     std::string out;          // the exercises' folder
+    std::string keys;         // the answer keys' folder, when given
     std::string course;
     bool force = false;
     std::string grade;    // the exercises' folder
@@ -291,12 +297,14 @@ int finishClass(const ClassOutcome& outcome)
     return finishOutput(outcome.status);
 }
 
-// --exercise-set ROSTER --out DIR: an exercise file per student.
+// --exercise-set ROSTER --out DIR [--keys DIR]: an exercise file per student, and a key.
 int runExerciseSet(const Options& o)
 {
     ExerciseSetRequest request;
     std::vector<std::string> errors;
-    if (o.out.empty()) errors.push_back("--exercise-set: needs --out DIR, the folder for the exercises");
+    if (o.out.empty()) {
+        errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
+    }
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
     if (!errors.empty()) {
@@ -305,8 +313,18 @@ int runExerciseSet(const Options& o)
     }
     request.roster = o.exerciseSet;
     request.out = o.out;
+    request.keys = o.keys;
     request.course = o.course;
     request.force = o.force;
+    // The files are put in place only once standard output has taken what it says.
+    request.announce = [](const std::string& text) {
+        writeOut(text);
+        if (std::fflush(stdout) != 0 && !outputFailed) {
+            outputFailed = true;
+            outputErrno = errno;
+        }
+        return !outputFailed && !std::ferror(stdout);
+    };
     return finishClass(writeExerciseSet(request));
 }
 
@@ -506,10 +524,25 @@ std::string parseErrorText(const std::string& what)
     return shown.size() <= LONGEST ? shown : shown.substr(0, LONGEST) + "...";
 }
 
+// A standard stream closed by the shell (>&-) is held by /dev/null opened for reading, so
+// that no file the run opens takes its number, and a write to it fails as it should.
+void holdClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    holdClosedStandardStreams();
     CLI::App app{"Prints the step matrices of the normalizing transformation for a view, from a "
                  "view file or the flags; with no file, house-viewer's built-in view.",
                  "view-steps"};
@@ -569,14 +602,21 @@ int main(int argc, char** argv)
                    "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
                    "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)")
         ->type_name("ROSTER");
-    app.add_option("--out", o.out, "the folder --exercise-set writes into, made if missing "
-                                   "(e.g. --out exercises)")
+    app.add_option("--out", o.out, _("the folder --exercise-set writes into, made with every "
+                                     "missing folder above it (e.g. --out exercises)"))
         ->type_name("DIR");
     app.add_option("--course", o.course,
                    "text that makes another course's exercises differ from this one's, default "
                    "none (e.g. --course \"Graphics 2026\")")
         ->type_name("TEXT");
-    app.add_flag("--force", o.force, "let --exercise-set overwrite existing DIR/ID.view files");
+    app.add_option("--keys", o.keys,
+                   _("the folder where --exercise-set writes each student's answer key, "
+                     "KEYS/ID.txt: the exercise's reports, as --check reads them; made if "
+                     "missing (e.g. --keys keys)"))
+        ->type_name("KEYS");
+    app.add_flag("--force", o.force,
+                 _("let --exercise-set replace existing files whose contents differ; without "
+                   "it, files with the same contents are left alone and missing ones added"));
     app.add_option("--grade", o.grade,
                    "grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
                    "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
@@ -590,8 +630,8 @@ int main(int argc, char** argv)
                    "the roster for --grade: its students in its order, its other columns in the "
                    "sheet (e.g. --roster roster.csv)")
         ->type_name("FILE");
-    app.add_option("--summary", o.summary, "write --grade's summary into FILE instead of stderr "
-                                           "(e.g. --summary summary.txt)")
+    app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
+                                             "(e.g. --summary summary.txt)"))
         ->type_name("FILE");
     app.add_option("--decimals", o.decimals,
                    "the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "

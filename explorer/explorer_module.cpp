@@ -9,6 +9,7 @@
 #include "explorer_panes.h"
 #include "explorer_state.h"
 #include "modules.h"
+#include "output_file.h"
 
 #define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports
 #include <GL/freeglut.h>
@@ -78,32 +79,6 @@ std::string exploredPath(const std::string& name, const char* extension)
     return stem + "-explored" + extension;
 }
 
-// Writes text to path whole or not at all: into a new file beside it, then renamed over
-// it; "" or why not.
-std::string writeWhole(const std::string& path, const std::string& text)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return std::strerror(errno);
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    std::string error = written == text.size() ? "" : std::strerror(errno == 0 ? EIO : errno);
-    const mode_t mask = umask(0);  // read, then put back: the file gets the usual mode
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 && error.empty()) error = std::strerror(errno);
-    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-    }
-    if (!error.empty()) unlink(temporary.c_str());
-    return error;
-}
-
 // Says in the band and on stderr what became of a file.
 void reportFile(Explorer& e, const std::string& path, const std::string& error)
 {
@@ -123,7 +98,7 @@ void writeView(Explorer& e)
     const std::string path = exploredPath(e.name, ".view");
     const std::string text = viewFileText(e.state.view, e.state.kind, e.state.method,
                                           "view-steps explorer: " + e.name + ", as explored");
-    reportFile(e, path, writeWhole(path, text));
+    reportFile(e, path, writeWholeFile(path, text));
 }
 
 // p: the sheet of stages as NAME-explored.png in the working folder, by the sheet module.

@@ -1,15 +1,14 @@
 // The --stages sheet drawn with Cairo: one drawing for PNG, SVG and PDF. Loaded only when
 // asked for, so the text path never loads Cairo.
+#include "i18n.h"
 #include "modules.h"
+#include "output_file.h"
 #include "sheet_layout.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -148,25 +147,10 @@ void drawRows(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& drawing
     }
 }
 
-// Where Cairo's stream goes: the temporary file, with the first write error kept.
-struct Sink {
-    int fd;
-    int error;
-};
-
-cairo_status_t writeToSink(void* closure, const unsigned char* data, unsigned int length)
+// Where Cairo's stream goes: the whole file in memory, written once it is complete.
+cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length)
 {
-    Sink* sink = static_cast<Sink*>(closure);
-    while (length > 0) {
-        const ssize_t n = write(sink->fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            sink->error = errno;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        data += n;
-        length -= static_cast<unsigned int>(n);
-    }
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -213,16 +197,8 @@ int drawSheetFile(SheetRequest* request)
     const SheetLayout layout =
         layoutSheet(drawing, request->width, printed ? PAPER_MIN_TEXT / points : SCREEN_MIN_TEXT);
 
-    // Written whole or not at all: into a temporary file beside the target, renamed over
-    // it only once everything is on disk.
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temporary = folder + "/.view-steps-sheet-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return fail(request, "cannot write in " + folder + ": " + std::strerror(errno));
-    }
-    Sink sink{fd, 0};
+    // Drawn into memory, then written whole or not at all by the one file writer.
+    std::string bytes;
     const double width = layout.width, height = std::ceil(layout.height);
     cairo_surface_t* surface = nullptr;
     switch (format) {
@@ -231,11 +207,11 @@ int drawSheetFile(SheetRequest* request)
                                              static_cast<int>(height));
         break;
     case SheetFormat::Svg:
-        surface = cairo_svg_surface_create_for_stream(writeToSink, &sink, width, height);
+        surface = cairo_svg_surface_create_for_stream(appendToBytes, &bytes, width, height);
         break;
     case SheetFormat::Pdf:
     case SheetFormat::Unknown:
-        surface = cairo_pdf_surface_create_for_stream(writeToSink, &sink, paper->width,
+        surface = cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, paper->width,
                                                       paper->height);
         break;
     }
@@ -268,34 +244,18 @@ int drawSheetFile(SheetRequest* request)
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (format == SheetFormat::Png && status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_write_to_png_stream(surface, writeToSink, &sink);
+        status = cairo_surface_write_to_png_stream(surface, appendToBytes, &bytes);
     }
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
 
-    std::string error;
-    if (sink.error != 0) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(sink.error);
-    } else if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot draw ") + path + ": " + cairo_status_to_string(status);
-    } else if (fsync(fd) != 0) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    } else {
-        // mkstemp makes the file private; a sheet is as readable as any file the user makes.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return fail(request, formatText(_("cannot draw %s: %s"), path.c_str(),
+                                        cairo_status_to_string(status)));
     }
-    if (close(fd) != 0 && error.empty()) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    }
-    if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    }
-    if (!error.empty()) {
-        unlink(temporary.c_str());
-        return fail(request, error);
+    if (const std::string reason = writeWholeFile(path, bytes); !reason.empty()) {
+        return fail(request, cannotWriteText(path, reason));
     }
     return 0;
 }

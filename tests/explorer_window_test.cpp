@@ -170,7 +170,7 @@ TEST(Explorer, AFileThatCannotBeWrittenLeavesNothingBehind)
     ASSERT_EQ(explorer.start({}, "built-in"), "");
     ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
     explorer.press("wk");
-    ASSERT_TRUE(explorer.stderrBecomes("cannot write built-in-explored.view: Is a directory\nkind = 1\n"));
+    ASSERT_TRUE(explorer.stderrBecomes("cannot write built-in-explored.view: it is a folder\nkind = 1\n"));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(explorer.folder.path())) {
         left.push_back(entry.path().filename().string());

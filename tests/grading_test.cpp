@@ -148,12 +148,12 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
         {"id,name\n,Nobody\n", "R:2: the id is empty\n"},
         {"id,name\n\"a\nb\",Break\n", "R:2: the id \"a\\x0ab\" has a control character or is not UTF-8\n"},
         {"id,name\nana,Ana\n\"Pérez, \"\"B\"\"\",\"two\nlines\"\nana,Again\n",
+         "R:3: the id \"Pérez, \"B\"\" has the character \", which Windows does not allow in a file name\n"
          "R:5: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
         {"id,name\nAna,Ana\nana,Also\n",
          "R:3: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
         {"name,mail\nAna,a@x\n", "R:1: the header names no column \"id\"\n"},
-        {"id;name\nana;Ana\n",
-         "R:1: the header names no column \"id\" (fields are apart by commas, not semicolons)\n"},
+        {"name;mail\nAna;a@x\n", "R:1: the header names no column \"id\"\n"},
         {"id,name\nana\n", "R:2: 1 field, the header has 2\n"},
         {"id,name\nana,\"Ana\n", "R:2: a quoted field is not closed\n"},
         {"", "R: empty; a roster is CSV with a header naming a column \"id\"\n"},
@@ -164,8 +164,11 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
         const std::string out = dir + "/out" + std::to_string(n++);
         writeFile(roster, c.roster);
         CommandResult r = viewSteps({"--exercise-set", roster, "--out", out});
-        std::string expected = c.err;
-        expected.replace(0, 1, roster);
+        // Every line starts with R, the roster's name.
+        std::string expected;
+        for (size_t at = 0; at < c.err.size(); at = c.err.find('\n', at) + 1) {
+            expected += roster + c.err.substr(at + 1, c.err.find('\n', at) - at);
+        }
         EXPECT_EQ(r.exitStatus, 2) << c.roster;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, expected);
@@ -179,7 +182,7 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
     writeFile(out + "/bo-42.view", "# by hand\n");
     CommandResult r = viewSteps({"--exercise-set", roster, "--out", out});
     EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_EQ(r.err, out + "/bo-42.view: already there; --force overwrites it\n");
+    EXPECT_EQ(r.err, out + "/bo-42.view: already there with other contents; --force replaces it\n");
     EXPECT_EQ(filesIn(out), std::set<std::string>{"bo-42.view"});
     EXPECT_EQ(fileText(out + "/bo-42.view"), "# by hand\n");
     r = viewSteps({"--exercise-set", roster, "--out", out, "--force"});
@@ -194,13 +197,13 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
     r = viewSteps({"--exercise-set", dir + "/long.csv", "--out", dir + "/full"}, "", 300);
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, dir + "/full/" + longId + ".view: cannot write: File too large\n");
+    EXPECT_EQ(r.err, "cannot write " + dir + "/full/" + longId + ".view: File too large\n");
     EXPECT_FALSE(exists(dir + "/full")) << "files left: " << filesIn(dir + "/full").size();
 
     // A folder that cannot be made, and options that need their partner.
-    r = viewSteps({"--exercise-set", roster, "--out", dir + "/no/such/folder"});
+    r = viewSteps({"--exercise-set", roster, "--out", roster + "/sub"});
     EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_EQ(r.err, "--out: " + dir + "/no/such/folder: cannot make the folder: No such file or directory\n");
+    EXPECT_EQ(r.err, "--out: " + roster + " is not a folder\n");
     r = viewSteps({"--exercise-set", roster});
     EXPECT_EQ(r.err, "--exercise-set: needs --out DIR, the folder for the exercises\n");
     r = viewSteps({"--exercise-set", roster, "--out", out, "--tolerance", "0.1"});
@@ -533,13 +536,13 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     r = viewSteps(args);
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "--summary: " + out + "/none/summary.txt: cannot create: No such file or directory\n");
+    EXPECT_EQ(r.err, "--summary: cannot write " + out + "/none/summary.txt: No such file or directory\n");
     args = grade;
     args.push_back(out + "/summary.txt");
     r = viewSteps(args, "", 120);
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "--summary: " + out + "/summary.txt: cannot write: File too large\n");
+    EXPECT_EQ(r.err, "--summary: cannot write " + out + "/summary.txt: File too large\n");
     EXPECT_EQ(std::system(("test -z \"$(ls -A " + out + ")\"").c_str()), 0) << "a file is left in " << out;
 }
 

@@ -1,0 +1,378 @@
+// What a teacher hands out and gets back: answer keys beside the exercises, rosters as
+// spreadsheets and learning systems export them, ids safe on every system, a grade sheet a
+// spreadsheet cannot take for formulas, and runs that add to a class folder without
+// destroying anything in it.
+#include "run_command.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string freshFolder(const std::string& name)
+{
+    std::string path = testing::TempDir() + "class-" + name + "-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "cannot make " << path;
+    return path;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::set<std::string> filesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(listing);
+    }
+    return names;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The grade sheet read back by Python's csv module, as a spreadsheet's import reads it.
+std::vector<std::vector<std::string>> readCsv(const std::string& text)
+{
+    const std::string script =
+        "import csv, io, json, sys\n"
+        "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline=''), strict=True))))\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script}, text);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return Json::parse(r.out).get<std::vector<std::vector<std::string>>>();
+}
+
+// A student's "steps right" in a sheet read back, wherever that column is.
+std::string stepsRight(const std::vector<std::vector<std::string>>& sheet, size_t row)
+{
+    for (size_t c = 0; c < sheet[0].size(); ++c) {
+        if (sheet[0][c] == "steps right") return sheet[row].at(c);
+    }
+    ADD_FAILURE() << "no column \"steps right\"";
+    return "";
+}
+
+// How many steps a student's row has a verdict for: the columns from the first step
+// ("Paso 1 T") to the total.
+size_t stepsOf(const std::vector<std::vector<std::string>>& sheet, size_t row)
+{
+    size_t steps = 0;
+    for (size_t c = 0; c < sheet[0].size(); ++c) {
+        const bool step = sheet[0][c].rfind("Paso ", 0) == 0 || sheet[0][c] == "Transformacion Total";
+        steps += step && !sheet[row].at(c).empty();
+    }
+    return steps;
+}
+
+// --exercise-set ROSTER --out DIR [more], from a roster written into a fresh folder.
+CommandResult exerciseSet(const std::string& dir, const std::string& roster,
+                          std::vector<std::string> more = {})
+{
+    writeFile(dir + "/roster.csv", roster);
+    std::vector<std::string> args = {"--exercise-set", dir + "/roster.csv", "--out", dir + "/ex"};
+    args.insert(args.end(), more.begin(), more.end());
+    return viewSteps(args);
+}
+
+TEST(ClassKeys, EachKeyIsTheExercisesReportsAndGradesAllRight)
+{
+    const std::string dir = freshFolder("keys");
+    CommandResult r = exerciseSet(dir, "id,name\nana,Ana\nbo,Bo\n",
+                                  {"--keys", dir + "/k/e/y/s", "--kind", "2", "--method", "textbook"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "2 exercises written to " + dir +
+                         "/ex/, one ID.view per student (kind 2, textbook method)\n"
+                         "2 answer keys written to " + dir + "/k/e/y/s/, one ID.txt per student\n");
+    EXPECT_EQ(filesIn(dir + "/k/e/y/s"), (std::set<std::string>{"ana.txt", "bo.txt"}));
+    for (const std::string id : {"ana", "bo"}) {
+        const CommandResult reports = viewSteps({dir + "/ex/" + id + ".view"});
+        ASSERT_EQ(reports.exitStatus, 0);
+        EXPECT_EQ(fileText(dir + "/k/e/y/s/" + id + ".txt"), reports.out) << id;
+        CommandResult check = viewSteps({dir + "/ex/" + id + ".view", "--check", dir + "/k/e/y/s/" + id + ".txt"});
+        EXPECT_EQ(check.exitStatus, 0) << check.out;
+    }
+    // The keys as a class's answers: every step of every student right.
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/k/e/y/s/"});
+    EXPECT_EQ(r.exitStatus, 0);
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 3u);
+    for (size_t s = 1; s < 3; ++s) {
+        EXPECT_GE(stepsOf(sheet, s), 5u);
+        EXPECT_EQ(stepsRight(sheet, s), std::to_string(stepsOf(sheet, s))) << r.out;
+    }
+    EXPECT_EQ(viewSteps({"--keys", dir + "/k"}).err, "--keys: only with --exercise-set\n");
+}
+
+TEST(ClassRoster, SpreadsheetAndLmsExportsAreRead)
+{
+    // The same class in the forms spreadsheets save: the ids found, the names kept.
+    struct Case {
+        const char* what;
+        std::string roster;
+    } cases[] = {
+        {"commas", "id,name\nana,\"P\xC3\xA9rez, Ana\"\nbo,Bo\n"},
+        {"semicolons, a UTF-8 mark, CRLF", "\xEF\xBB\xBFname;ID\r\n\"P\xC3\xA9rez, Ana\";ana\r\nBo;bo\r\n"},
+        {"tabs, header names spaced and capitalised", " Name \t Id \n\"P\xC3\xA9rez, Ana\"\tana\nBo\tbo\n"},
+        {"empty rows a spreadsheet leaves at the end", "id,name,mail\nana,\"P\xC3\xA9rez, Ana\",\nbo,Bo,\n,,\n,,\n\n"},
+        {"semicolons with commas in a field", "id;name\nana;P\xC3\xA9rez, Ana\nbo;Bo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = freshFolder("forms");
+        CommandResult r = exerciseSet(dir, c.roster);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(filesIn(dir + "/ex"), (std::set<std::string>{"ana.view", "bo.view"}));
+        // The name travels to the grade sheet as one field.
+        r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv"});
+        const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+        ASSERT_GE(sheet.size(), 2u) << r.out;
+        EXPECT_EQ(sheet[0][0], "id");
+        EXPECT_EQ(sheet[0][1], c.roster.find("Name") != std::string::npos ? "Name" : "name");
+        EXPECT_EQ(sheet[1][0], "ana");
+        EXPECT_EQ(sheet[1][1], "P\xC3\xA9rez, Ana");
+    }
+}
+
+TEST(ClassRoster, TextThatIsNotUtf8IsNamedWhereItIs)
+{
+    const std::string dir = freshFolder("encoding");
+    struct Case {
+        std::string roster, err;
+    } cases[] = {
+        // Latin-1, as an older spreadsheet saves "Pérez".
+        {"id,name\nana,Ana\nbo,P\xE9rez\n",
+         "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        {"id;name\n\xE9mile;Emile\n", "R:2: column 1 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        {std::string("\xFF\xFEi\0d\0\n\0", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
+        {std::string("\xFE\xFF\0i\0d\0\n", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
+        // An overlong slash and a lone surrogate are no UTF-8 either.
+        {"id,name\nana,\xC0\xAF\nbo,\xED\xA0\x80\n",
+         "R:2: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"
+         "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = exerciseSet(dir, c.roster);
+        std::string expected;
+        for (size_t at = 0; at < c.err.size(); at = c.err.find('\n', at) + 1) {
+            expected += dir + "/roster.csv" + c.err.substr(at + 1, c.err.find('\n', at) - at);
+        }
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_FALSE(exists(dir + "/ex"));
+    }
+
+    // At most 20 errors for one roster, then how many more.
+    std::string roster = "id\n";
+    for (int i = 0; i < 25; ++i) roster += "a" + std::to_string(i) + ":\n";
+    CommandResult r = exerciseSet(dir, roster);
+    EXPECT_EQ(r.exitStatus, 2);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += dir + "/roster.csv:" + std::to_string(i + 2) + ": the id \"a" + std::to_string(i) +
+                    ":\" has the character :, which Windows does not allow in a file name\n";
+    }
+    expected += dir + "/roster.csv: and 5 more errors\n";
+    EXPECT_EQ(r.err, expected);
+}
+
+TEST(ClassRoster, IdsThatNameNoFileSomewhereAreRefused)
+{
+    const std::string dir = freshFolder("ids");
+    const std::string WINDOWS = ", which Windows does not allow in a file name";
+    struct Case {
+        std::string id, problem;
+    } refused[] = {
+        {".hidden", "the id \".hidden\" begins with a dot, which hides a file"},
+        {"con", "the id \"con\" is a device name on Windows, not a file name"},
+        {"CON", "the id \"CON\" is a device name on Windows, not a file name"},
+        {"Nul.txt", "the id \"Nul.txt\" is a device name on Windows, not a file name"},
+        {"aux.tar.gz", "the id \"aux.tar.gz\" is a device name on Windows, not a file name"},
+        {"prn", "the id \"prn\" is a device name on Windows, not a file name"},
+        {"com1", "the id \"com1\" is a device name on Windows, not a file name"},
+        {"COM9.x", "the id \"COM9.x\" is a device name on Windows, not a file name"},
+        {"lpt5", "the id \"lpt5\" is a device name on Windows, not a file name"},
+        {"a<b", "the id \"a<b\" has the character <" + WINDOWS},
+        {"a>b", "the id \"a>b\" has the character >" + WINDOWS},
+        {"a:b", "the id \"a:b\" has the character :" + WINDOWS},
+        {"a|b", "the id \"a|b\" has the character |" + WINDOWS},
+        {"a?b", "the id \"a?b\" has the character ?" + WINDOWS},
+        {"a*b", "the id \"a*b\" has the character *" + WINDOWS},
+        {"\"a\"\"b\"", "the id \"a\"b\" has the character \"" + WINDOWS},
+        {"ana.", "the id \"ana.\" ends with a dot, which Windows drops from a file name"},
+        {"ana ", "the id \"ana \" begins or ends with a space"},
+    };
+    for (const Case& c : refused) {
+        CommandResult r = exerciseSet(dir, "id\nok\n" + c.id + "\n");
+        EXPECT_EQ(r.exitStatus, 2) << c.id;
+        EXPECT_EQ(r.err, dir + "/roster.csv:3: " + c.problem + "\n");
+        EXPECT_FALSE(exists(dir + "/ex"));
+    }
+
+    // Letter case aside, for every letter: each pair shares a file on some disk.
+    const std::vector<std::pair<std::string, std::string>> twins = {
+        {"zo\xC3\xAB", "ZO\xC3\x8B"},                  // zoë, ZOË
+        {"\xC3\xA9mile", "\xC3\x89MILE"},              // émile, ÉMILE
+        {"\xC5\x82ukasz", "\xC5\x81UKASZ"},            // łukasz, ŁUKASZ
+        {"\xC5\xBE" "an", "\xC5\xBD" "AN"},            // žan, ŽAN
+        {"\xCE\xB1\xCE\xB8", "\xCE\x91\xCE\x98"},      // αθ, ΑΘ
+        {"\xD0\xB8\xD1\x8F", "\xD0\x98\xD0\xAF"},      // ия, ИЯ
+        {"\xD1\x91", "\xD0\x81"},                      // ё, Ё
+        {"stra\xC3\x9F" "e", "STRA\xE1\xBA\x9E" "E"},  // straße, STRAẞE
+    };
+    for (const auto& [small, capital] : twins) {
+        CommandResult r = exerciseSet(dir, "id\n" + small + "\n" + capital + "\n");
+        EXPECT_EQ(r.exitStatus, 2) << small;
+        EXPECT_EQ(r.err, dir + "/roster.csv:3: the id \"" + capital +
+                             "\" is already on line 2 (ids apart only by letter case would share a file)\n");
+    }
+
+    // Near misses are ids like any other.
+    CommandResult r = exerciseSet(dir, "id\ncom10\nconsole\nlpt\nnul-1\na.b\nzo\xC3\xAB\nzoe\n\xC3\xA9mile\nemile\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/ex").size(), 9u);
+}
+
+TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
+{
+    const std::string dir = freshFolder("formula");
+    // Ids and roster fields alike; a comma with no quote still keeps a field whole.
+    const std::string roster =
+        "id,name,note\r\n"
+        "-ana,\"=HYPERLINK(\"\"http://x\"\")\",+1\r\n"
+        "bo,@SUM(A1:A9),\"\tlead tab\"\r\n"
+        "cy,\"P\xC3\xA9rez, Ana\",\"\rcarriage\"\r\n"
+        "dee,-3,plain\r\n";
+    CommandResult r = exerciseSet(dir, roster);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv"});
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 5u) << r.out;
+    const std::vector<std::vector<std::string>> expected = {
+        {"'-ana", "'=HYPERLINK(\"http://x\")", "'+1"},
+        {"bo", "'@SUM(A1:A9)", "'\tlead tab"},
+        {"cy", "P\xC3\xA9rez, Ana", "'\rcarriage"},
+        {"dee", "'-3", "plain"},
+    };
+    for (size_t s = 0; s < expected.size(); ++s) {
+        ASSERT_GE(sheet[s + 1].size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(sheet[s + 1].begin(), sheet[s + 1].begin() + 3), expected[s]);
+        EXPECT_EQ(sheet[s + 1].size(), sheet[0].size()) << "a field split in two";
+    }
+}
+
+TEST(ClassFolder, ANewRunAddsStudentsAndKeepsWhatIsThere)
+{
+    const std::string dir = freshFolder("again");
+    const std::string out = dir + "/a/b/c";
+    writeFile(dir + "/roster.csv", "id\nana\nbo\n");
+    CommandResult r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out, "--keys", out + "/keys"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    struct stat before;
+    ASSERT_EQ(stat((out + "/ana.view").c_str(), &before), 0);
+    const std::string ana = fileText(out + "/ana.view");
+
+    // A student joins: only the new files are written; the same files are left alone.
+    writeFile(dir + "/roster.csv", "id\nana\nbo\ncy\n");
+    r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out, "--keys", out + "/keys"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "3 exercises written to " + out + "/, one ID.view per student (kind 3, documented method)\n"
+                     "3 answer keys written to " + out + "/keys/, one ID.txt per student\n"
+                     "4 of them were already there with the same contents, left as they were\n");
+    EXPECT_EQ(filesIn(out), (std::set<std::string>{"ana.view", "bo.view", "cy.view", "keys"}));
+    EXPECT_EQ(filesIn(out + "/keys"), (std::set<std::string>{"ana.txt", "bo.txt", "cy.txt"}));
+    struct stat after;
+    ASSERT_EQ(stat((out + "/ana.view").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an identical file was rewritten";
+
+    // A file edited by hand is refused, and then nothing at all is written.
+    writeFile(out + "/bo.view", "# mine\n");
+    writeFile(dir + "/roster.csv", "id\nana\nbo\ncy\ndee\n");
+    r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, out + "/bo.view: already there with other contents; --force replaces it\n");
+    EXPECT_FALSE(exists(out + "/dee.view"));
+    EXPECT_EQ(fileText(out + "/bo.view"), "# mine\n");
+    r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out, "--force"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(fileText(out + "/ana.view"), ana);
+    EXPECT_NE(fileText(out + "/bo.view"), "# mine\n");
+    EXPECT_TRUE(exists(out + "/dee.view"));
+}
+
+TEST(ClassFolder, StandardOutputThatCannotBeWrittenLeavesNoFile)
+{
+    const std::string dir = freshFolder("stdout");
+    writeFile(dir + "/roster.csv", "id\nana\nbo\n");
+    const std::string command = std::string(VIEW_STEPS_PATH) + " --exercise-set " + dir +
+                                "/roster.csv --out " + dir + "/ex --keys " + dir + "/keys";
+    struct Case {
+        std::string redirect, err;
+    } cases[] = {
+        {">&-", "view-steps: cannot write standard output: Bad file descriptor\n"},
+        {">/dev/full", "view-steps: cannot write standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runCommand({"/bin/sh", "-c", command + " " + c.redirect});
+        EXPECT_EQ(r.exitStatus, 2) << c.redirect;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesIn(dir), std::set<std::string>{"roster.csv"}) << c.redirect;
+    }
+}
+
+TEST(ClassAnswers, AnyLetterCaseOfTxtAndEveryOtherFileNamed)
+{
+    const std::string dir = freshFolder("answers");
+    CommandResult r = exerciseSet(dir, "id\nana\nbo\ncy\n", {"--keys", dir + "/answers"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string answers = dir + "/answers";
+    ASSERT_EQ(rename((answers + "/ana.txt").c_str(), (answers + "/ana.TXT").c_str()), 0);
+    ASSERT_EQ(rename((answers + "/bo.txt").c_str(), (answers + "/bo.Txt").c_str()), 0);
+    writeFile(answers + "/bo.txt", "Paso 1 T =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    writeFile(answers + "/notes.pdf", "%PDF");
+    writeFile(answers + "/.DS_Store", "");
+    writeFile(answers + "/zed.txt", "");
+    ASSERT_EQ(mkdir((answers + "/old").c_str(), 0777), 0);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", answers});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 4u);
+    EXPECT_EQ(sheet[1][0], "ana");
+    EXPECT_EQ(stepsRight(sheet, 1), "6") << "ana.TXT is ana's answers";
+    EXPECT_EQ(stepsRight(sheet, 2), "0") << "bo.txt, not bo.Txt, is bo's answers";
+    const std::string notGraded = "\nNot graded:\n"
+                                  "  " + answers + "/.DS_Store: not an answers file (ID.txt)\n"
+                                  "  " + answers + "/bo.Txt: bo.txt is graded for the same student\n"
+                                  "  " + answers + "/notes.pdf: not an answers file (ID.txt)\n"
+                                  "  " + answers + "/old: not an answers file (ID.txt)\n"
+                                  "  " + answers + "/zed.txt: no exercise zed.view\n";
+    ASSERT_GE(r.err.size(), notGraded.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - notGraded.size()), notGraded) << r.err;
+}
+
+}  // namespace
