@@ -73,6 +73,7 @@
       'sheet-heading': _('Every stage'),
       'download-svg': _('Download SVG'),
       'numbers-heading': _('The reports'),
+      'reports-box': _('view-steps\' reports'),
       'copy': _('Copy the reports'),
       'show-answers': _('Show the answers'),
       'answers-hidden': _('The answers of the exercise are hidden: work them out, then check them below or show them.'),
@@ -95,6 +96,7 @@
     for (const e of document.querySelectorAll('[data-t]')) e.textContent = words[e.dataset.t];
     for (const e of document.querySelectorAll('[data-html]')) e.innerHTML = words[e.dataset.html];
     $('canvas').setAttribute('aria-label', words.canvas);
+    $('reports-box').setAttribute('aria-label', words['reports-box']);
     document.documentElement.lang = lang;
     for (const l of LANGUAGES) $('lang-' + l).setAttribute('aria-pressed', String(l === lang));
   }
@@ -407,7 +409,7 @@
     const text = $('answers').value;
     const problem = tooLong(text);
     const result = problem !== '' ? problem + '\n0' : core.check(text);
-    $('check').textContent = result.slice(0, -1).replace(/\n$/, '');
+    $('check').textContent = result.slice(0, -1);
     $('check').className = result.endsWith('1') ? 'all-correct' : 'not-all-correct';
     $('check-box').hidden = false;
     showAnswers();
@@ -684,17 +686,27 @@
     }
   }
 
-  // A phone's screen shows the sheet at a width whose text stays readable, scrolled
-  // sideways; a wider screen scales the wide sheet to the column.
-  const narrowScreen = window.matchMedia('(max-width: 699px)');
+  // The sheet's text is readable at its own size: a column narrower than the wide sheet
+  // gets a sheet laid out for its width (at least SHEET_MIN_WIDTH, scrolled sideways
+  // beyond), shown at its own size; a wider column scales the wide sheet.
+  const SHEET_MIN_WIDTH = 720;
+  const SHEET_WIDE = 1500;
+  let sheetWidth = 0;  // the width the sheet was laid out for
+
+  // The width to lay the sheet out for in the sheet's column now.
+  function sheetLayoutWidth() {
+    const column = Math.floor($('sheet').clientWidth);
+    return column >= SHEET_WIDE ? SHEET_WIDE : Math.max(SHEET_MIN_WIDTH, column);
+  }
 
   // The sheet of every stage, once the edits pause: it is the costliest picture.
   function scheduleSheet() {
     clearTimeout(sheetTimer);
     sheetTimer = setTimeout(() => {
       const sheet = $('sheet');
-      sheet.classList.toggle('narrow', narrowScreen.matches);
-      sheet.innerHTML = core.sheetSvg(narrowScreen.matches ? 720 : 1500);
+      sheetWidth = sheetLayoutWidth();
+      sheet.classList.toggle('narrow', sheetWidth < SHEET_WIDE);
+      sheet.innerHTML = core.sheetSvg(sheetWidth);
       sheet.dataset.view = core.query();  // which view it shows
       sheet.tabIndex = 0;  // a sheet wider than the screen scrolls by keyboard too
     }, 150);
@@ -777,7 +789,7 @@
     window.addEventListener('resize', () => {
       characterWidth = 0;
       requestAnimationFrame(() => drawPictures(Number($('stage').value)));
+      if (sheetLayoutWidth() !== sheetWidth) scheduleSheet();
     });
-    narrowScreen.addEventListener('change', scheduleSheet);
   }
 })();
