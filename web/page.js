@@ -214,11 +214,12 @@
     for (const [key, parts] of entries) {
       const count = (KEYS.find(([k]) => k === key) || [null, 0])[1];
       if (parts === null || parts.length !== count) continue;
-      for (const part of parts) {
+      parts.forEach((part, i) => {
         if (/[0-9],[0-9]/.test(part)) {
-          commas.push({key, text: formatText(_('%s: "%s" is not a number; decimals take a point: 0.5, not 0,5'), key, part)});
+          commas.push({key, field: key + '-' + i,
+                       text: formatText(_('%s: "%s" is not a number; decimals take a point: 0.5, not 0,5'), key, part)});
         }
-      }
+      });
     }
     if (commas.length > 0) {
       viewErrors = commas;
@@ -234,9 +235,10 @@
     viewErrors = keyedErrors(core.errors(), null);
   }
 
-  // The fields a {key, text} error is about: those holding the number it quotes, else all
-  // of its key's.
+  // The fields a {key, text, field} error is about: its field when it names one, those
+  // holding the number it quotes, else all of its key's.
   function fieldsOf(error) {
+    if (error.field) return [$(error.field)];
     if (error.key === 'kind' || error.key === 'method') return [$(error.key)];
     if (error.key === 'file') return [$('view-file')];
     const entry = KEYS.find(([k]) => k === error.key);
@@ -689,7 +691,7 @@
   // The sheet's text is readable at its own size: a column narrower than the wide sheet
   // gets a sheet laid out for its width (at least SHEET_MIN_WIDTH, scrolled sideways
   // beyond), shown at its own size; a wider column scales the wide sheet.
-  const SHEET_MIN_WIDTH = 720;
+  const SHEET_MIN_WIDTH = 600;
   const SHEET_WIDE = 1500;
   let sheetWidth = 0;  // the width the sheet was laid out for
 

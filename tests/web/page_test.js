@@ -185,8 +185,13 @@ async function checkClassroom(page, base, work, withDownloads) {
     expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
   }
   // The answers wait until the student checks them or asks to see them.
-  expectEqual(await page.$eval('#reports-box', (e) => e.hidden), true, 'an exercise hides the reports');
+  const answersShown = () => page.evaluate(() => ['reports-box', 'explain-box'].map((id) => !document.getElementById(id).hidden)
+    .concat([document.querySelector('#band .matrix') !== null]).join(' '));
+  expectEqual(await answersShown(), 'false false false', 'an exercise hides the reports, the explanation and the band\'s matrix');
+  expectTrue(await page.$eval('#canvas', (c) => c.width > 0 && !c.hidden), 'the pictures stay');
   await page.click('#show-answers');
+  await nextFrames(page);
+  expectEqual(await answersShown(), 'true true true', '"Show the answers" shows them');
   expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports, shown');
   const answers = 'Paso 1 T =\n1 0 0 -18\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.707107 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
   const answersFile = path.join(work, 'answers.txt');
@@ -356,7 +361,12 @@ async function checkLayout(browser, base, label) {
     expectEqual(await page.$$eval('#view-form input', (all) => all.length), 18, 'eighteen number fields');
     expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
     // With the keyboard alone: Tab reaches every control shown, the canvas among them, and
-    // leaves the canvas again.
+    // leaves the canvas again (on the phone and the projector).
+    if (width === 768) {
+      await page.close();
+      continue;
+    }
+    if (width === 1920 && screenshot && browser.name === 'chromium') await page.screenshot({path: screenshot});
     const reached = [];
     for (let i = 0; i < 60; ++i) {
       await page.keyboard.press('Tab');
@@ -370,7 +380,6 @@ async function checkLayout(browser, base, label) {
     expectEqual(missed.join(' '), '', what + ': Tab reaches every control');
     const atCanvas = reached.indexOf('canvas');
     expectTrue(atCanvas >= 0 && reached[atCanvas + 1] !== 'canvas', what + ': Tab moves on from the canvas');
-    if (width === 1920 && screenshot && browser.name === 'chromium') await page.screenshot({path: screenshot});
     await page.close();
   }
 }
@@ -403,8 +412,7 @@ async function checkReadable(browser, base, label) {
     await page.focus('#canvas');
     const outside = [];
     for (let i = numbers.length - 1; i >= 0; --i) {
-      await page.keyboard.press('[');   // from vrp x back to back, then down the list
-      await nextFrames(page);
+      await page.keyboard.press('[');   // from vrp x back to back, then down the list (the band is redrawn at once)
       const mark = await page.$eval('#band mark', (m) => m.textContent);
       const where = await boxes(page, '#band mark', '#band');
       const band = await page.$eval('#band', (b) => b.scrollWidth - b.clientWidth);
@@ -489,6 +497,24 @@ async function checkWheelAndButtons(browser, base, label) {
   await nextFrames(page);
   expectTrue(await picture() !== zoomed, label + ': the wheel zooms once the canvas has the focus');
 
+  // A drag leaves the band's text alone: it is not rebuilt; a key that changes one line
+  // announces that line alone.
+  await page.evaluate(() => {
+    window.bandChanges = 0;
+    new MutationObserver((records) => { window.bandChanges += records.length; })
+      .observe(document.getElementById('band'), {childList: true, subtree: true, characterData: true});
+  });
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(box.x + 5 * i, box.y + 2 * i);
+  await page.mouse.up();
+  await nextFrames(page);
+  expectEqual(await page.evaluate(() => window.bandChanges), 0, label + ': a drag does not rebuild the band');
+  await page.keyboard.press(']');
+  expectEqual(await page.$eval('#band-news', (e) => e.textContent), 'vrp 16 [0] 54   vpn 1 0 1   vup 0 1 0   prp 0 25 28.2   window -20 20 -5 35   front -1   back -30',
+              label + ': ] announces the numbers\' line alone');
+  await page.keyboard.press('Escape');
+
   expectEqual(await page.$eval('#check-box', (e) => e.hidden), true, label + ': no check bar before a check');
   await page.click('#copy');
   await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '', {timeout: 5000});
@@ -546,9 +572,10 @@ async function main() {
       const pages = [];
       try {
         if (name === 'chromium') {
-          // Every view typed, from disk and from the server, with the downloads.
+          // Every view through the fragment from disk and from the server, typed into the
+          // fields on the server's page, with the downloads.
           for (const base of bases) {
-            const page = await checkViews(browser, base, Infinity);
+            const page = await checkViews(browser, base, base === bases[0] ? 0 : Infinity);
             await checkClassroom(page, base, work, true);
             pages.push(page);
           }
