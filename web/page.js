@@ -276,8 +276,10 @@
     $('errors-heading').hidden = all.length === 0;
   }
 
+  // Shows text's lines in element, hidden when empty; live regions hear only a change.
   function setLines(element, text) {
-    element.textContent = text.replace(/\n$/, '');
+    const lines = text.replace(/\n$/, '');
+    if (element.textContent !== lines) element.textContent = lines;
     element.hidden = text === '';
   }
 
