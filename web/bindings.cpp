@@ -14,6 +14,7 @@
 #include <emscripten/emscripten.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -54,11 +55,20 @@ const char* handBack(std::string text)
 
 extern "C" {
 
+// The texts from the page come as bytes and their length: a NUL byte is read as the
+// command reads it, not taken for the end.
+
 // Reads a query ("vrp=16,0,54&...&kind=3&method=documented"); see readViewQuery.
-EMSCRIPTEN_KEEPALIVE int vs_read_query(const char* query) { return adopt(readViewQuery(query)); }
+EMSCRIPTEN_KEEPALIVE int vs_read_query(const char* query, int length)
+{
+    return adopt(readViewQuery(std::string_view(query, static_cast<size_t>(length))));
+}
 
 // Reads a pasted view file; see readPastedView.
-EMSCRIPTEN_KEEPALIVE int vs_read_file(const char* text) { return adopt(readPastedView(text)); }
+EMSCRIPTEN_KEEPALIVE int vs_read_file(const char* text, int length)
+{
+    return adopt(readPastedView(std::string_view(text, static_cast<size_t>(length))));
+}
 
 // The errors of the last reading, one per line.
 EMSCRIPTEN_KEEPALIVE const char* vs_errors() { return errors.c_str(); }
@@ -87,9 +97,10 @@ EMSCRIPTEN_KEEPALIVE const char* vs_exercise(unsigned seed, int kind, int textbo
 
 // view-steps --check for the current view; the text, then 1 as its last byte when every
 // step was given and correct, 0 otherwise.
-EMSCRIPTEN_KEEPALIVE const char* vs_check(const char* answers)
+EMSCRIPTEN_KEEPALIVE const char* vs_check(const char* answers, int length)
 {
-    const PageCheck check = checkPageAnswers(current, answers);
+    const PageCheck check =
+        checkPageAnswers(current, std::string_view(answers, static_cast<size_t>(length)));
     return handBack(check.text + (check.allCorrect ? "1" : "0"));
 }
 

@@ -1,83 +1,298 @@
 // view-steps' web page: the fields, the fragment, the texts and the classroom, over the
-// C++ core in view-steps-core.js. Every text shown or downloaded comes from the core.
+// C++ core in view-steps-core.js. The reports, explanations, verdicts and the core's errors
+// come from the core; the page's own words are written here as _("English text"), looked up
+// in messages.js (made from po/ at build time) for the chosen language.
 'use strict';
 
 (function () {
   // The view's keys in view-file order, with how many numbers each takes.
   const KEYS = [['vrp', 3], ['vpn', 3], ['vup', 3], ['prp', 3], ['window', 4], ['front', 1], ['back', 1]];
+  const LANGUAGES = ['en', 'es'];
+  // The longest text handed to the core: it is copied onto the WebAssembly stack.
+  const MAX_TEXT_BYTES = 1 << 20;
 
   const $ = (id) => document.getElementById(id);
   let core = null;        // the core's entry points, once it is loaded
   let pending = false;    // an update is due in the next animation frame
   let exercise = null;    // {query, text}: the exercise as made, for its download
+  let answersHidden = false;  // an exercise's answers wait until checked or shown
+  let lang = 'en';        // the page's language
+  let langInLink = false; // whether the link names the language (chosen, or given by it)
   const listeners = [];   // called with the core after each good or bad reading
+  // The errors shown now: of the view's last reading ({key, text} each; key null for the
+  // view as a whole, 'file' for a pasted file) and of the seed.
+  let viewErrors = [];
+  let seedError = '';
 
-  // ---- The view as a query: "vrp=16,0,54&...&kind=3&method=documented" -----------------
+  // ---- Texts in the page's language ------------------------------------------------------
 
-  // The query the fields, kind and method make.
-  function fieldsQuery() {
-    const pairs = KEYS.map(([key, count]) => {
-      const values = [];
-      for (let i = 0; i < count; ++i) values.push($(key + '-' + i).value);
-      return key + '=' + values.join(',');
-    });
-    pairs.push('kind=' + $('kind').value, 'method=' + $('method').value);
-    return pairs.join('&');
+  // text in the page's language: its translation in messages.js, or text itself.
+  function _(text) {
+    const table = globalThis.VIEW_STEPS_MESSAGES && globalThis.VIEW_STEPS_MESSAGES[lang];
+    return (table && table[text]) || text;
   }
 
-  // The pairs of a query, decoded; a pair that cannot be decoded stays as written.
-  function queryPairs(query) {
-    return query.split('&').filter((p) => p !== '').map((pair) => {
+  // template with its %s and %d filled by args in turn, as printf fills them.
+  function formatText(template, ...args) {
+    let next = 0;
+    return template.replace(/%([sd%])/g, (all, c) => (c === '%' ? '%' : String(args[next++])));
+  }
+
+  // The words of index.html by their data-t (text) or data-html (text with markup) names.
+  function pageWords() {
+    return {
+      'title': _('view-steps: the normalizing transformation, step by step'),
+      'intro': _('The normalizing transformation of a 3D view, step by step: the same numbers as the <code>view-steps</code> command, worked out on this page.'),
+      'view-heading': _('The view'),
+      'legend-vrp': _('View reference point, <abbr title="world coordinates">world</abbr>'),
+      'vrp-0': _('vrp x'), 'vrp-1': _('vrp y'), 'vrp-2': _('vrp z'),
+      'legend-vpn': _('View-plane normal, world'),
+      'vpn-0': _('vpn x'), 'vpn-1': _('vpn y'), 'vpn-2': _('vpn z'),
+      'legend-vup': _('View-up vector, world'),
+      'vup-0': _('vup x'), 'vup-1': _('vup y'), 'vup-2': _('vup z'),
+      'legend-prp': _('Projection reference point, (u, v, n)'),
+      'prp-0': _('prp u'), 'prp-1': _('prp v'), 'prp-2': _('prp n'),
+      'legend-window': _('Window on the view plane, (u, v)'),
+      'window-0': _('umin'), 'window-1': _('umax'), 'window-2': _('vmin'), 'window-3': _('vmax'),
+      'legend-planes': _('Clipping planes, n'),
+      'front-0': _('front'), 'back-0': _('back'),
+      'legend-normalization': _('Normalization'),
+      'kind': _('kind'), 'kind-1': _('1: parallel'), 'kind-2': _('2: perspective'),
+      'kind-3': _('3: perspective to parallel'),
+      'method': _('method'), 'method-documented': _('documented'), 'method-textbook': _('textbook'),
+      'reset': _('Built-in view'),
+      'paste': _('Paste a view file'),
+      'view-file': _('View file (one setting per line, as <code>view-steps</code> reads it)'),
+      'read-file': _('Read the view file'),
+      'errors-heading': _('Every error'),
+      'pictures-heading': _('The pictures'),
+      'canvas-help': _('The world and the chosen stage, side by side. Drag to turn the camera, <kbd>Ctrl</kbd> and the wheel zoom (the wheel alone too, once the picture has the focus). With the picture focused: <kbd>←</kbd> <kbd>→</kbd> stage, <kbd>Space</kbd> morph into it, <kbd>]</kbd> <kbd>[</kbd> next or previous number, <kbd>↑</kbd> <kbd>↓</kbd> add or take 1 (with <kbd>Shift</kbd> 0.1), digits type a number and <kbd>Enter</kbd> sets it, <kbd>k</kbd> kind, <kbd>m</kbd> method, <kbd>r</kbd> the starting view, <kbd>o</kbd> the starting camera, <kbd>w</kbd> save the view file, <kbd>p</kbd> save the sheet, <kbd>Esc</kbd> leave the picture.'),
+      'canvas': _('The world and the chosen stage'),
+      'stage': _('stage'), 'play': _('Play'),
+      'band-heading': _('The explorer\'s state'),
+      'sheet-heading': _('Every stage'),
+      'download-svg': _('Download SVG'),
+      'numbers-heading': _('The reports'),
+      'reports-box': _('view-steps\' reports'),
+      'copy': _('Copy the reports'),
+      'show-answers': _('Show the answers'),
+      'answers-hidden': _('The answers of the exercise are hidden: work them out, then check them below or show them.'),
+      'explain-heading': _('Explained'),
+      'classroom-heading': _('The classroom'),
+      'seed': _('seed'), 'exercise': _('Exercise'),
+      'answers': _('Answers, as the reports are written (banners optional, any order)'),
+      'check-answers': _('Check answers'),
+      'check-heading': _('The check'),
+      'download-view': _('Download the view file'),
+      'download-latex': _('Download LaTeX'),
+      'download-json': _('Download JSON'),
+    };
+  }
+
+  // Writes every word of the page in the page's language.
+  function showWords() {
+    const words = pageWords();
+    document.title = words.title;
+    for (const e of document.querySelectorAll('[data-t]')) e.textContent = words[e.dataset.t];
+    for (const e of document.querySelectorAll('[data-html]')) e.innerHTML = words[e.dataset.html];
+    $('canvas').setAttribute('aria-label', words.canvas);
+    $('reports-box').setAttribute('aria-label', words['reports-box']);
+    document.documentElement.lang = lang;
+    for (const l of LANGUAGES) $('lang-' + l).setAttribute('aria-pressed', String(l === lang));
+  }
+
+  // The language the browser prefers among the page's, English when it prefers none.
+  function preferredLanguage() {
+    for (const wanted of navigator.languages || [navigator.language || '']) {
+      const l = wanted.toLowerCase().split('-')[0];
+      if (LANGUAGES.includes(l)) return l;
+    }
+    return 'en';
+  }
+
+  // Makes l the page's language (and the core's, when it can speak it), then shows it.
+  function setLanguage(l) {
+    lang = LANGUAGES.includes(l) ? l : 'en';
+    if (core && core.setLanguage) core.setLanguage(lang);
+    showWords();
+  }
+
+  // ---- The view as a fragment: "vrp=16,0,54&...&kind=3&method=documented&lang=es" -------
+  // Each field's text is one comma-separated part, encoded alone, so that a comma typed in
+  // a field (a decimal comma) comes back into the same field.
+
+  const decode = (text) => { try { return decodeURIComponent(text); } catch (e) { return text; } };
+
+  // The entries of a fragment: [key, parts] with parts its decoded comma-separated texts
+  // (null for a key without "="), and the language it names (or null).
+  function fragmentEntries(fragment) {
+    const entries = [];
+    let named = null;
+    for (const pair of fragment.split('&')) {
+      if (pair === '') continue;
       const equals = pair.indexOf('=');
-      const decode = (text) => { try { return decodeURIComponent(text); } catch (e) { return text; } };
-      return equals < 0 ? [decode(pair), null] : [decode(pair.slice(0, equals)), decode(pair.slice(equals + 1))];
-    });
+      const key = decode(equals < 0 ? pair : pair.slice(0, equals));
+      const parts = equals < 0 ? null : pair.slice(equals + 1).split(',').map(decode);
+      if (key === 'lang' && parts !== null) named = parts.join(',');
+      else entries.push([key, parts]);
+    }
+    return {entries, lang: named};
   }
 
-  // Puts a query's values into the fields; values given as other than their count of
-  // numbers go into the first field whole, so that the user sees what was given.
-  function showQuery(query) {
-    for (const [key, value] of queryPairs(query)) {
-      if (value === null) continue;
+  // The entries the fields, kind and method make.
+  function fieldEntries() {
+    const entries = KEYS.map(([key, count]) => {
+      const parts = [];
+      for (let i = 0; i < count; ++i) parts.push($(key + '-' + i).value);
+      return [key, parts];
+    });
+    entries.push(['kind', [$('kind').value]], ['method', [$('method').value]]);
+    return entries;
+  }
+
+  // The fragment for entries, with the language when the link names it.
+  function fragmentOf(entries) {
+    const pairs = entries.map(([key, parts]) => encodeURIComponent(key) +
+      (parts === null ? '' : '=' + parts.map(encodeURIComponent).join(',')));
+    if (langInLink) pairs.push('lang=' + lang);
+    return '#' + pairs.join('&');
+  }
+
+  // The query the core reads for entries: the parts joined by commas again.
+  const coreQuery = (entries) => entries.map(([key, parts]) => (parts === null ? key : key + '=' + parts.join(','))).join('&');
+
+  // Puts entries into the fields; a key given with other than its count of numbers goes
+  // into its first field whole, so that the user sees what was given.
+  function showEntries(entries) {
+    for (const [key, parts] of entries) {
+      if (parts === null) continue;
       if (key === 'kind' || key === 'method') {
         const names = {'parallel': '1', 'perspective': '2', 'perspective-to-parallel': '3'};
+        const value = parts.join(',');
         const chosen = key === 'kind' && value in names ? names[value] : value;
         if (Array.from($(key).options).some((o) => o.value === chosen)) $(key).value = chosen;
         continue;
       }
       const entry = KEYS.find(([k]) => k === key);
       if (!entry) continue;
-      const parts = value.split(',');
       for (let i = 0; i < entry[1]; ++i) {
-        $(key + '-' + i).value = parts.length === entry[1] ? parts[i] : (i === 0 ? value : '');
+        $(key + '-' + i).value = parts.length === entry[1] ? parts[i] : (i === 0 ? parts.join(',') : '');
       }
     }
   }
 
-  // The query written for a fragment: commas stay readable.
-  function fragmentOf(query) {
-    return queryPairs(query).map(([k, v]) => encodeURIComponent(k) +
-      (v === null ? '' : '=' + encodeURIComponent(v).replace(/%2C/g, ','))).join('&');
+  // The core's current view into the fields.
+  const showCoreView = () => showEntries(fragmentEntries(core.query()).entries);
+
+  // Writes the fragment for the fields, unless the address holds it already.
+  function followFields() {
+    const fragment = fragmentOf(fieldEntries());
+    if (location.hash !== fragment) history.replaceState(null, '', fragment);
   }
 
-  // The query a fragment holds, its pairs decoded, as the core reads it.
-  function queryOfFragment(fragment) {
-    return queryPairs(fragment).map(([k, v]) => (v === null ? k : k + '=' + v)).join('&');
+  // ---- Reading a view ---------------------------------------------------------------------
+
+  // Why text cannot go to the core, or ''.
+  function tooLong(text) {
+    const bytes = new TextEncoder().encode(text).length;
+    return bytes > MAX_TEXT_BYTES ? formatText(_('The text is too long for this page: %d bytes, at most %d.'), bytes, MAX_TEXT_BYTES) : '';
   }
 
-  // ---- Showing the core's texts ---------------------------------------------------------
+  // The core's error lines as {key, text}: key the field's key a line starts with, or null.
+  function keyedErrors(text, key) {
+    const names = KEYS.map(([k]) => k).concat(['kind', 'method']);
+    return text.split('\n').filter((line) => line !== '').map((line) => {
+      const named = line.slice(0, line.indexOf(':'));
+      return {key: key || (names.includes(named) ? named : null), text: line};
+    });
+  }
 
+  // Reads entries into the core. A number field holds one number: a comma in it is a
+  // decimal comma, named beside the field before the core sees the view.
+  function readEntries(entries) {
+    const commas = [];
+    for (const [key, parts] of entries) {
+      const count = (KEYS.find(([k]) => k === key) || [null, 0])[1];
+      if (parts === null || parts.length !== count) continue;
+      parts.forEach((part, i) => {
+        if (/[0-9],[0-9]/.test(part)) {
+          commas.push({key, field: key + '-' + i,
+                       text: formatText(_('%s: "%s" is not a number; decimals take a point: 0.5, not 0,5'), key, part)});
+        }
+      });
+    }
+    if (commas.length > 0) {
+      viewErrors = commas;
+      return;
+    }
+    const query = coreQuery(entries);
+    const problem = tooLong(query);
+    if (problem !== '') {
+      viewErrors = [{key: null, text: problem}];
+      return;
+    }
+    core.readQuery(query);
+    viewErrors = keyedErrors(core.errors(), null);
+  }
+
+  // The fields a {key, text, field} error is about: its field when it names one, those
+  // holding the number it quotes, else all of its key's.
+  function fieldsOf(error) {
+    if (error.field) return [$(error.field)];
+    if (error.key === 'kind' || error.key === 'method') return [$(error.key)];
+    if (error.key === 'file') return [$('view-file')];
+    const entry = KEYS.find(([k]) => k === error.key);
+    if (!entry) return [];
+    const all = [];
+    for (let i = 0; i < entry[1]; ++i) all.push($(error.key + '-' + i));
+    const quoted = /^[a-z]+: "([^"]*)"/.exec(error.text);
+    const named = quoted ? all.filter((f) => f.value.trim() === quoted[1]) : [];
+    return named.length > 0 ? named : all;
+  }
+
+  // Each error beside its field (the field marked), and every error in #errors.
+  function showErrors() {
+    for (const e of document.querySelectorAll('[aria-invalid]')) {
+      e.removeAttribute('aria-invalid');
+      e.removeAttribute('aria-describedby');
+    }
+    const beside = {};
+    for (const error of viewErrors.concat(seedError ? [{key: 'seed', text: seedError}] : [])) {
+      if (error.key === null || !$('error-' + error.key)) continue;
+      (beside[error.key] = beside[error.key] || []).push(error.text);
+      const fields = error.key === 'seed' ? [$('seed')] : fieldsOf(error);
+      for (const field of fields) {
+        field.setAttribute('aria-invalid', 'true');
+        field.setAttribute('aria-describedby', 'error-' + error.key);
+      }
+    }
+    for (const e of document.querySelectorAll('.field-error')) {
+      const key = e.id.slice('error-'.length);
+      setLines(e, key in beside ? beside[key].join('\n') : '');
+    }
+    if (beside.file) $('paste').open = true;
+    const all = viewErrors.map((e) => e.text).concat(seedError ? [seedError] : []);
+    setLines($('errors'), all.join('\n'));
+    $('errors-heading').hidden = all.length === 0;
+  }
+
+  // Shows text's lines in element, hidden when empty; live regions hear only a change.
   function setLines(element, text) {
-    element.textContent = text.replace(/\n$/, '');
+    const lines = text.replace(/\n$/, '');
+    if (element.textContent !== lines) element.textContent = lines;
     element.hidden = text === '';
   }
 
   // The texts of the current view, and the errors of the last reading.
   function showTexts() {
-    setLines($('errors'), core.errors());
+    if (exercise !== null && exercise.query !== core.query()) answersHidden = false;
+    showErrors();
     setLines($('warnings'), core.warnings());
     $('reports').textContent = core.reports();
     $('explain').textContent = core.explain();
+    for (const id of ['reports-box', 'explain-heading', 'explain-box']) $(id).hidden = answersHidden;
+    $('answers-hidden').hidden = !answersHidden;
+    $('show-answers').hidden = !answersHidden;
     for (const listener of listeners) listener(core);
   }
 
@@ -85,13 +300,11 @@
   function update() {
     pending = false;
     performance.mark('view-steps edit');
-    const query = fieldsQuery();
-    core.readQuery(query);
+    readEntries(fieldEntries());
     showTexts();
     // An edit's work, for the browser's performance tools and web_measure.js.
     performance.measure('view-steps update', 'view-steps edit');
-    const fragment = '#' + fragmentOf(query);
-    if (location.hash !== fragment) history.replaceState(null, '', fragment);
+    followFields();
   }
 
   // Every edit is answered in the next animation frame, once.
@@ -104,27 +317,35 @@
   // Reads the fragment (or the built-in view when there is none) into the fields and the
   // core. A bad fragment's errors are shown and the built-in view kept.
   function readFragment() {
-    const query = queryOfFragment(location.hash.replace(/^#/, ''));
+    const {entries, lang: named} = fragmentEntries(location.hash.replace(/^#/, ''));
+    langInLink = named !== null && LANGUAGES.includes(named);
+    setLanguage(langInLink ? named : preferredLanguage());
     core.readQuery('');
-    showQuery(core.query());
-    if (query !== '') {
-      showQuery(query);
-      core.readQuery(query);
+    showCoreView();
+    viewErrors = [];
+    if (entries.length > 0) {
+      showEntries(entries);
+      readEntries(entries);
     }
+    answersHidden = false;
     core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
 
   // Reads a view file (pasted, or an exercise); on success the fields take its view.
   function readViewFile(text) {
-    const errors = core.readFile(text);
-    if (errors === 0) {
-      showQuery(core.query());
-      const fragment = '#' + fragmentOf(core.query());
-      if (location.hash !== fragment) history.replaceState(null, '', fragment);
+    const problem = tooLong(text);
+    if (problem !== '') {
+      viewErrors = [{key: 'file', text: problem}];
+    } else {
+      viewErrors = core.readFile(text) === 0 ? [] : keyedErrors(core.errors(), 'file');
+    }
+    if (viewErrors.length === 0) {
+      showCoreView();
+      followFields();
     }
     showTexts();
-    return errors === 0;
+    return viewErrors.length === 0;
   }
 
   // ---- Downloads ---------------------------------------------------------------------------
@@ -146,6 +367,22 @@
     return core.viewFile();
   }
 
+  // Copies the reports, and says whether it did or why not.
+  async function copyReports() {
+    const status = $('copy-status');
+    status.textContent = '';
+    if (!navigator.clipboard || !navigator.clipboard.writeText) {
+      status.textContent = _('Not copied: this browser lets a page copy only from https or from this computer. Select the reports and copy them.');
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(core.reports());
+      status.textContent = _('Copied the reports.');
+    } catch (error) {
+      status.textContent = formatText(_('Not copied: the browser refused (%s). Select the reports and copy them.'), error.name || String(error));
+    }
+  }
+
   // ---- The classroom -----------------------------------------------------------------------
 
   const MAX_SEED = 4294967295;
@@ -153,18 +390,33 @@
   function makeExercise() {
     const seedText = $('seed').value.trim();
     if (!/^[0-9]+$/.test(seedText) || Number(seedText) > MAX_SEED) {
-      setLines($('errors'), 'seed: "' + seedText + '" is not a seed, use a whole number from 0 to ' + MAX_SEED);
+      seedError = formatText(_('seed: "%s" is not a seed, use a whole number from 0 to %d'), seedText, MAX_SEED);
+      showErrors();
       return;
     }
+    seedError = '';
     const text = core.exercise(Number(seedText), Number($('kind').value), $('method').value === 'textbook' ? 1 : 0);
     $('view-file').value = text;
-    if (readViewFile(text)) exercise = {query: core.query(), text: text};
+    if (readViewFile(text)) {
+      exercise = {query: core.query(), text: text};
+      answersHidden = true;
+      showTexts();
+    }
+  }
+
+  function showAnswers() {
+    answersHidden = false;
+    showTexts();
   }
 
   function checkAnswers() {
-    const result = core.check($('answers').value);
+    const text = $('answers').value;
+    const problem = tooLong(text);
+    const result = problem !== '' ? problem + '\n0' : core.check(text);
     $('check').textContent = result.slice(0, -1);
     $('check').className = result.endsWith('1') ? 'all-correct' : 'not-all-correct';
+    $('check-box').hidden = false;
+    showAnswers();
   }
 
   // ---- Start -------------------------------------------------------------------------------
@@ -177,29 +429,43 @@
     $('method').addEventListener('change', scheduleUpdate);
     $('reset').addEventListener('click', () => {
       core.readQuery('');
-      showQuery(core.query());
+      showCoreView();
       update();
     });
     $('read-file').addEventListener('click', () => readViewFile($('view-file').value));
-    $('copy').addEventListener('click', () => {
-      if (navigator.clipboard) navigator.clipboard.writeText(core.reports()).catch(() => {});
-    });
+    $('copy').addEventListener('click', copyReports);
     $('exercise').addEventListener('click', makeExercise);
+    $('show-answers').addEventListener('click', showAnswers);
     $('check-answers').addEventListener('click', checkAnswers);
     $('download-view').addEventListener('click', () => download('view-steps.view', viewFileText(), 'text/plain'));
     $('download-latex').addEventListener('click', () => download('view-steps.tex', core.latex(), 'text/x-tex'));
     $('download-json').addEventListener('click', () => download('view-steps.json', core.json(), 'application/json'));
+    for (const l of LANGUAGES) {
+      $('lang-' + l).addEventListener('click', () => {
+        langInLink = true;
+        setLanguage(l);
+        update();  // the core's texts again, in the language
+        $('copy-status').textContent = '';
+      });
+    }
     window.addEventListener('hashchange', () => {
-      if (location.hash !== '#' + fragmentOf(fieldsQuery())) readFragment();
+      if (location.hash !== fragmentOf(fieldEntries())) readFragment();
     });
   }
 
   ViewStepsCore().then((module) => {
     const text = (name, args) => module.cwrap(name, 'string', args || []);
+    // A text goes to the core as its UTF-8 bytes and their count: a NUL byte is read, not
+    // taken for the end.
+    const encoder = new TextEncoder();
+    const withLength = (name, type) => {
+      const f = module.cwrap(name, type, ['array', 'number']);
+      return (s) => { const bytes = encoder.encode(s); return f(bytes, bytes.length); };
+    };
     core = {
       module: module,
-      readQuery: module.cwrap('vs_read_query', 'number', ['string']),
-      readFile: module.cwrap('vs_read_file', 'number', ['string']),
+      readQuery: withLength('vs_read_query', 'number'),
+      readFile: withLength('vs_read_file', 'number'),
       errors: text('vs_errors'),
       query: text('vs_query'),
       reports: text('vs_reports'),
@@ -209,7 +475,7 @@
       json: text('vs_json'),
       viewFile: text('vs_view_file'),
       exercise: text('vs_exercise', ['number', 'number', 'number']),
-      check: text('vs_check', ['string']),
+      check: withLength('vs_check', 'string'),
       stageCount: module.cwrap('vs_stage_count', 'number', []),
       orbitPanel: text('vs_orbit_panel', ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
       inks: text('vs_inks'),
@@ -220,13 +486,15 @@
       setStage: module.cwrap('vs_set_stage', null, ['number']),
       markStart: module.cwrap('vs_mark_start', null, []),
       canvasState: text('vs_canvas_state', ['number', 'number']),
+      // The core's own texts in the language, when this core can speak it.
+      setLanguage: typeof module._setLanguage === 'function' ? module.cwrap('setLanguage', null, ['string']) : null,
     };
     wire();
     wirePictures();
     readFragment();
     document.body.dataset.ready = 'true';
   }, (error) => {
-    setLines($('errors'), 'The page could not start its WebAssembly core (' + error + '); a browser from 2021 or later runs it.');
+    setLines($('errors'), formatText(_('The page could not start its WebAssembly core (%s); a browser from 2021 or later runs it.'), String(error)));
   });
 
   // ---- The pictures: the world and the chosen stage on the canvas ------------------------
@@ -236,6 +504,9 @@
   let inks = [];
   let morphFrame = null;  // the animation frame of a playing morph
   let sheetTimer = null;  // the sheet's redraw, due once the edits pause
+  let bandShown = '';     // the band's lines as last drawn, to redraw only a change
+  let bandLines = [];     // and as text, to announce only the lines that changed
+  let characterWidth = 0; // of the band's font, in CSS pixels
 
   // Paints one panel of the core's JSON (see panelJson) with its top left at x.
   function paintPanel(context, panel, x, width, height, unit) {
@@ -279,10 +550,26 @@
     context.restore();
   }
 
+  // How many of the band font's characters fit across the band.
+  function bandColumns() {
+    const band = $('band');
+    if (characterWidth === 0) {
+      const probe = document.createElement('span');
+      probe.textContent = '0'.repeat(40);
+      probe.style.whiteSpace = 'pre';
+      band.appendChild(probe);
+      characterWidth = probe.getBoundingClientRect().width / 40 || 9;
+      probe.remove();
+      bandShown = '';
+    }
+    const style = getComputedStyle(band);
+    const inner = band.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return Math.max(20, Math.floor(inner / characterWidth));
+  }
+
   // The explorer's state now: camera, stage position, morph and band.
   function canvasState() {
-    const columns = Math.max(30, Math.floor($('band').clientWidth / 9));
-    return JSON.parse(core.canvasState(performance.now() / 1000, columns));
+    return JSON.parse(core.canvasState(performance.now() / 1000, bandColumns()));
   }
 
   // The world on the left, the stage at position on the right.
@@ -312,19 +599,73 @@
     context.stroke();
   }
 
-  // The explorer's band under the canvas: the selected number marked, warnings marked.
+  // A band line of a matrix row: one span of four numbers after four spaces.
+  const isMatrixRow = (line) => line.length === 1 && /^ {4}\s*(\S+\s+){3}\S+$/.test(line[0][0]);
+
+  // A band line's spans as elements; ink 'selected' is marked, 'warning' coloured.
+  function spanElement(text, ink) {
+    const span = document.createElement(ink === 'selected' ? 'mark' : 'span');
+    if (ink === 'warning') span.className = 'warning';
+    span.textContent = text;
+    return span;
+  }
+
+  // The numbers line in "key value" groups (they are three spaces apart), each group kept
+  // whole on a line while it fits.
+  function numbersElement(line) {
+    const element = document.createElement('div');
+    element.className = 'line numbers';
+    let group = null;
+    const newGroup = () => {
+      group = document.createElement('span');
+      group.className = 'group';
+      element.appendChild(group);
+      element.appendChild(document.createTextNode(' '));
+    };
+    newGroup();
+    for (const [text, ink] of line) {
+      text.split(/( {3})/).forEach((piece, i) => {
+        if (i % 2 === 1) newGroup();
+        else if (piece !== '') group.appendChild(spanElement(piece, ink));
+      });
+    }
+    return element;
+  }
+
+  // The explorer's band under the canvas, redrawn only when it changes; the lines that
+  // changed are announced. While an exercise's answers are hidden, so is its matrix.
   function showBand(state) {
+    const lines = answersHidden ? state.band.filter((line) => !isMatrixRow(line)) : state.band;
+    const key = JSON.stringify(lines);
+    if (key === bandShown) return;
+    bandShown = key;
     const band = $('band');
     band.textContent = '';
-    for (const line of state.band) {
-      for (const [text, ink] of line) {
-        const span = document.createElement(ink === 'selected' ? 'mark' : 'span');
-        if (ink === 'warning') span.className = 'warning';
-        span.textContent = text;
-        band.appendChild(span);
+    let matrix = null;
+    for (const line of lines) {
+      if (isMatrixRow(line)) {
+        if (matrix === null) {
+          matrix = document.createElement('div');
+          matrix.className = 'matrix';
+          band.appendChild(matrix);
+        }
+        for (const number of line[0][0].trim().split(/\s+/)) matrix.appendChild(spanElement(number, 'text'));
+        continue;
       }
-      band.appendChild(document.createTextNode('\n'));
+      matrix = null;
+      if (line.some(([, ink]) => ink === 'selected') || /^vrp /.test(line.length ? line[0][0] : '')) {
+        band.appendChild(numbersElement(line));
+        continue;
+      }
+      const element = document.createElement('div');
+      element.className = 'line';
+      for (const [text, ink] of line) element.appendChild(spanElement(text, ink));
+      band.appendChild(element);
     }
+    const texts = lines.map((line) => line.map(([text]) => text).join('').trim());
+    const news = texts.filter((t) => t !== '' && !bandLines.includes(t));
+    bandLines = texts;
+    if (news.length > 0) $('band-news').textContent = news.join('\n');
   }
 
   // The slider, its label, the canvas and the band, for the explorer's state; a playing
@@ -349,12 +690,29 @@
     }
   }
 
+  // The sheet's text is readable at its own size: a column narrower than the wide sheet
+  // gets a sheet laid out for its width (at least SHEET_MIN_WIDTH, scrolled sideways
+  // beyond), shown at its own size; a wider column scales the wide sheet.
+  const SHEET_MIN_WIDTH = 600;
+  const SHEET_WIDE = 1500;
+  let sheetWidth = 0;  // the width the sheet was laid out for
+
+  // The width to lay the sheet out for in the sheet's column now.
+  function sheetLayoutWidth() {
+    const column = Math.floor($('sheet').clientWidth);
+    return column >= SHEET_WIDE ? SHEET_WIDE : Math.max(SHEET_MIN_WIDTH, column);
+  }
+
   // The sheet of every stage, once the edits pause: it is the costliest picture.
   function scheduleSheet() {
     clearTimeout(sheetTimer);
     sheetTimer = setTimeout(() => {
-      $('sheet').innerHTML = core.sheetSvg(1500);
-      $('sheet').dataset.view = core.query();  // which view it shows
+      const sheet = $('sheet');
+      sheetWidth = sheetLayoutWidth();
+      sheet.classList.toggle('narrow', sheetWidth < SHEET_WIDE);
+      sheet.innerHTML = core.sheetSvg(sheetWidth);
+      sheet.dataset.view = core.query();  // which view it shows
+      sheet.tabIndex = 0;  // a sheet wider than the screen scrolls by keyboard too
     }, 150);
   }
 
@@ -373,9 +731,9 @@
     event.preventDefault();
     const outcome = JSON.parse(core.key(key, character, event.shiftKey ? 1 : 0, performance.now() / 1000));
     if (outcome.viewChanged) {
-      showQuery(core.query());
-      const fragment = '#' + fragmentOf(core.query());
-      if (location.hash !== fragment) history.replaceState(null, '', fragment);
+      showCoreView();
+      viewErrors = [];
+      followFields();
       showTexts();
     } else {
       drawPictures();
@@ -425,11 +783,17 @@
       requestAnimationFrame(() => drawPictures(Number($('stage').value)));
     });
     canvas.addEventListener('pointerup', () => { drag = null; });
+    // The wheel zooms with Ctrl, or once the picture has the focus; else it scrolls the page.
     canvas.addEventListener('wheel', (event) => {
+      if (!event.ctrlKey && document.activeElement !== canvas) return;
       event.preventDefault();
       core.zoom(event.deltaY < 0 ? 1 : -1);
       requestAnimationFrame(() => drawPictures(Number($('stage').value)));
     }, {passive: false});
-    window.addEventListener('resize', () => requestAnimationFrame(() => drawPictures(Number($('stage').value))));
+    window.addEventListener('resize', () => {
+      characterWidth = 0;
+      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
+      if (sheetLayoutWidth() !== sheetWidth) scheduleSheet();
+    });
   }
 })();

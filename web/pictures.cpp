@@ -30,8 +30,11 @@ StageDrawing stageAt(const ViewDrawing& drawing, double position)
 std::string panelJson(const StageDrawing& stage, const PanelRequest& request, double width,
                       double height, double unit)
 {
-    // The stage frame's axes a fifth of the box high, once the scale is known.
-    const double scale = fitScale(panelBounds(stage, request), width, height, PANEL_FILL);
+    // The fit is taken at zoom 1, as the explorer's, so that the wheel magnifies about the
+    // picture's middle; the stage frame's axes a fifth of the box high, once it is known.
+    PanelRequest unzoomed = request;
+    if (request.projection == Projection::Orbit) unzoomed.zoom = 1;
+    const double scale = fitScale(panelBounds(stage, unzoomed), width, height, PANEL_FILL);
     const double zoom = request.projection == Projection::Orbit ? std::fabs(request.zoom) : 1;
     PanelRequest withAxes = request;
     withAxes.axisLength = height / 5 / scale / zoom;

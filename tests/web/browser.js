@@ -1,6 +1,6 @@
-// The test browser: Debian's chromium in a fresh profile, driven by puppeteer-core, and a
-// static file server on 127.0.0.1; every request that leaves the page's own files is
-// recorded and refused.
+// The test browsers: Debian's chromium and firefox-esr in fresh profiles, driven by
+// puppeteer-core (firefox over WebDriver BiDi), and a static file server on 127.0.0.1;
+// every request that leaves the page's own files is recorded and refused.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -26,7 +26,15 @@ function startServer(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function launch() {
+// name: 'chromium' or 'firefox'.
+async function launch(name) {
+  if (name === 'firefox') {
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+                                            protocol: 'webDriverBiDi', headless: true});
+    browser.profile = null;
+    browser.name = name;
+    return browser;
+  }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'view-steps-chromium-'));
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--enable-unsafe-swiftshader', '--user-data-dir=' + profile,
@@ -35,12 +43,13 @@ async function launch() {
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: args,
                                           userDataDir: profile});
   browser.profile = profile;
+  browser.name = 'chromium';
   return browser;
 }
 
 async function close(browser) {
   await browser.close();
-  fs.rmSync(browser.profile, {recursive: true, force: true});
+  if (browser.profile) fs.rmSync(browser.profile, {recursive: true, force: true});
 }
 
 // A page whose requests may only reach base's folder (and data: and blob: URLs); every
@@ -64,9 +73,10 @@ async function guardedPage(browser, base, width, height) {
   });
   page.on('pageerror', (error) => page.scriptErrors.push(String(error)));
   page.on('console', (message) => {
-    // The browser asks for /favicon.ico on its own; the page names its icon inline.
+    // The browser asks for /favicon.ico on its own; the page names its icon inline. A
+    // build without translations has no messages.js, and the page speaks English.
     const url = message.location().url || '';
-    if (message.type() === 'error' && !url.endsWith('/favicon.ico')) page.scriptErrors.push(message.text() + ' ' + JSON.stringify(message.location()));
+    if (message.type() === 'error' && !url.endsWith('/favicon.ico') && !url.endsWith('/messages.js')) page.scriptErrors.push(message.text() + ' ' + JSON.stringify(message.location()));
   });
   return page;
 }

@@ -99,13 +99,18 @@ async function main() {
   const text = (name, args) => module.cwrap(name, 'string', args || []);
   // UTF8ToString decodes: compare as bytes by encoding back.
   const bytes = (s) => Buffer.from(s, 'utf8').toString('latin1');
+  // Texts go in as their UTF-8 bytes and length, as the page passes them.
+  const withLength = (name, type) => {
+    const f = module.cwrap(name, type, ['array', 'number']);
+    return (s) => { const b = Buffer.from(s, 'utf8'); return f(b, b.length); };
+  };
   const core = {
-    readQuery: module.cwrap('vs_read_query', 'number', ['string']),
-    readFile: module.cwrap('vs_read_file', 'number', ['string']),
+    readQuery: withLength('vs_read_query', 'number'),
+    readFile: withLength('vs_read_file', 'number'),
     errors: text('vs_errors'), reports: text('vs_reports'), explain: text('vs_explain'),
     warnings: text('vs_warnings'), latex: text('vs_latex'), json: text('vs_json'),
     query: text('vs_query'), viewFile: text('vs_view_file'),
-    exercise: text('vs_exercise', ['number', 'number', 'number']), check: text('vs_check', ['string']),
+    exercise: text('vs_exercise', ['number', 'number', 'number']), check: withLength('vs_check', 'string'),
   };
   let failures = 0;
   const expectEqual = (actual, expected, what) => {
@@ -169,11 +174,18 @@ async function main() {
     expectEqual(core.reports(), good, 'the last good view kept after ' + pairs.join('&'));
   }
 
+  // A NUL byte in a query is read, not taken for its end: an error, the last good view kept.
+  core.readQuery('');
+  expectEqual(core.readQuery('vrp=16,0,54\0junk&kind=1') > 0, true, 'a query with a NUL byte has errors');
+  expectEqual(bytes(core.reports()), native([]).stdout, 'a query with a NUL byte keeps the built-in view');
+
   // Pasted files: the command's messages, each "line N:" where the command says FILE:N:.
   const pasted = [
     'vrp 8 16 42\nvpr 0 1 0\nvup 0 0\nprp 0 0 4O\nwindow -12 12 -16 16\nfront 1\n',
     '', '# only a comment\n', 'vrp 1 2 3\nvrp 1 2 3\n', 'kind 4\n',
     fs.readFileSync(path.join(__dirname, '../../examples/above.view'), 'latin1'),
+    // A NUL byte is the command's binary file, not the end of the text.
+    'vrp 16 0 54\0junk\nvpn 1 0 1\n', 'vrp 16 0 54\n\0',
   ];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-core-'));
   for (const file of pasted) {
@@ -201,7 +213,8 @@ async function main() {
     for (let r = 0; r < 4; ++r) {
       transposed[4 + r] = [0, 1, 2, 3].map((c) => lines[4 + c].split(' ')[r]).join(' ') + ' ';
     }
-    for (const answers of [key, transposed.join('\n'), lines.slice(1, 8).join('\n'), 'Paso 1 T =\n1 2 3\n']) {
+    for (const answers of [key, transposed.join('\n'), lines.slice(1, 8).join('\n'), 'Paso 1 T =\n1 2 3\n',
+                           key + '\0junk\n']) {
       const answersFile = path.join(dir, 'answers.txt');
       fs.writeFileSync(answersFile, answers);
       const n = native([file, '--method', method, '--check', answersFile]);

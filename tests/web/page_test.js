@@ -1,7 +1,9 @@
-// The web page in headless chromium, opened from disk and from a static server on
-// 127.0.0.1: the texts against the native view-steps for views given through the
-// fragment and through typed fields, pasted files, exercises, checks and downloads, the
-// layout at 360 and 1920 pixels, and not one request leaving the page's own files.
+// The web page in headless chromium and firefox-esr, opened from disk and from a static
+// server on 127.0.0.1: the texts against the native view-steps for views given through
+// the fragment and through typed fields, pasted files, exercises, checks and downloads;
+// at 360x740, 768x1024 and 1920x1080 the band's selected number inside its box, each error
+// beside its field, links that open the same fields, the layout, the keyboard, the
+// language switch and axe-core's rules; and not one request leaving the page's own files.
 // Usage: node page_test.js VIEW_STEPS WEB_DIR [SCREENSHOT.png]
 'use strict';
 const {spawnSync} = require('child_process');
@@ -12,6 +14,7 @@ const {startServer, launch, close, guardedPage, openPage} = require('./browser')
 
 const [viewSteps, webDir, screenshot] = process.argv.slice(2);
 const dir = path.resolve(webDir);
+let workDir = null;  // the run's temporary folder
 
 function native(args, input) {
   const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8'});
@@ -111,7 +114,8 @@ async function downloaded(page, button, into) {
   throw new Error(button + ' saved no file');
 }
 
-async function checkViews(browser, base) {
+// typedCount: how many views of the table are also typed field by field.
+async function checkViews(browser, base, typedCount) {
   const page = await guardedPage(browser, base);
   let n = 0;
   // Through the fragment.
@@ -133,7 +137,7 @@ async function checkViews(browser, base) {
   }
   // Through typed fields, the fragment following them.
   // (A field holds one number, so a wrong count is the fragment's alone.)
-  for (const view of VIEWS.concat(BAD.filter((v) => !('window' in v)))) {
+  for (const view of VIEWS.concat(BAD.filter((v) => !('window' in v))).slice(0, typedCount)) {
     await openPage(page, base + '?' + ++n, '');
     const before = await typeView(page, view);
     const expected = native(flags(view));
@@ -153,7 +157,8 @@ async function checkViews(browser, base) {
   return page;
 }
 
-async function checkClassroom(page, base, work) {
+// Downloads are read where chromium saves them (firefox's folder is not ours to set).
+async function checkClassroom(page, base, work, withDownloads) {
   await openPage(page, base + '?classroom', '');
   // A pasted file with mistakes: the command's messages as "line N: message".
   const draft = 'vrp     8 16 42\nvpr     0 1 0\nvup     0 0\nprp     0 0 4O\nwindow  -12 12 -16 16\nfront   1\n';
@@ -174,10 +179,20 @@ async function checkClassroom(page, base, work) {
   const exerciseFile = path.join(work, 'ex7.view');
   fs.writeFileSync(exerciseFile, exercise);
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
-  expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports');
-  expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
-  expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
+  if (withDownloads) {
+    expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
+    expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
+    expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
+  }
+  // The answers wait until the student checks them or asks to see them.
+  const answersShown = () => page.evaluate(() => ['reports-box', 'explain-box'].map((id) => !document.getElementById(id).hidden)
+    .concat([document.querySelector('#band .matrix') !== null]).join(' '));
+  expectEqual(await answersShown(), 'false false false', 'an exercise hides the reports, the explanation and the band\'s matrix');
+  expectTrue(await page.$eval('#canvas', (c) => c.width > 0 && !c.hidden), 'the pictures stay');
+  await page.click('#show-answers');
+  await nextFrames(page);
+  expectEqual(await answersShown(), 'true true true', '"Show the answers" shows them');
+  expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports, shown');
   const answers = 'Paso 1 T =\n1 0 0 -18\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.707107 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
   const answersFile = path.join(work, 'answers.txt');
   fs.writeFileSync(answersFile, answers);
@@ -186,6 +201,7 @@ async function checkClassroom(page, base, work) {
   expectEqual(await shown(page, 'check'), native([exerciseFile, '--check', answersFile]).stdout, 'checked answers');
 
   // An edited exercise downloads as the fields' view, which view-steps reads back alike.
+  if (!withDownloads) return;
   await typeInto(page, '#front-0', '1.5');
   await nextFrames(page);
   const edited = await downloaded(page, '#download-view', downloads);
@@ -240,7 +256,7 @@ async function checkCanvas(browser, base, coreJs) {
     }
     return {tried, hit};
   };
-  core.cwrap('vs_read_query', 'number', ['string'])('');
+  core.cwrap('vs_read_query', 'number', ['array', 'number'])([], 0);
   const last = core.cwrap('vs_stage_count', 'number', [])() - 1;
   let image = await pixels();
   for (const [position, left, what] of [[0, 0, 'the world'], [last, box.width / 2, 'the last stage']]) {
@@ -310,21 +326,47 @@ async function checkCanvasKeys(browser, base, work) {
   await page.close();
 }
 
-// Readable at 360 px (nothing wider than the screen but what scrolls inside) and on a
-// 1920 px projector (two columns).
-async function checkLayout(browser, base) {
-  for (const [width, height] of [[360, 740], [1920, 1080]]) {
+const SIZES = [[360, 740], [768, 1024], [1920, 1080]];
+
+// axe-core's violations on the page as it is now, one line each.
+async function axeViolations(page) {
+  await page.addScriptTag({path: require.resolve(path.join(__dirname, '../../web/node_modules/axe-core/axe.min.js'))});
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, {resultTypes: ['violations']});
+    return result.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+  });
+}
+
+// Readable at every size (nothing wider than the screen but what scrolls inside its own
+// box; the sheet's text at least 9 px high), every field labelled, every control reached
+// by Tab, and no axe-core violation.
+async function checkLayout(browser, base, label) {
+  for (const [width, height] of SIZES) {
+    const what = label + ' ' + width + 'x' + height;
     const page = await guardedPage(browser, base, width, height);
     await openPage(page, base, '');
-    const scrollWidth = await page.evaluate(() => document.documentElement.scrollWidth);
-    expectTrue(scrollWidth <= width, width + ' px: the page is ' + scrollWidth + ' px wide');
+    await page.waitForFunction(() => document.getElementById('sheet').dataset.view !== undefined, {timeout: 5000});
+    const sizes = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      reports: document.getElementById('reports-box').getBoundingClientRect().right,
+      band: document.getElementById('band').getBoundingClientRect().right,
+      sheetText: Math.min(...Array.from(document.querySelectorAll('#sheet text'), (t) => t.getBoundingClientRect().height)),
+    }));
+    expectTrue(sizes.page <= width, what + ': the page is ' + sizes.page + ' px wide');
+    expectTrue(sizes.reports <= width && sizes.band <= width, what + ': the reports and the band end at ' + sizes.reports + ' and ' + sizes.band + ' px');
+    expectTrue(sizes.sheetText >= 9, what + ': the sheet\'s smallest text is ' + sizes.sheetText.toFixed(1) + ' px high');
     const unlabelled = await page.$$eval('input, select, textarea', (all) =>
       all.filter((e) => e.labels.length === 0 && !e.getAttribute('aria-label')).map((e) => e.id));
-    expectEqual(unlabelled.join(' '), '', width + ' px: every field labelled');
-    const fields = await page.$$eval('#view-form input', (all) => all.length);
-    expectEqual(fields, 18, 'eighteen number fields');
-    // With the keyboard alone: Tab reaches every control, the canvas among them, and
-    // leaves the canvas again.
+    expectEqual(unlabelled.join(' '), '', what + ': every field labelled');
+    expectEqual(await page.$$eval('#view-form input', (all) => all.length), 18, 'eighteen number fields');
+    expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
+    // With the keyboard alone: Tab reaches every control shown, the canvas among them, and
+    // leaves the canvas again (on the phone and the projector).
+    if (width === 768) {
+      await page.close();
+      continue;
+    }
+    if (width === 1920 && screenshot && browser.name === 'chromium') await page.screenshot({path: screenshot});
     const reached = [];
     for (let i = 0; i < 60; ++i) {
       await page.keyboard.press('Tab');
@@ -332,46 +374,240 @@ async function checkLayout(browser, base) {
     }
     // (What a closed "Paste a view file" holds is reached once its summary opens it.)
     const controls = await page.$$eval('input, select, textarea, button, canvas, summary',
-      (all) => all.filter((e) => e.tagName === 'SUMMARY' || !e.closest('details:not([open])'))
+      (all) => all.filter((e) => !e.closest('[hidden]') && (e.tagName === 'SUMMARY' || !e.closest('details:not([open])')))
         .map((e) => e.id || e.tagName));
     const missed = controls.filter((id) => !reached.includes(id));
-    expectEqual(missed.join(' '), '', width + ' px: Tab reaches every control');
+    expectEqual(missed.join(' '), '', what + ': Tab reaches every control');
     const atCanvas = reached.indexOf('canvas');
-    expectTrue(atCanvas >= 0 && reached[atCanvas + 1] !== 'canvas', width + ' px: Tab moves on from the canvas');
-    if (width === 1920 && screenshot) await page.screenshot({path: screenshot});
+    expectTrue(atCanvas >= 0 && reached[atCanvas + 1] !== 'canvas', what + ': Tab moves on from the canvas');
     await page.close();
   }
+}
+
+// A view with six decimals in every number: the band's longest groups.
+// (Each is the shortest text of its float, as the band writes it.)
+const LONG = {vrp: '16.123457,-0.123456,54.123455', vpn: '1.123456,0.25,1.123456', vup: '0.123456,1.123456,0.123456',
+              prp: '0.123456,25.123457,28.123457', window: '-20.123455,20.123457,-5.123456,35.123455',
+              front: '-1.123456', back: '-30.123455'};
+
+// Where a's box lies against b's: inside (to half a pixel), and the gap from b's bottom to
+// a's top.
+const boxes = (page, a, b) => page.evaluate((a, b) => {
+  const r = document.querySelector(a).getBoundingClientRect();
+  const s = document.querySelector(b).getBoundingClientRect();
+  return {inside: r.left >= s.left - 0.5 && r.right <= s.right + 0.5 && r.top >= s.top - 0.5 && r.bottom <= s.bottom + 0.5,
+          gap: r.top - s.bottom, right: r.right, visible: r.width > 0 && r.height > 0};
+}, a, b);
+
+// At each size: with [ on the canvas every number of LONG in turn selected, each inside
+// the band's box and nothing of the band outside it; each error beside its field (the
+// field marked), the decimal comma named, and the links the page writes opening the
+// same fields again.
+async function checkReadable(browser, base, label) {
+  const numbers = ORDER.slice(0, 7).flatMap((k) => LONG[k].split(','));
+  for (const [width, height] of SIZES) {
+    const what = label + ' ' + width + 'x' + height;
+    const page = await guardedPage(browser, base, width, height);
+    await openPage(page, base, fragment(LONG));
+    await page.focus('#canvas');
+    const outside = [];
+    for (let i = numbers.length - 1; i >= 0; --i) {
+      await page.keyboard.press('[');   // from vrp x back to back, then down the list (the band is redrawn at once)
+      const mark = await page.$eval('#band mark', (m) => m.textContent);
+      const where = await boxes(page, '#band mark', '#band');
+      const band = await page.$eval('#band', (b) => b.scrollWidth - b.clientWidth);
+      if (mark !== '[' + numbers[i] + ']' || !where.inside || band > 0) outside.push(mark + (where.inside ? '' : ' outside') + (band > 0 ? ' band overflows by ' + band : ''));
+    }
+    expectEqual(outside.join(', '), '', what + ': each selected number marked inside the band');
+
+    // An error beside its field: within the field's group, just under it, the field marked.
+    await openPage(page, base, '');
+    const besides = async (field, error, expected, name, marked) => {
+      await nextFrames(page);
+      expectEqual(await page.$eval(error, (e) => (e.hidden ? '' : e.textContent)), expected, what + ': ' + name + ' beside its field');
+      const near = await boxes(page, error, field);
+      expectTrue(near.visible && near.gap >= 0 && near.gap < 120 && near.right <= width, what + ': ' + name + ' shown ' + near.gap.toFixed(0) + ' px under its field');
+      expectEqual(await page.$eval(marked || field, (f) => f.getAttribute('aria-invalid')), 'true', what + ': ' + name + ': the field marked');
+    };
+    await typeInto(page, '#vrp-0', 'abc');
+    await besides('#vrp-0', '#error-vrp', pageErrors(native(['--vrp=abc,0,54']).stderr), 'vrp x "abc"');
+    expectEqual(await page.$eval('#vrp-1', (f) => f.getAttribute('aria-invalid')), null, what + ': vrp y not marked');
+    expectEqual(await shown(page, 'errors'), pageErrors(native(['--vrp=abc,0,54']).stderr), what + ': #errors the summary');
+    await typeInto(page, '#vrp-0', '16');
+    await typeInto(page, '#vrp-1', '1,5');
+    await besides('#vrp-1', '#error-vrp', 'vrp: "1,5" is not a number; decimals take a point: 0.5, not 0,5', 'vrp y "1,5"');
+    expectEqual(await page.$eval('#vrp-0', (f) => f.getAttribute('aria-invalid')), null, what + ': vrp x no longer marked');
+    // The link opens the same fields: 1,5 in vrp y.
+    const link = await page.evaluate(() => location.hash.slice(1));
+    await openPage(page, base + '?' + width, link);
+    expectEqual(await page.$$eval('#vrp-0, #vrp-1, #vrp-2', (all) => all.map((f) => f.value).join('|')), '16|1,5|54', what + ': the link ' + link + ' opens the same fields');
+    await besides('#vrp-1', '#error-vrp', 'vrp: "1,5" is not a number; decimals take a point: 0.5, not 0,5', 'the link\'s vrp y');
+    if (width === 360) expectEqual((await axeViolations(page)).join('\n'), '', what + ' errors shown: axe-core');
+    // The seed's error beside the seed, a pasted file's beside its button.
+    await typeInto(page, '#seed', 'abc');
+    await page.click('#exercise');
+    await besides('#seed', '#error-seed', 'seed: "abc" is not a seed, use a whole number from 0 to 4294967295', 'seed "abc"');
+    await page.click('#paste summary');
+    await page.$eval('#view-file', (e) => { e.value = 'vrp 16 0 54\0junk\n'; });
+    await page.click('#read-file');
+    const binary = native([path.join(workDir, 'nul.view')]).stderr.split(path.join(workDir, 'nul.view') + ': ').join('');
+    await besides('#read-file', '#error-file', asLines(binary), 'a pasted file with a NUL byte', '#view-file');
+    await page.close();
+  }
+  // A NUL in the link is read as the command reads it: an error, the built-in view kept.
+  const page = await guardedPage(browser, base, 1280, 900);
+  await openPage(page, base, 'vrp=16,0,54%00junk&kind=1');
+  expectEqual(await shown(page, 'errors'), 'vrp: "54\\x00junk" is not a number', label + ' a NUL in the link');
+  expectEqual(await shown(page, 'reports'), native([]).stdout, label + ' a NUL in the link: the built-in view kept');
+  await page.close();
+}
+
+// The wheel scrolls the page over the canvas; Ctrl and the wheel zoom the picture, and so
+// does the wheel once the picture has the focus. The check bar waits for a check; Copy
+// says what it did.
+async function checkWheelAndButtons(browser, base, label) {
+  const page = await guardedPage(browser, base, 1280, 900);
+  await openPage(page, base, '');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const box = await page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return {x: r.x + r.width / 4, y: r.y + r.height / 2}; });
+  // The canvas as the screen shows it (firefox may hand scripts a blank canvas).
+  const picture = async () => {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    return page.screenshot({clip: await page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height}; }), encoding: 'base64'});
+  };
+  const scrolled = () => page.evaluate(() => window.scrollY);
+  await page.mouse.move(box.x, box.y);
+  const before = await picture();
+  await page.mouse.wheel({deltaY: 120});
+  await new Promise((r) => setTimeout(r, 300));
+  await nextFrames(page);
+  expectTrue(await scrolled() > 0, label + ': the wheel over the canvas scrolls the page');
+  expectTrue(await picture() === before, label + ': the wheel alone does not zoom');
+  await page.keyboard.down('Control');
+  await page.mouse.wheel({deltaY: -120});
+  await page.keyboard.up('Control');
+  await new Promise((r) => setTimeout(r, 300));
+  await nextFrames(page);
+  expectEqual(await scrolled(), 0, label + ': Ctrl and the wheel do not scroll');
+  const zoomed = await picture();
+  expectTrue(zoomed !== before, label + ': Ctrl and the wheel zoom');
+  await page.focus('#canvas');
+  await page.mouse.wheel({deltaY: -120});
+  await new Promise((r) => setTimeout(r, 300));
+  await nextFrames(page);
+  expectTrue(await picture() !== zoomed, label + ': the wheel zooms once the canvas has the focus');
+
+  // A drag leaves the band's text alone: it is not rebuilt; a key that changes one line
+  // announces that line alone.
+  await page.evaluate(() => {
+    window.bandChanges = 0;
+    new MutationObserver((records) => { window.bandChanges += records.length; })
+      .observe(document.getElementById('band'), {childList: true, subtree: true, characterData: true});
+  });
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(box.x + 5 * i, box.y + 2 * i);
+  await page.mouse.up();
+  await nextFrames(page);
+  expectEqual(await page.evaluate(() => window.bandChanges), 0, label + ': a drag does not rebuild the band');
+  await page.keyboard.press(']');
+  expectEqual(await page.$eval('#band-news', (e) => e.textContent), 'vrp 16 [0] 54   vpn 1 0 1   vup 0 1 0   prp 0 25 28.2   window -20 20 -5 35   front -1   back -30',
+              label + ': ] announces the numbers\' line alone');
+  await page.keyboard.press('Escape');
+
+  expectEqual(await page.$eval('#check-box', (e) => e.hidden), true, label + ': no check bar before a check');
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '', {timeout: 5000});
+  const status = await page.$eval('#copy-status', (e) => e.textContent);
+  expectTrue(/^Copied the reports\.$|^Not copied: /.test(status), label + ': Copy says what it did: ' + status);
+  await page.$eval('#answers', (e) => { e.value = 'Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n'; });
+  await page.click('#check-answers');
+  expectEqual(await page.$eval('#check-box', (e) => e.hidden), false, label + ': the check shown');
+  expectEqual((await axeViolations(page)).join('\n'), '', label + ' check shown: axe-core');
+  await page.close();
+}
+
+// The language: the browser's preference at first, the switch at once, kept in the link,
+// on <html lang>; the reports the same bytes in both. Where the build carries Spanish
+// (messages.js), the page's words are its Spanish.
+async function checkLanguage(browser, base, label) {
+  const page = await guardedPage(browser, base, 1280, 900);
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, 'languages', {get: () => ['es-AR', 'es', 'en']});
+  });
+  await openPage(page, base, '');
+  const state = () => page.evaluate(() => ({lang: document.documentElement.lang, hash: location.hash,
+    pressed: document.getElementById('lang-es').getAttribute('aria-pressed'), heading: document.getElementById('view-heading').textContent,
+    spanish: globalThis.VIEW_STEPS_MESSAGES ? globalThis.VIEW_STEPS_MESSAGES.es : null}));
+  let now = await state();
+  expectEqual(now.lang + ' ' + now.pressed, 'es true', label + ': a browser preferring Spanish gets it');
+  const reports = await shown(page, 'reports');
+  if (now.spanish && now.spanish['The view']) expectEqual(now.heading, now.spanish['The view'], label + ': the words in Spanish');
+  await page.click('#lang-en');
+  await nextFrames(page);
+  now = await state();
+  expectEqual(now.lang + ' ' + now.pressed + ' ' + now.heading, 'en false The view', label + ': English at once');
+  expectTrue(now.hash.endsWith('&lang=en'), label + ': the link keeps the language: ' + now.hash);
+  expectEqual(await shown(page, 'reports'), reports, label + ': the same reports in both languages');
+  await page.click('#lang-es');
+  await nextFrames(page);
+  now = await state();
+  expectTrue(now.lang === 'es' && now.hash.endsWith('&lang=es'), label + ': Spanish again, in the link');
+  await openPage(page, base + '?lang', 'kind=1&lang=en');
+  now = await state();
+  expectEqual(now.lang + ' ' + await page.$eval('#kind', (k) => k.value), 'en 1', label + ': a link naming English opens in English');
+  await page.close();
 }
 
 async function main() {
   const server = await startServer(dir);
   const bases = ['file://' + dir + '/index.html', 'http://127.0.0.1:' + server.address().port + '/index.html'];
-  const browser = await launch();
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-page-'));
-  const pages = [];
+  workDir = work;
+  fs.writeFileSync(path.join(work, 'nul.view'), 'vrp 16 0 54\0junk\n');
   try {
-    for (const base of bases) {
-      const page = await checkViews(browser, base);
-      await checkClassroom(page, base, work);
-      pages.push(page);
+    for (const name of (process.env.WEB_TEST_BROWSERS || 'chromium firefox').split(' ')) {
+      const browser = await launch(name);
+      const started = Date.now();
+      const pages = [];
+      try {
+        if (name === 'chromium') {
+          // Every view through the fragment from disk and from the server, typed into the
+          // fields on the server's page, with the downloads.
+          for (const base of bases) {
+            const page = await checkViews(browser, base, base === bases[0] ? 0 : Infinity);
+            await checkClassroom(page, base, work, true);
+            pages.push(page);
+          }
+          await checkCanvas(browser, bases[0], path.join(dir, 'view-steps-core.js'));
+          await checkCanvasKeys(browser, bases[1], work);
+        } else {
+          const page = await checkViews(browser, bases[1], 4);
+          await checkClassroom(page, bases[1], work, false);
+          pages.push(page);
+        }
+        await checkReadable(browser, bases[1], name);
+        await checkWheelAndButtons(browser, bases[1], name);
+        await checkLanguage(browser, bases[1], name);
+        await checkLayout(browser, bases[1], name);
+      } finally {
+        await close(browser);
+      }
+      for (const page of pages) {
+        expectEqual(page.strayRequests.join(' '), '', name + ': requests leaving the page\'s files');
+        expectEqual(page.scriptErrors.join('\n'), '', name + ': script errors');
+      }
+      console.log(name + ': ' + ((Date.now() - started) / 1000).toFixed(0) + ' s');
     }
-    await checkCanvas(browser, bases[0], path.join(dir, 'view-steps-core.js'));
-    await checkCanvasKeys(browser, bases[1], work);
-    await checkLayout(browser, bases[1]);
   } finally {
-    await close(browser);
     server.close();
     fs.rmSync(work, {recursive: true, force: true});
-  }
-  for (const page of pages) {
-    expectEqual(page.strayRequests.join(' '), '', 'requests leaving the page\'s files');
-    expectEqual(page.scriptErrors.join('\n'), '', 'script errors');
   }
   if (failures > 0) {
     console.error(failures + ' failures');
     process.exit(1);
   }
-  console.log('the page from disk and from 127.0.0.1: the command\'s bytes, no other request');
+  console.log('the page in chromium and firefox, from disk and from 127.0.0.1: the command\'s bytes, no other request');
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });
