@@ -162,6 +162,23 @@ RosterReading readRoster(const std::string& path)
     return parseRoster(text, name);
 }
 
+// Writes each student's feedback as dir/ID.txt, the folder made when missing, all or none;
+// false with the reason otherwise.
+bool writeFeedback(const std::string& dir, const std::vector<StudentGrade>& grades, std::string& error)
+{
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0 && mkdir(dir.c_str(), 0777) != 0) {
+        error = printableText(dir) + ": " + systemError("cannot make the folder");
+        return false;
+    }
+    std::vector<std::string> names, texts;
+    for (const StudentGrade& grade : grades) {
+        names.push_back(grade.id + ANSWERS_SUFFIX);
+        texts.push_back(feedbackText(grade));
+    }
+    return writeAllOrNone(dir, names, texts, error);
+}
+
 const char* kindName(ProjectionKind kind)
 {
     return kind == PROJ_PARALLEL ? "1" : kind == PROJ_PERSPECTIVE ? "2" : "3";
@@ -284,6 +301,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
         if (grade.unreadable) status = EXIT_UNREADABLE;
     }
 
+    if (!request.feedback.empty() && !writeFeedback(folder(request.feedback), grades, error)) {
+        return refused({"--feedback: " + error});
+    }
     const std::string summary = gradeSummary(grades, notes);
     if (request.summary.empty()) {
         std::fputs(summary.c_str(), stderr);

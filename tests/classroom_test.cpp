@@ -151,7 +151,6 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
     const ExpectedReport rTransposed = {"Paso 2 R  = ",
         {"0.707107 0.000000 0.707107 0.000000 ", "0.000000 1.000000 0.000000 0.000000 ",
          "-0.707107 0.000000 0.707107 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}};
-    // The total as T1·R·T2·SH·S·M, worked out here: R·T1 ... multiplied the other way.
     const std::vector<CheckCase> cases = {
         {"all correct", answers(k), {}, 0, ALL_CORRECT},
         {"free layout: no banners, few decimals, any order, titles trimmed",
@@ -165,31 +164,31 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.300000 0.000000 "), k[4], k[5]}),
          {}, 1,
          "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
-         "Paso 4 Sh = : wrong at row 0, column 2: 0.300000 given, 0.296296 expected\n"
+         "Paso 4 Sh = : wrong at row 1, column 3: 0.300000 given, 0.296296 expected\n"
          "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
         {"transpose", answers({rTransposed}), {}, 1,
          "Paso 1 T  = : not answered\n"
-         "Paso 2 R  = : wrong at row 0, column 2: 0.707107 given, -0.707107 expected; it is the "
+         "Paso 2 R  = : wrong at row 1, column 3: 0.707107 given, -0.707107 expected; it is the "
          "transpose of the expected matrix\n"
          "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
          "Transformacion Total : not answered\n"},
         {"a row with the wrong sign",
          answers({withRow(k[3], 1, "-0.000000 -1.000000 0.277778 -0.000000 ")}), {}, 1,
          "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
-         "Paso 4 Sh = : wrong at row 1, column 1: -1.000000 given, 1.000000 expected; it is the "
-         "expected matrix with row 1's sign flipped\n"
+         "Paso 4 Sh = : wrong at row 2, column 2: -1.000000 given, 1.000000 expected; it is the "
+         "expected matrix with row 2's sign flipped\n"
          "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
         {"kind 2's depth sign in kind 3's S",
          answers({withRow(k[4], 2, "0.000000 0.000000 -0.017182 0.000000 ")}), {}, 1,
          "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
          "Paso 4 Sh = : not answered\n"
-         "Paso 5 S  = : wrong at row 2, column 2: -0.017182 given, 0.017182 expected; it is the "
-         "expected matrix with row 2's sign flipped\n"
+         "Paso 5 S  = : wrong at row 3, column 3: -0.017182 given, 0.017182 expected; it is the "
+         "expected matrix with row 3's sign flipped\n"
          "Transformacion Total : not answered\n"},
         {"a column with the wrong sign",
          answers({{"Paso 1 T  = ", {"1 0 0 16", "0 1 0 0", "0 0 1 54", "0 0 0 -1"}}}), {}, 1,
-         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; it is "
-         "the expected matrix with column 3's sign flipped\n"
+         "Paso 1 T  = : wrong at row 1, column 4: 16 given, -16.000000 expected; it is "
+         "the expected matrix with column 4's sign flipped\n"
          "Paso 2 R  = : not answered\nPaso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
          "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
         {"within the tolerance",
@@ -199,7 +198,7 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.296299 0.000000 "), k[4], k[5]}),
          {}, 1,
          "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
-         "Paso 4 Sh = : wrong at row 0, column 2: 0.296299 given, 0.296296 expected\n"
+         "Paso 4 Sh = : wrong at row 1, column 3: 0.296299 given, 0.296296 expected\n"
          "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
         {"a wider tolerance",
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1 0 0.2966 0"), k[4], k[5]}),
@@ -259,10 +258,11 @@ std::vector<double> applied(const std::vector<std::vector<double>>& steps)
 TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
 {
     const HouseSteps k;
+    // The total as T1·R·T2·SH·S·M, worked out here: the steps multiplied the other way.
     const std::vector<double> wrongOrder = product(product(product(product(product(k.t1, k.r), k.t2), k.sh), k.sc), k.m);
     CommandResult result = viewSteps({"--check", writeTempFile("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.out.find("Transformacion Total : wrong at row 0, column 0: "), std::string::npos)
+    EXPECT_NE(result.out.find("Transformacion Total : wrong at row 1, column 1: "), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("; it is the product in the wrong order (T1 first on the left)\n"),
               std::string::npos)
@@ -273,13 +273,13 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
     const std::vector<double> textbookShear = {1, 0, 0, 0, 0, 1, -10 / 28.2, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     result = viewSteps({"--method", "textbook", "--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", k.sh))});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.296296 given, 0.000000 "
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 1, column 3: 0.296296296 given, 0.000000 "
                               "expected; it is the documented method's matrix; the textbook one "
                               "was asked for\n"),
               std::string::npos)
         << result.out;
     result = viewSteps({"--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", textbookShear))});
-    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.000000 given, 0.296296 "
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 1, column 3: 0.000000000 given, 0.296296 "
                               "expected; it is the textbook method's matrix; the documented one "
                               "was asked for\n"),
               std::string::npos)
@@ -296,26 +296,26 @@ TEST(Check, NamesTheCommonestSlips)
         std::string answer, line;
     } cases[] = {
         {matrixAnswer("Paso 1 T =", {1, 0, 0, 16, 0, 1, 0, 0, 0, 0, 1, 54, 0, 0, 0, 1}),
-         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; the "
-         "translation goes the other way: column 3's signs are flipped above the 1"},
+         "Paso 1 T  = : wrong at row 1, column 4: 16.000000000 given, -16.000000 expected; the "
+         "translation goes the other way: column 4's signs are flipped above the 1"},
         {matrixAnswer("Paso 3 T =", {1, 0, 0, 0, 0, 1, 0, 25, 0, 0, 1, 28.2, 0, 0, 0, 1}),
-         "Paso 3 T  = : wrong at row 1, column 3: 25.000000 given, -25.000000 expected; the "
-         "translation goes the other way: column 3's signs are flipped above the 1"},
+         "Paso 3 T  = : wrong at row 2, column 4: 25.000000000 given, -25.000000 expected; the "
+         "translation goes the other way: column 4's signs are flipped above the 1"},
         {matrixAnswer("Paso 2 R =", rFlipped),
-         "Paso 2 R  = : wrong at row 0, column 0: -0.707107 given, 0.707107 expected; u and v "
+         "Paso 2 R  = : wrong at row 1, column 1: -0.707106781 given, 0.707107 expected; u and v "
          "are both negated: u = vpn x vup was taken instead of vup x vpn"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sh, k.sc})),
-         "Transformacion Total : wrong at row 3, column 0: 0.000000 given, -0.012150 expected; "
+         "Transformacion Total : wrong at row 4, column 1: 0.000000000 given, -0.012150 expected; "
          "it is the total without M: M is applied after S though not reported, and the total "
          "includes it"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 0: 0.017131 given, 0.022207 expected; "
+         "Transformacion Total : wrong at row 1, column 1: 0.017130937 given, 0.022207 expected; "
          "it is the total without SH (Paso 4 Sh): every step belongs in the product"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.sh, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 3: 0.295667 given, 0.093239 expected; "
+         "Transformacion Total : wrong at row 1, column 4: 0.295667291 given, 0.093239 expected; "
          "it is the total without T2 (Paso 3 T): every step belongs in the product"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, rFlipped, k.t2, k.sh, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 0: -0.012055 given, 0.022207 expected; "
+         "Transformacion Total : wrong at row 1, column 1: -0.012055104 given, 0.022207 expected; "
          "it is the total of an R with u and v negated (u = vpn x vup instead of vup x vpn)"},
     };
     for (const Case& c : cases) {
@@ -330,7 +330,7 @@ TEST(Check, NamesTheCommonestSlips)
 TEST(Check, AcceptsAValueAsATeacherDoes)
 {
     // The views whose steps hold the values of the rule's examples: the built-in view's R
-    // (0.707107 at row 0, column 0), exercise 1144's T2 (-36.599998, the float nearest
+    // (0.70710678 at row 1, column 1), exercise 1144's T2 (-36.599998, the float nearest
     // -36.6, at row 2, column 3) and exercise 7's T1 (1, 0, 0, -18 in row 0).
     const std::string house = "", e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out),
                       e7 = writeTempFile("e7.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
@@ -357,7 +357,14 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {house, R, r("0.71"), {}, false},
         {house, R, r("0.7061"), {}, false},
         {house, R, r("0.70700"), {}, false},
-        {house, R, r("0.707108"), {}, false},
+        // One off in the last decimal either way: 0.70710678 rounds to 0.707107 and 0.707.
+        {house, R, r("0.707108"), {}, true},
+        {house, R, r("0.706"), {}, true},
+        {house, R, r("0.708"), {}, true},
+        {house, R, r("0.705"), {}, false},
+        {house, R, r("0.709"), {}, false},
+        {house, R, r("0.707105"), {}, false},
+        {house, R, r("0.707109"), {}, false},
         {e1144, T2, t2("-36.6"), {}, true},
         {e1144, T2, t2("-36.600000"), {}, true},
         {e1144, T2, t2("-36.599998"), {}, true},
@@ -366,14 +373,20 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {e7, T1, t1("1.000", "0.000", "-18.000"), {}, true},
         {e7, T1, t1("1", "0", "-18.002"), {}, false},
         // --decimals raises or lowers the floor.
-        {house, R, r("0.707"), {"--decimals", "4"}, false},
+        {house, R, r("0.706"), {"--decimals", "4"}, false},
+        {house, R, r("0.707"), {"--decimals", "4"}, true},  // held as 0.7070: one off 0.7071
         {house, R, r("0.7071"), {"--decimals", "4"}, true},
         {house, R, r("0.71"), {"--decimals", "2"}, true},
         {house, R, r("0.7"), {"--decimals", "0"}, true},
         // --tolerance replaces the rule: an absolute bound, nothing for the decimals written.
         {house, R, r("0.7"), {"--tolerance", "0.01"}, true},
         {house, R, r("0.7071"), {"--tolerance", "0.000001"}, false},
-        {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, false},
+        {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, true},
+        {e1144, T2, t2("-36.600002"), {"--tolerance", "0.000001"}, false},
+        // On the bound itself: |1.5 - 1| = 0.5 is within --tolerance 0.5, just beyond is not.
+        {e7, T1, t1("1.5", "0", "-18"), {"--tolerance", "0.5"}, true},
+        {e7, T1, t1("0.5", "0", "-18"), {"--tolerance", "0.5"}, true},
+        {e7, T1, t1("1.5000001", "0", "-18"), {"--tolerance", "0.5"}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--check", writeTempFile("rule.txt", c.answer)};
@@ -477,14 +490,20 @@ TEST(Check, MalformedAnswersAreBadInput)
     struct Case {
         std::string name, text, err;
     } cases[] = {
-        {"unknown title", "Paso 9 X =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Paso 9 X =\"; the titles of this kind and method are Paso 1 T, "
+        {"unknown title", "Step 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: unknown title \"Step 2 R =\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
-        {"a decimal comma", "Paso 2 R =\n0,707107 0 -0,707107 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 6; decimals take a point: 0.5, not 0,5\n"},
-        {"another kind's title", "Paso 4 S  = \n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Paso 4 S  =\", not a step of this kind and method (Paso 1 T, Paso 2 R, "
-         "Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total)\n"},
+        {"an ambiguous comma", "Paso 2 R =\n0,5,0 1 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
+         "spaces between the numbers\n"},
+        {"commas alone, one a decimal", "Paso 2 R =\n0,707,0,-0,707,0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
+         "decimals with a point (0.5) or put spaces between the numbers\n"},
+        {"beyond float's range", "Paso 1 T =\n1 0 0 1e400\n0 1 0 -1e400\n0 0 1 1e999999999999\n1e39 0 0 1\n",
+         "F:2: \"1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:3: \"-1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:4: \"1e999999999999\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:5: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"},
         {"short row and a word", "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
          "F:2: a row takes 4 numbers, found 3\nF:3: \"x\" is not a number\n"},
         {"numbers first", "1 0 0 0\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",

@@ -375,26 +375,26 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
 
     const std::vector<std::string> header = {"id", "name", "Paso 1 T", "Paso 2 R", "Paso 3 T",
                                              "Paso 4 Sh", "Paso 5 S", "Transformacion Total",
-                                             "steps right", "first slip"};
+                                             "steps asked", "steps right", "slips", "problem"};
     ASSERT_EQ(sheet.size(), students.size() + 1);
     EXPECT_EQ(sheet[0], header);
     // Each student's verdicts: the steps (T1 R T2 SH S total), the count and the slip.
     const std::string C = "correct", W = "wrong", N = "not answered", U = "unreadable";
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"all right", {C, C, C, C, C, C, "6", ""}},
-        {"R transposed", {N, W, N, N, N, N, "0", "R transposed"}},
-        {"translation", {W, N, N, N, N, N, "0", "T1 translation sign flipped"}},
-        {"u and v", {N, W, N, N, N, N, "0", "R with u and v negated"}},
-        {"S row", {N, N, N, N, W, N, "0", "S row 2 sign flipped"}},
-        {"T1 column", {W, N, N, N, N, N, "0", "T1 column 3 sign flipped"}},
-        {"textbook SH", {N, N, N, W, N, N, "0", "SH of the textbook method"}},
-        {"wrong order", {N, N, N, N, N, W, "0", "total in the wrong order"}},
-        {"without M", {N, N, N, N, N, W, "0", "total without M"}},
-        {"without SH", {N, N, N, N, N, W, "0", "total without SH"}},
-        {"total u and v", {N, N, N, N, N, W, "0", "total with u and v negated"}},
-        {"one off", {C, N, N, W, N, N, "1", ""}},
-        {"unreadable", {U, U, U, U, U, U, "0", ""}},
-        {"missing", {N, N, N, N, N, N, "0", ""}},
+        {"all right", {C, C, C, C, C, C, "6", "6", "", ""}},
+        {"R transposed", {N, W, N, N, N, N, "6", "0", "R transposed", ""}},
+        {"translation", {W, N, N, N, N, N, "6", "0", "T1 translation sign flipped", ""}},
+        {"u and v", {N, W, N, N, N, N, "6", "0", "R with u and v negated", ""}},
+        {"S row", {N, N, N, N, W, N, "6", "0", "S row 3 sign flipped", ""}},
+        {"T1 column", {W, N, N, N, N, N, "6", "0", "T1 column 4 sign flipped", ""}},
+        {"textbook SH", {N, N, N, W, N, N, "6", "0", "SH of the textbook method", ""}},
+        {"wrong order", {N, N, N, N, N, W, "6", "0", "total in the wrong order", ""}},
+        {"without M", {N, N, N, N, N, W, "6", "0", "total without M", ""}},
+        {"without SH", {N, N, N, N, N, W, "6", "0", "total without SH", ""}},
+        {"total u and v", {N, N, N, N, N, W, "6", "0", "total with u and v negated", ""}},
+        {"one off", {C, N, N, W, N, N, "6", "1", "", ""}},
+        {"unreadable", {U, U, U, U, U, U, "6", "0", "", answers + "/d.txt:2: \"x\" is not a number"}},
+        {"missing", {N, N, N, N, N, N, "6", "0", "", ""}},
     };
     for (size_t i = 0; i < students.size(); ++i) {
         const auto& [id, who] = students[i];
@@ -418,9 +418,9 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
         "Slips, most frequent first:\n"
         "  R transposed: 2 students (13%)\n"
         "  R with u and v negated: 1 student (7%)\n"
-        "  S row 2 sign flipped: 1 student (7%)\n"
+        "  S row 3 sign flipped: 1 student (7%)\n"
         "  SH of the textbook method: 1 student (7%)\n"
-        "  T1 column 3 sign flipped: 1 student (7%)\n"
+        "  T1 column 4 sign flipped: 1 student (7%)\n"
         "  T1 translation sign flipped: 1 student (7%)\n"
         "  total in the wrong order: 1 student (7%)\n"
         "  total with u and v negated: 1 student (7%)\n"
@@ -476,9 +476,10 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
     ASSERT_EQ(sheet.size(), 3u);
     EXPECT_EQ(sheet[0], (std::vector<std::string>{"id", "Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
                                                   "Paso 5 S", "Paso 3 Sh", "Paso 4 T", "Paso 4 S",
-                                                  "Transformacion Total", "steps right", "first slip"}));
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", ""}));
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "0", ""}));
+                                                  "Transformacion Total", "steps asked", "steps right",
+                                                  "slips", "problem"}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", "6", "", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "6", "0", "", ""}));
     EXPECT_NE(r.err.find("Right, per step:\n  Paso 1 T: 1 student (50%)\n  Paso 2 R: 1 student (50%)\n"
                          "  Paso 3 T: 1 student (100%)\n  Paso 4 Sh: 1 student (100%)\n"
                          "  Paso 5 S: 1 student (100%)\n  Paso 3 Sh: 0 students (0%)\n"
@@ -519,7 +520,7 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     writeFile(dir + "/one.csv", "id\nana\n");
     CommandResult r = viewSteps({"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/one.csv"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "id,steps right,first slip\r\nana,0,\r\n");
+    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\nana,0,0,," + dir + "/empty/ana.view: no such exercise\r\n");
     EXPECT_NE(r.err.find("  ana: " + dir + "/empty/ana.view: no such exercise\n"), std::string::npos) << r.err;
 
     // A summary that cannot be written ends the run before the sheet, and leaves no file:
