@@ -370,19 +370,24 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             std::vector<const AnsweredMatrix*> shown = givenSteps;
             shown.push_back(given);
             const CarriedAllowance carried = carriedAllowance(applied, workingDecimals(shown, rule));
-            bool follows = true;
-            for (int i = 0; i < 16 && follows; ++i) {
+            // An element that follows from the steps is no slip of the total's own.
+            std::vector<WrongElement> neither;
+            for (const WrongElement& w : check.wrong) {
+                const int i = w.index;
                 const double p = carried.product.e[i], room = carried.allowance[i];
-                follows = std::isfinite(p) && (rule.tolerance >= 0
-                                                   ? std::fabs(given->values[i] - p) <= rule.tolerance + room
-                                                   : withinOneUnit(given->values[i], given->decimals[i], p, room, rule));
+                const bool follows =
+                    std::isfinite(p) && (rule.tolerance >= 0
+                                             ? std::fabs(given->values[i] - p) <= rule.tolerance + room
+                                             : withinOneUnit(given->values[i], given->decimals[i], p, room, rule));
+                if (!follows) neither.push_back(w);
             }
-            if (follows) {
+            if (neither.empty()) {
                 check.verdict = stepsRight ? Verdict::Correct : Verdict::FollowsFromSteps;
                 if (stepsRight) check.wrong.clear();
                 checks.push_back(check);
                 continue;
             }
+            check.wrong = neither;
         }
         if (check.wrong.empty()) {
             check.verdict = Verdict::Correct;

@@ -92,9 +92,11 @@ struct StepCheck {
 };
 
 // Compares each given step with the exact one, element by element, under rule; one entry
-// per step of normalization in its order, the total last. The total is right when it is
-// the exact total, or the product of the student's steps within the carried allowance with
-// every step right; it follows from the steps when only the latter holds. A wrong step is
+// per step of normalization in its order, the total last. When every step is given, an
+// element of the total is also right when it follows from the student's steps (the product
+// within the carried allowance); a total whose elements are all right so, with some step
+// wrong, follows from the steps, and a wrong total lists only the elements that neither
+// are exact nor follow. A wrong step is
 // matched against the common slips: the transpose; the other method's formula; a
 // translation whose signs are flipped in its last column only; R with u and v negated
 // (u = vpn x vup); a row or column with the wrong sign; for the total, the product in the

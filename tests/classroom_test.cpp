@@ -3,6 +3,7 @@
 #include "run_command.h"
 
 #include "answers.h"
+#include "check.h"
 #include "diagnose.h"
 #include "exercise.h"
 #include "expected_reports.h"
@@ -530,6 +531,253 @@ TEST(Check, MalformedAnswersAreBadInput)
     r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+// ---- Hand work: rounded steps, rounded partial products, the exact values -------------
+
+// 10^-d rounding of every element, as a student writes a matrix to d decimals.
+ExactMatrix roundedTo(const ExactMatrix& m, int d)
+{
+    const double scale = std::pow(10.0, d);
+    ExactMatrix r;
+    for (int i = 0; i < 16; ++i) r.e[i] = std::round(m.e[i] * scale) / scale;
+    return r;
+}
+
+std::string written(const std::string& title, const ExactMatrix& m, int d)
+{
+    std::string t = title + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(value, sizeof value, "%.*f%s", d, m.e[i], i % 4 == 3 ? "\n" : " ");
+        t += value;
+    }
+    return t;
+}
+
+// A student's total from steps listed in the order they are applied, every partial product
+// rounded to d decimals, multiplying T1 first (A2·A1, then A3·(A2·A1), ...) or M first
+// (An·An-1, then (An·An-1)·An-2, ...).
+ExactMatrix handTotal(const std::vector<ExactMatrix>& applied, int d, bool t1First)
+{
+    const size_t n = applied.size();
+    ExactMatrix p = t1First ? applied.front() : applied.back();
+    for (size_t k = 1; k < n; ++k) {
+        if (t1First) {
+            multiplyExact(applied[k], p, p);
+        } else {
+            multiplyExact(p, applied[n - 1 - k], p);
+        }
+        p = roundedTo(p, d);
+    }
+    return p;
+}
+
+struct Exercise {
+    ViewSpec view;
+    ProjectionKind kind;
+    NormalizationMethod method;
+    ViewNormalization n;
+    ExactNormalization exact;
+};
+
+Exercise exerciseOf(uint32_t seed, ProjectionKind kind, NormalizationMethod method)
+{
+    Exercise e{};
+    const ViewReading reading = parseViewText(exerciseViewFile(seed, kind, method), "exercise");
+    e.view = reading.settings.view;
+    e.kind = kind;
+    e.method = method;
+    buildNormalization(e.view, kind, method, e.n);
+    e.exact = buildExactNormalization(e.view, kind, method);
+    return e;
+}
+
+std::vector<StepCheck> checked(const Exercise& e, const std::string& answers, const Acceptance& rule = {})
+{
+    const AnswerReading reading = parseAnswers(answers, "answers", reportTitles(e.n));
+    EXPECT_EQ(reading.errors, std::vector<std::string>{}) << answers;
+    return checkSteps(reading.answers, e.n, e.view, e.kind, e.method, rule);
+}
+
+// The steps a student writes (each to d decimals) and the applied list they multiply, M
+// of the documented kind 3 included.
+struct HandWork {
+    std::string stepsText;
+    std::vector<ExactMatrix> applied;
+};
+
+HandWork handWork(const Exercise& e, int d, int slipped = -1, const ExactMatrix* slip = nullptr)
+{
+    HandWork w;
+    for (int i = 0; i < e.exact.stepCount; ++i) {
+        const ExactMatrix step = roundedTo(i == slipped ? *slip : e.exact.steps[i].matrix, d);
+        w.stepsText += written(e.exact.steps[i].title, step, d);
+        w.applied.push_back(step);
+    }
+    if (e.exact.divisionUnreported) w.applied.push_back(exactDivisionMatrix());
+    return w;
+}
+
+std::string verdicts(const std::vector<StepCheck>& steps)
+{
+    std::string t;
+    for (const StepCheck& s : steps) t += checkLine(s) + "\n";
+    return t;
+}
+
+TEST(HandWork, RoundedStepsAndPartialProductsAreRightAndSlipsAreCaught)
+{
+    const std::string TOTAL = "Transformacion Total";
+    int exercises = 0, followed = 0;
+    for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+            for (uint32_t seed = 0; seed < 50; ++seed) {
+                const Exercise e = exerciseOf(seed, kind, method);
+                SCOPED_TRACE(exerciseViewFile(seed, kind, method));
+                ++exercises;
+                const size_t steps = static_cast<size_t>(e.exact.stepCount) + 1;
+                auto allRight = [&](const std::vector<StepCheck>& checks, const std::string& what) {
+                    ASSERT_EQ(checks.size(), steps);
+                    for (const StepCheck& c : checks) {
+                        ASSERT_EQ(c.verdict, Verdict::Correct) << what << "\n" << verdicts(checks);
+                    }
+                };
+                // The exact values to six decimals, and the report copied as printed.
+                std::string exact6;
+                for (int i = 0; i < e.exact.stepCount; ++i) {
+                    exact6 += written(e.exact.steps[i].title, e.exact.steps[i].matrix, 6);
+                }
+                allRight(checked(e, exact6 + written(TOTAL, e.exact.total, 6)), "exact to 6 decimals");
+                allRight(checked(e, viewNormalizationText(e.n)), "the report copied");
+
+                for (int d : {3, 4, 6}) {
+                    const HandWork w = handWork(e, d);
+                    for (bool t1First : {true, false}) {
+                        const ExactMatrix total = handTotal(w.applied, d, t1First);
+                        const std::string answers = w.stepsText + written(TOTAL, total, d);
+                        allRight(checked(e, answers), std::to_string(d) + (t1First ? " T1 first" : " M first"));
+
+                        // One element of the total moved away from the exact value by more
+                        // than the allowance: caught, with no slip named.
+                        const int at = static_cast<int>((seed + d) % 16);
+                        const CarriedAllowance carried = carriedAllowance(w.applied, d);
+                        const double unit = std::pow(10.0, -d);
+                        ExactMatrix off = total;
+                        const double away = off.e[at] >= e.exact.total.e[at] ? 1 : -1;
+                        off.e[at] += away * (2 * carried.allowance[at] + 4 * unit);
+                        const std::vector<StepCheck> slipped = checked(e, w.stepsText + written(TOTAL, off, d));
+                        ASSERT_EQ(slipped.back().verdict, Verdict::Wrong) << verdicts(slipped);
+                        ASSERT_EQ(slipped.back().wrong.front().index, at) << verdicts(slipped);
+
+                        // The largest element's sign flipped, and the two elements farthest
+                        // apart swapped: caught.
+                        int largest = 0, low = 0, high = 0;
+                        for (int i = 0; i < 16; ++i) {
+                            if (std::fabs(total.e[i]) > std::fabs(total.e[largest])) largest = i;
+                            if (total.e[i] < total.e[low]) low = i;
+                            if (total.e[i] > total.e[high]) high = i;
+                        }
+                        ExactMatrix sign = total, swapped = total;
+                        sign.e[largest] = -sign.e[largest];
+                        std::swap(swapped.e[low], swapped.e[high]);
+                        for (const ExactMatrix& m : {sign, swapped}) {
+                            const std::vector<StepCheck> c = checked(e, w.stepsText + written(TOTAL, m, d));
+                            ASSERT_EQ(c.back().verdict, Verdict::Wrong) << verdicts(c);
+                        }
+                    }
+                }
+
+                // Slips keep their names when the student rounds; a total that is the
+                // product of the slipped steps follows from them.
+                const int d = 3 + static_cast<int>(seed % 2);
+                const ExactMatrix& r = e.exact.steps[1].matrix;
+                ExactMatrix rT;
+                for (int i = 0; i < 16; ++i) rT.e[i] = r.e[4 * (i % 4) + i / 4];
+                if (std::fabs(rT.e[2] - r.e[2]) > 0.01) {
+                    const HandWork w = handWork(e, d, 1, &rT);
+                    const std::vector<StepCheck> c =
+                        checked(e, w.stepsText + written(TOTAL, handTotal(w.applied, d, seed % 3 == 0), d));
+                    ASSERT_EQ(c[1].slip.name, "R transposed") << verdicts(c);
+                    ASSERT_EQ(c.back().verdict, Verdict::FollowsFromSteps) << verdicts(c);
+                    ++followed;
+                }
+                ExactMatrix t1 = e.exact.steps[0].matrix;
+                if (t1.e[3] != 0 || t1.e[7] != 0 || t1.e[11] != 0) {
+                    for (int i : {3, 7, 11}) t1.e[i] = -t1.e[i];
+                    const std::vector<StepCheck> c = checked(e, written("Paso 1 T =", roundedTo(t1, d), d));
+                    ASSERT_EQ(c[0].slip.name, "T1 translation sign flipped") << verdicts(c);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(exercises, 300);
+    EXPECT_GT(followed, 200);
+}
+
+TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
+{
+    // The built-in view's steps worked out here, each rounded to 4 decimals as a student
+    // writes them, multiplied without rounding and the total written to 4 decimals.
+    const HouseSteps k;
+    auto round4 = [](std::vector<double> m) {
+        for (double& v : m) v = std::round(v * 1e4) / 1e4;
+        return m;
+    };
+    const std::vector<std::vector<double>> steps = {round4(k.t1), round4(k.r), round4(k.t2), round4(k.sh), round4(k.sc)};
+    std::vector<std::vector<double>> withM = steps;
+    withM.push_back(k.m);
+    const char* titles[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =", "Paso 5 S ="};
+    std::string text;
+    auto fourDecimals = [](const std::string& title, const std::vector<double>& m) {
+        std::string t = title + "\n";
+        char value[64];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(value, sizeof value, "%.4f%s", m[i], i % 4 == 3 ? "\n" : " ");
+            t += value;
+        }
+        return t;
+    };
+    for (size_t i = 0; i < steps.size(); ++i) text += fourDecimals(titles[i], steps[i]);
+    const std::vector<double> total = round4(applied(withM));
+    // The student of the issue: 0.0931 where the exact total has 0.093239.
+    EXPECT_DOUBLE_EQ(total[3], 0.0931);
+    CommandResult r = viewSteps({"--check", writeTempFile("house4.txt", text + fourDecimals("Transformacion Total", total))});
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(r.out, ALL_CORRECT);
+    // A sign slipped in the total is still caught.
+    std::vector<double> slipped = total;
+    slipped[3] = -slipped[3];
+    r = viewSteps({"--check", writeTempFile("house4.txt", text + fourDecimals("Transformacion Total", slipped))});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.out.find("Transformacion Total : wrong at row 1, column 4: -0.0931 given, 0.093239 expected\n"),
+              std::string::npos) << r.out;
+}
+
+TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
+{
+    // Kind 2, exercise 27: the exact total's element (1, 4) is 0.2451720471; the report
+    // prints the float's 0.245171. Both are right, as is one off from the exact 0.245172;
+    // two off is not.
+    const std::string view = writeTempFile("e27.view", viewSteps({"--exercise", "27", "--kind", "2"}).out);
+    const std::string report = viewSteps({view}).out;
+    const size_t total = report.find("Transformacion Total");
+    ASSERT_NE(report.find(" 0.245171 \n", total), std::string::npos) << report;
+    struct Case {
+        std::string value;
+        bool right;
+    } cases[] = {{"0.245171", true}, {"0.245172", true}, {"0.245173", true}, {"0.24517", true},
+                 {"0.245170", false}, {"0.245174", false}};
+    // The total alone, so that it is judged against the exact total only (with the steps
+    // given, the product of the steps given is a second judge).
+    const std::string alone = report.substr(total);
+    for (const Case& c : cases) {
+        std::string answers = alone;
+        answers.replace(alone.find(" 0.245171 \n") + 1, 8, c.value);
+        CommandResult r = viewSteps({view, "--check", writeTempFile("e27.txt", answers)});
+        EXPECT_EQ(r.exitStatus, 1) << c.value << "\n" << r.out;  // the steps are not answered
+        EXPECT_EQ(r.out.find("Transformacion Total : correct\n") != std::string::npos, c.right) << c.value << r.out;
+    }
 }
 
 // ---- LaTeX and JSON ----------------------------------------------------------------
