@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -542,6 +543,103 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "--summary: " + out + "/summary.txt: cannot write: File too large\n");
     EXPECT_EQ(std::system(("test -z \"$(ls -A " + out + ")\"").c_str()), 0) << "a file is left in " << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in view as a file, for a class whose every value is known.
+const std::string HOUSE_VIEW = "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\n"
+                               "window -20 20 -5 35\nfront -1\nback -30\nkind 3\n";
+
+std::vector<double> roundedTo6(std::vector<double> m)
+{
+    for (double& v : m) v = std::round(v * 1e6) / 1e6;
+    return m;
+}
+
+TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
+{
+    const std::string dir = freshFolder("feedback");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers", back = dir + "/back";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    for (const char* id : {"a", "b", "c", "d", "e"}) writeFile(exercises + "/" + id + ".view", HOUSE_VIEW);
+    const std::vector<Step> steps = stepsOf(exercises + "/a.view");
+    // a: the report copied. b: R transposed, and M, which the documented kind 3 does not
+    // report. c: unreadable. d: nothing. e: R transposed, the other steps right (S under
+    // the title "Paso 4 S"), and the total multiplied from those steps as written.
+    writeFile(answers + "/a.txt", viewSteps({exercises + "/a.view"}).out);
+    const std::vector<double> rT = transposed(roundedTo6(steps[1].m));
+    writeFile(answers + "/b.txt", answer("Paso 2 R =", rT) + "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n");
+    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\n");
+    std::vector<Step> written = steps;
+    for (Step& s : written) s.m = roundedTo6(s.m);
+    written[1].m = rT;
+    std::string e;
+    for (size_t i = 0; i < 5; ++i) e += answer(i == 4 ? "Paso 4 S =" : written[i].title, written[i].m);
+    writeFile(answers + "/e.txt", e + answer("Transformacion Total =", total(written)));
+
+    CommandResult r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", back});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // c could not be read
+    EXPECT_EQ(filesIn(back), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+    const std::string notAnswered = "Paso 1 T: not answered\n";
+    const std::string rWrong =
+        "Paso 2 R: wrong, 2 elements\n"
+        "  it is the transpose of the expected matrix (R transposed)\n"
+        "  row 1, column 3: 0.707107 given, -0.707107 expected\n"
+        "  row 3, column 1: -0.707107 given, 0.707107 expected\n";
+    EXPECT_EQ(fileText(back + "/a.txt"),
+              "Feedback for a\n\nPaso 1 T: correct\nPaso 2 R: correct\nPaso 3 T: correct\n"
+              "Paso 4 Sh: correct\nPaso 5 S: correct\nTransformacion Total: correct\n\n"
+              "6 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/b.txt"),
+              "Feedback for b\n\nPaso 1 T: not answered\n" + rWrong +
+                  "Paso 3 T: not answered\nPaso 4 Sh: not answered\nPaso 5 S: not answered\n"
+                  "Transformacion Total: not answered\n"
+                  "Paso 6 M (line 6): not a step of this exercise, not graded\n\n"
+                  "0 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/c.txt"),
+              "Feedback for c\n\nYour work could not be graded: " + answers + "/c.txt:2: \"x\" is not a number\n");
+    EXPECT_EQ(fileText(back + "/d.txt"),
+              "Feedback for d\n\nNo answers file was handed in.\n\nPaso 1 T: not answered\n"
+              "Paso 2 R: not answered\nPaso 3 T: not answered\nPaso 4 Sh: not answered\n"
+              "Paso 5 S: not answered\nTransformacion Total: not answered\n\n0 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/e.txt"),
+              "Feedback for e\n\nPaso 1 T: correct\n" + rWrong +
+                  "Paso 3 T: correct\nPaso 4 Sh: correct\nPaso 5 S: correct\n"
+                  "  written as \"Paso 4 S\" on line 21, and graded as Paso 5 S\n"
+                  "Transformacion Total: follows from your steps: it is the product of the steps "
+                  "you gave, but they are not all right\n\n"
+                  "5 of 6 steps right.\n");
+
+    // The sheet: the total that follows counts as right, unless --strict-total.
+    writeFile(dir + "/grades.csv", r.out);
+    std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+    ASSERT_EQ(sheet.size(), 6u);
+    const std::string C = "correct", W = "wrong", F = "follows from your steps";
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "R transposed", ""}));
+    EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  b: Paso 6 M (line 6)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("  Transformacion Total: 2 students (40%)\n"), std::string::npos) << r.err;
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--strict-total"});
+    writeFile(dir + "/strict.csv", r.out);
+    sheet = readCsv(dir + "/strict.csv");
+    ASSERT_EQ(sheet.size(), 6u);
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "4", "R transposed", ""}));
+    EXPECT_NE(r.err.find("  Transformacion Total: 1 student (20%)\n"), std::string::npos) << r.err;
+
+    // A textbook kind 3 asks for seven: six steps and the total. A feedback folder that
+    // cannot be made ends the run before the sheet.
+    writeFile(exercises + "/a.view", HOUSE_VIEW + "method textbook\n");
+    r = viewSteps({"--grade", exercises, "--answers", answers});
+    writeFile(dir + "/textbook.csv", r.out);
+    EXPECT_EQ(readCsv(dir + "/textbook.csv")[1][8], "7");
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", dir + "/no/such"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "--feedback: " + dir + "/no/such: cannot make the folder: No such file or directory\n");
 }
 
 }  // namespace
