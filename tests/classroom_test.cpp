@@ -475,6 +475,17 @@ TEST(Check, ReadsAnswersAsStudentsWriteThem)
                      "####\nTransformacion Total\n" + total},
         {"a byte-order mark", "\xEF\xBB\xBFPaso 1 T =\n" + t1 + "Transformacion Total =\n" + total},
         {"CRLF", crlf("Paso 1 T =\n" + t1 + "\n****\nTransformacion Total =\n" + total)},
+        {"decimal commas apart by spaces, tabs and semicolons",
+         "Paso 1 T =\n" + t1 + "Transformacion Total\n0,022207 0 -0,012055 0,093239\n"
+         "-0,004759\t0,024227\t-0,004759\t-0,082792\n0,01215; 0; 0,01215; -1,335008\n"
+         "[-0,01215  0  -0,01215  1,335008]\n"},
+        {"a decimal comma in a list apart by \", \"",
+         "Paso 1 T =\n1, 0, 0, -16\n0, 1, 0, 0\n0, 0, 1, -54\n0, 0, 0, 1\nTransformacion Total\n"
+         "0,022207, 0, -0,012055, 0,093239\n-0.004759, 0.024227, -0.004759, -0.082792\n"
+         "0.01215, 0, 0.01215, -1.335008\n-0.01215, 0, -0.01215, 1.335008\n"},
+        {"a word processor's spaces and minus signs",
+         "Paso\xC2\xA0" "1 T =\n1\xC2\xA0" "0\xE2\x80\x89" "0\xE2\x80\xAF\xE2\x88\x92" "16\n0 1 0 0\n"
+         "0 0 1 \xE2\x88\x92" "54\n0 0 0 1\nTransformacion Total\n" + total},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps({"--check", writeTempFile("layout.txt", c.text)});
@@ -531,6 +542,56 @@ TEST(Check, MalformedAnswersAreBadInput)
     r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+TEST(Check, QuotesTheNumberAsWritten)
+{
+    // Exercise 1144's T2 holds -36.6 at row 3, column 4 (the report's -36.599998).
+    const std::string e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out);
+    struct Case {
+        std::string value, line;
+    } cases[] = {
+        {"-36.61", "Paso 3 T  = : wrong at row 3, column 4: -36.61 given, -36.600000 expected"},
+        {"\xE2\x88\x92" "36,61", "Paso 3 T  = : wrong at row 3, column 4: -36,61 given, -36.600000 expected"},
+        {"-3.661e1", "Paso 3 T  = : wrong at row 3, column 4: -3.661e1 given, -36.600000 expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string answers = "Paso 3 T =\n1 0 0 2\n0 1 0 0\n0 0 1 " + c.value + "\n0 0 0 1\n";
+        CommandResult r = viewSteps({e1144, "--check", writeTempFile("quote.txt", answers)});
+        EXPECT_NE(r.out.find("\n" + c.line + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
+{
+    const auto& k = HOUSE_KIND3;
+    auto rows = [](const ExpectedReport& report) {
+        std::string t;
+        for (const std::string& row : report.rows) t += row + "\n";
+        return t;
+    };
+    // The documented kind 3: S is Paso 5 and M is not reported; T names two steps.
+    const std::string answers = "Paso 1 T =\n" + rows(k[0]) + "Paso 4 S =\n" + rows(k[4]) +
+                                "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n" +
+                                "Paso 2 T =\n" + rows(k[2]);
+    CommandResult r = viewSteps({"--check", writeTempFile("titles.txt", answers)});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Paso 1 T  = : correct\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+                     "Paso 4 Sh = : not answered\n"
+                     "Paso 5 S  = : correct (written as \"Paso 4 S\", line 6)\n"
+                     "Transformacion Total : not answered\n"
+                     "Paso 6 M (line 11): not a step of this exercise, not graded\n"
+                     "Paso 2 T (line 16): not a step of this exercise, not graded\n");
+    // The parallel kind: its S is Paso 4; "Paso 5 S" is that step. Given twice, by its own
+    // title too, the renumbered one is the extra.
+    const std::string s4 = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    r = viewSteps({"--kind", "1", "--check", writeTempFile("titles.txt", "Paso 5 S\n" + s4 + "Paso 4 S\n" + s4)});
+    EXPECT_NE(r.out.find("\nPaso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nPaso 5 S (line 1): not a step of this exercise, not graded\n"), std::string::npos) << r.out;
+    r = viewSteps({"--kind", "1", "--check", writeTempFile("titles.txt", "Paso 5 S\n" + s4)});
+    EXPECT_NE(r.out.find("\nPaso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected "
+                         "(written as \"Paso 5 S\", line 1)\n"), std::string::npos) << r.out;
 }
 
 // ---- Hand work: rounded steps, rounded partial products, the exact values -------------
