@@ -580,10 +580,13 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     std::string e;
     for (size_t i = 0; i < 5; ++i) e += answer(i == 4 ? "Paso 4 S =" : written[i].title, written[i].m);
     writeFile(answers + "/e.txt", e + answer("Transformacion Total =", total(written)));
+    // f: two slips, both in the sheet.
+    writeFile(exercises + "/f.view", HOUSE_VIEW);
+    writeFile(answers + "/f.txt", answer("Paso 1 T =", negated(steps[0].m, {3, 7, 11})) + answer("Paso 2 R =", rT));
 
     CommandResult r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", back});
     EXPECT_EQ(r.exitStatus, 1) << r.err;  // c could not be read
-    EXPECT_EQ(filesIn(back), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+    EXPECT_EQ(filesIn(back), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}));
     const std::string notAnswered = "Paso 1 T: not answered\n";
     const std::string rWrong =
         "Paso 2 R: wrong, 2 elements\n"
@@ -617,18 +620,21 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     // The sheet: the total that follows counts as right, unless --strict-total.
     writeFile(dir + "/grades.csv", r.out);
     std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
-    ASSERT_EQ(sheet.size(), 6u);
-    const std::string C = "correct", W = "wrong", F = "follows from your steps";
+    ASSERT_EQ(sheet.size(), 7u);
+    const std::string C = "correct", W = "wrong", F = "follows from your steps", N = "not answered";
     EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "R transposed", ""}));
+    EXPECT_EQ(sheet[6], (std::vector<std::string>{"f", W, W, N, N, N, N, "6", "0",
+                                                  "T1 translation sign flipped; R transposed", ""}));
     EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  b: Paso 6 M (line 6)\n"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("  Transformacion Total: 2 students (40%)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  Transformacion Total: 2 students (33%)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  R transposed: 3 students (50%)\n"), std::string::npos) << r.err;
     r = viewSteps({"--grade", exercises, "--answers", answers, "--strict-total"});
     writeFile(dir + "/strict.csv", r.out);
     sheet = readCsv(dir + "/strict.csv");
-    ASSERT_EQ(sheet.size(), 6u);
+    ASSERT_EQ(sheet.size(), 7u);
     EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "4", "R transposed", ""}));
-    EXPECT_NE(r.err.find("  Transformacion Total: 1 student (20%)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  Transformacion Total: 1 student (17%)\n"), std::string::npos) << r.err;
 
     // A textbook kind 3 asks for seven: six steps and the total. A feedback folder that
     // cannot be made ends the run before the sheet.
