@@ -332,7 +332,7 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
 {
     // The views whose steps hold the values of the rule's examples: the built-in view's R
     // (0.70710678 at row 1, column 1), exercise 1144's T2 (-36.599998, the float nearest
-    // -36.6, at row 2, column 3) and exercise 7's T1 (1, 0, 0, -18 in row 0).
+    // -36.6, at row 3, column 4) and exercise 7's T1 (1, 0, 0, -18 in row 1).
     const std::string house = "", e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out),
                       e7 = writeTempFile("e7.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
     const std::string R = "Paso 2 R  = : ", T2 = "Paso 3 T  = : ", T1 = "Paso 1 T  = : ";
@@ -544,6 +544,46 @@ TEST(Check, MalformedAnswersAreBadInput)
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
 }
 
+TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
+{
+    struct Case {
+        std::string given;
+        double exact;
+        float reported;
+        bool right;
+    } cases[] = {
+        // 0.70710678 rounds to 0.707107, 0.70711, 0.7071, 0.707: one off either way right.
+        {"0.707106", 0.70710678, 0.70710677f, true}, {"0.707108", 0.70710678, 0.70710677f, true},
+        {"0.707105", 0.70710678, 0.70710677f, false}, {"0.707109", 0.70710678, 0.70710677f, false},
+        {"0.70712", 0.70710678, 0.70710677f, true}, {"0.70713", 0.70710678, 0.70710677f, false},
+        {"0.706", 0.70710678, 0.70710677f, true}, {"0.708", 0.70710678, 0.70710677f, true},
+        {"0.705", 0.70710678, 0.70710677f, false}, {"0.7", 0.70710678, 0.70710677f, false},
+        // More than six decimals are held to six: 0.7071084 is 0.707108.
+        {"0.7071084", 0.70710678, 0.70710677f, true}, {"0.7071086", 0.70710678, 0.70710677f, false},
+        // The exact 0.2451720471 and the report's float 0.245171.
+        {"0.245172", 0.2451720471, 0.2451714f, true}, {"0.245171", 0.2451720471, 0.2451714f, true},
+        {"0.245170", 0.2451720471, 0.2451714f, false},
+        // Copied from the report: -36.599998 is the float nearest -36.6, two off the exact.
+        {"-36.599998", -36.6, -36.6f, true}, {"-36.5999985", -36.6, -36.6f, true},
+        {"-36.599997", -36.6, -36.6f, false}, {"-36.61", -36.6, -36.6f, false},
+        // Whole values written whole.
+        {"-18", -18, -18.0f, true}, {"0", 0, 0.0f, true}, {"1", 1, 1.0f, true}, {"-17.998", -18, -18.0f, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WrittenNumber> n = readWrittenNumber(c.given);
+        ASSERT_TRUE(n) << c.given;
+        EXPECT_EQ(acceptedValue(n->value, n->decimals, c.exact, c.reported, Acceptance{}), c.right) << c.given;
+    }
+    // Beyond float's range, as the view reader has it: too large, or non-zero yet below the
+    // smallest float. 3.4028235e38 still reads as float's largest value.
+    for (const char* out : {"1e39", "-1e39", "1e400", "-1e400", "1e999999999999", "1e-50", "3.5e38"}) {
+        EXPECT_TRUE(readWrittenNumber(out)->outOfRange) << out;
+    }
+    for (const char* in : {"3.4028235e38", "1e-45", "0e999", "0", "-36.6"}) {
+        EXPECT_FALSE(readWrittenNumber(in)->outOfRange) << in;
+    }
+}
+
 TEST(Check, QuotesTheNumberAsWritten)
 {
     // Exercise 1144's T2 holds -36.6 at row 3, column 4 (the report's -36.599998).
@@ -567,7 +607,7 @@ TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
     const auto& k = HOUSE_KIND3;
     auto rows = [](const ExpectedReport& report) {
         std::string t;
-        for (const std::string& row : report.rows) t += row + "\n";
+        for (const char* row : report.rows) t += std::string(row) + "\n";
         return t;
     };
     // The documented kind 3: S is Paso 5 and M is not reported; T names two steps.
