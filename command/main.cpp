@@ -612,8 +612,8 @@ int main(int argc, char** argv)
                    "\"Checking answers\" below) (e.g. --decimals 4)")
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "replace the rule of --check and --grade by an absolute bound: right when |given - expected| "
-                   "<= T (e.g. --tolerance 0.001)")
+                   _("replace the rule of --check and --grade by an absolute bound: right when "
+                     "|given - exact| <= T or |given - report| <= T (e.g. --tolerance 0.001)"))
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
@@ -689,10 +689,11 @@ int main(int argc, char** argv)
         "the allowance for each element is the larger of sum_k (|An|...|Ak+1|)*Hk (T1 first)\n"
         "and sum_k Hk*(|Ak-1|...|A1|) (M first), over the partial products the student\n"
         "rounds; w is the fewest decimals among the given matrices that show decimals (each\n"
-        "counted by its most), at least --decimals' floor and at most 6. The total follows from the steps\n"
-        "when each element is within one unit of its last decimal of P rounded, plus the\n"
-        "allowance: right when every step is right, \"follows from your steps\" when some\n"
-        "step is wrong (right in the grade sheet unless --strict-total).\n"
+        "counted by its most), at least the --decimals floor and at most 6. An element of the\n"
+        "total follows from the steps when it is within one unit of its last decimal of P\n"
+        "rounded, plus the allowance. A total whose every element is exact or follows is\n"
+        "right when every step is right, and \"follows from your steps\" when some step is\n"
+        "wrong (right in the grade sheet unless --strict-total).\n"
         "\n") +
         _("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
         "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
