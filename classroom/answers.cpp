@@ -1,8 +1,11 @@
 #include "answers.h"
 
+#include "i18n.h"
 #include "quote.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -105,16 +108,21 @@ bool hasDecimalComma(std::string_view line)
     return false;
 }
 
-// The value of a token already known to be a decimal or scientific number without a '+'.
-double decimalValue(std::string_view token)
+// The value of a token already known to be a decimal or scientific number without a '+';
+// outOfRange set when it is beyond double's range either way.
+double decimalValue(std::string_view token, bool& outOfRange)
 {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     double value = 0;
-    std::from_chars(token.data(), token.data() + token.size(), value);
+    const std::from_chars_result r = std::from_chars(token.data(), token.data() + token.size(), value);
+    outOfRange = r.ec == std::errc::result_out_of_range;
     return value;
 #else
     // The C locale's strtod: view-steps never changes the locale, so the point is '.'.
-    return std::strtod(std::string(token).c_str(), nullptr);
+    errno = 0;
+    const double value = std::strtod(std::string(token).c_str(), nullptr);
+    outOfRange = errno == ERANGE;
+    return value;
 #endif
 }
 
@@ -126,21 +134,107 @@ std::string titleList(const std::vector<std::string>& titles)
     return list;
 }
 
-// Why a title is not one of titles: another kind or method's step, or no step at all.
+// Why a title is not one of titles: it is no step title at all.
 std::string unknownTitleMessage(std::string_view written, const std::vector<std::string>& titles)
 {
-    static const char* const EVERY_STEP[] = {"Paso 1 T  = ", "Paso 2 R  = ", "Paso 3 T  = ",
-                                             "Paso 3 Sh = ", "Paso 4 Sh = ", "Paso 4 T  = ",
-                                             "Paso 4 S  = ", "Paso 5 S  = ", "Paso 6 M  = "};
-    const std::string key = titleKey(written);
-    for (const char* title : EVERY_STEP) {
-        if (titleKey(title) == key) {
-            return "unknown title " + quotedText(written) + ", not a step of this kind and method (" +
-                   titleList(titles) + ")";
+    return formatText(_("unknown title %s; the titles of this kind and method are %s"),
+                      quotedText(written).c_str(), titleList(titles).c_str());
+}
+
+// The letters of a step title's key after "paso" and its number ("paso5s" -> "s"); nothing
+// when the key is not "paso", digits and the rest.
+std::optional<std::string> stepLetters(const std::string& key)
+{
+    if (key.compare(0, 4, "paso") != 0) return std::nullopt;
+    size_t i = 4;
+    while (i < key.size() && isDigit(key[i])) ++i;
+    if (i == 4) return std::nullopt;
+    return key.substr(i);
+}
+
+// Spaces and the minus as editors write them, in UTF-8: U+00A0, U+2009 and U+202F read as a
+// space, U+2212 as '-'.
+struct Substitute {
+    std::string_view bytes;
+    char plain;
+};
+constexpr Substitute TYPOGRAPHY[] = {{"\xC2\xA0", ' '}, {"\xE2\x80\x89", ' '},
+                                     {"\xE2\x80\xAF", ' '}, {"\xE2\x88\x92", '-'}};
+
+// line with TYPOGRAPHY's characters made plain, in out; line itself when it has none.
+std::string_view plainLine(std::string_view line, std::string& out)
+{
+    size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
+    if (i == line.size()) return line;
+    out.assign(line.substr(0, i));
+    while (i < line.size()) {
+        bool replaced = false;
+        for (const Substitute& s : TYPOGRAPHY) {
+            if (line.substr(i, s.bytes.size()) == s.bytes) {
+                out += s.plain;
+                i += s.bytes.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += line[i++];
+    }
+    return out;
+}
+
+bool isCommaBetweenDigits(std::string_view text, size_t i)
+{
+    return text[i] == ',' && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) && isDigit(text[i + 1]);
+}
+
+// The numbers' texts of a row, into out. In a row apart by spaces, tabs or semicolons (more
+// than one field without the commas), a comma between two digits is a decimal comma and
+// stays in its text, other commas separate; a row apart by commas alone is a list. Returns
+// the text of a field with more than one decimal comma ("0,5,0"), which is ambiguous;
+// empty otherwise.
+std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
+{
+    fields(line, out);
+    bool decimalComma = false;
+    for (size_t i = 0; i < line.size() && !decimalComma; ++i) decimalComma = isCommaBetweenDigits(line, i);
+    if (!decimalComma) return "";
+    // The fields apart by anything but a comma.
+    std::vector<std::string_view> wide;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSeparator(line[i]) && line[i] != ',') ++i;
+        const size_t start = i;
+        while (i < line.size() && !(isSeparator(line[i]) && line[i] != ',')) ++i;
+        if (i > start) wide.push_back(line.substr(start, i - start));
+    }
+    if (wide.size() < 2) return "";
+    out.clear();
+    for (std::string_view field : wide) {
+        // Split at the commas that are not between digits.
+        size_t from = 0;
+        int decimals = 0;
+        for (size_t k = 0; k <= field.size(); ++k) {
+            if (k < field.size() && isCommaBetweenDigits(field, k)) ++decimals;
+            if (k == field.size() || (field[k] == ',' && !isCommaBetweenDigits(field, k))) {
+                if (k > from) out.push_back(field.substr(from, k - from));
+                if (decimals > 1) return std::string(field.substr(from, k - from));
+                decimals = 0;
+                from = k + 1;
+            }
         }
     }
-    return "unknown title " + quotedText(written) + "; the titles of this kind and method are " +
-           titleList(titles);
+    return "";
+}
+
+// A row's number text, a decimal comma read as a point.
+std::optional<WrittenNumber> readRowNumber(std::string_view text)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return readWrittenNumber(text);
+    std::string pointed(text);
+    pointed[comma] = '.';
+    return readWrittenNumber(pointed);
 }
 
 }  // namespace
@@ -195,14 +289,25 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     static constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Beyond float's range: its largest finite value, or a non-zero value below its
+    // smallest, as the view reader has it.
+    auto ranged = [](double value, bool outOfRange) {
+        const double magnitude = std::fabs(value);
+        // 0x1.ffffffp127 lies halfway between float's largest value and 2^128: from there
+        // on a value rounds to infinity.
+        return outOfRange || magnitude >= 0x1.ffffffp127 ||
+               (magnitude != 0 && static_cast<float>(magnitude) == 0.0f);
+    };
     if (gathered <= 15 && decimals >= -22 && decimals <= 22) {
         const double mantissa = static_cast<double>(digits);
         const double value = decimals >= 0 ? mantissa / EXACT_POWERS[decimals]
                                            : mantissa * EXACT_POWERS[-decimals];
-        return WrittenNumber{negative ? -value : value, graded};
+        return WrittenNumber{negative ? -value : value, graded, ranged(value, false)};
     }
     const std::string_view number = negative ? token.substr(token.size() - rest.size() - 1) : rest;
-    return WrittenNumber{decimalValue(number), graded};
+    bool outOfRange = false;
+    const double value = decimalValue(number, outOfRange);
+    return WrittenNumber{value, graded, ranged(value, outOfRange)};
 }
 
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
@@ -229,24 +334,37 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     auto error = [&](int line, const std::string& message) {
         reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
     };
-    AnsweredMatrix* current = nullptr;
+    // Every matrix as read, with its title's step: an index into titles when the title is
+    // one of them, NOT_YET when it is a "Paso N ..." title matched by its letters at the end.
+    constexpr size_t NOT_YET = static_cast<size_t>(-1);
+    std::vector<AnsweredMatrix> read;
+    std::vector<size_t> stepOf;
+    std::vector<std::string> lettersOf;
     int rows = 0;
+    bool inMatrix = false;
     bool afterUnknownTitle = false;
     std::vector<int> firstLine(titles.size(), 0);
     auto finishMatrix = [&]() {
-        if (current != nullptr && rows < 4) {
-            error(current->line, quotedText(current->title) + " has " + std::to_string(rows) +
-                                     (rows == 1 ? " row" : " rows") + ", a matrix has 4");
+        if (inMatrix && rows < 4) {
+            const AnsweredMatrix& m = read.back();
+            error(m.line, formatText(P_("%s has %d row, a matrix has 4", "%s has %d rows, a matrix has 4",
+                                        static_cast<unsigned long>(rows)),
+                                     quotedText(stepOf.back() == NOT_YET ? m.written : titles[stepOf.back()]).c_str(),
+                                     rows));
         }
-        current = nullptr;
+        inMatrix = false;
     };
 
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
-    std::vector<std::string> keys;
-    for (const std::string& title : titles) keys.push_back(titleKey(title));
+    std::vector<std::string> keys, letters;
+    for (const std::string& title : titles) {
+        keys.push_back(titleKey(title));
+        letters.push_back(stepLetters(keys.back()).value_or(""));
+    }
     std::vector<std::string_view> f;
+    std::string plain;
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -255,62 +373,116 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        line = trimmed(line.substr(0, line.find('#')));
+        line = trimmed(plainLine(line.substr(0, line.find('#')), plain));
         // The reports' banners, a third of their bytes, pass without being split.
         if (!line.empty() && line.find_first_not_of('*') == std::string_view::npos) continue;
         fields(line, f);
         if (f.empty() || isBanner(f)) continue;
 
         // A line is numbers if its first field reads as one; otherwise it is a title.
-        const std::optional<WrittenNumber> firstNumber = readWrittenNumber(f[0]);
-        if (!firstNumber) {
+        if (!readWrittenNumber(f[0])) {
             finishMatrix();
             const std::string key = titleKey(line);
             size_t found = titles.size();
             for (size_t t = 0; t < titles.size(); ++t) {
                 if (keys[t] == key) found = t;
             }
-            afterUnknownTitle = found == titles.size();
+            const std::optional<std::string> stepLetter = stepLetters(key);
+            afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
                 error(lineNumber, unknownTitleMessage(line, titles));
                 continue;
             }
-            if (firstLine[found] != 0) {
-                error(lineNumber, quotedText(titles[found]) + " given again (first on line " +
-                                      std::to_string(firstLine[found]) + ")");
+            if (found < titles.size() && firstLine[found] != 0) {
+                error(lineNumber, formatText(_("%s given again (first on line %d)"),
+                                             quotedText(titles[found]).c_str(), firstLine[found]));
                 afterUnknownTitle = true;  // its rows need no errors of their own
                 continue;
             }
-            firstLine[found] = lineNumber;
-            reading.answers.push_back({titles[found], lineNumber, {}, {}});
-            current = &reading.answers.back();
+            if (found < titles.size()) firstLine[found] = lineNumber;
+            AnsweredMatrix m{};
+            m.written = bareTitle(std::string(line));
+            m.renumbered = false;
+            m.line = lineNumber;
+            read.push_back(std::move(m));
+            stepOf.push_back(found < titles.size() ? found : NOT_YET);
+            lettersOf.push_back(stepLetter.value_or(""));
+            inMatrix = true;
             rows = 0;
             continue;
         }
-        if (current == nullptr) {
+        if (!inMatrix) {
             // Numbers after a rejected title are that title's rows: one error is enough.
-            if (!afterUnknownTitle) error(lineNumber, "numbers before any title");
+            if (!afterUnknownTitle) error(lineNumber, _("numbers before any title"));
             continue;
         }
+        AnsweredMatrix& current = read.back();
+        const std::string currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
         if (rows == 4) {
-            error(lineNumber, "a fifth row for " + quotedText(current->title));
+            error(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
+            continue;
+        }
+        const std::string ambiguous = rowFields(line, f);
+        if (!ambiguous.empty()) {
+            error(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
+                                           "point (0.5) and put spaces between the numbers"),
+                                         quotedText(ambiguous).c_str()));
+            ++rows;
             continue;
         }
         if (f.size() != 4) {
-            error(lineNumber, "a row takes 4 numbers, found " + std::to_string(f.size()) +
-                                  (hasDecimalComma(line) ? "; decimals take a point: 0.5, not 0,5"
-                                                         : ""));
+            error(lineNumber, hasDecimalComma(line)
+                                  ? formatText(_("a row takes 4 numbers, found %d; the commas between "
+                                                 "digits are ambiguous here: write decimals with a "
+                                                 "point (0.5) or put spaces between the numbers"),
+                                               static_cast<int>(f.size()))
+                                  : formatText(_("a row takes 4 numbers, found %d"),
+                                               static_cast<int>(f.size())));
         }
         for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            if (std::optional<WrittenNumber> v = i == 0 ? firstNumber : readWrittenNumber(f[i])) {
-                current->values[4 * rows + static_cast<int>(i)] = v->value;
-                current->decimals[4 * rows + static_cast<int>(i)] = v->decimals;
+            const std::optional<WrittenNumber> v = readRowNumber(f[i]);
+            if (!v) {
+                error(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
+            } else if (v->outOfRange) {
+                error(lineNumber, formatText(_("%s is out of the float range (magnitudes from "
+                                               "1.4e-45 to 3.4e38)"),
+                                             quotedText(f[i]).c_str()));
             } else {
-                error(lineNumber, quotedText(f[i]) + " is not a number");
+                const int at = 4 * rows + static_cast<int>(i);
+                current.values[at] = v->value;
+                current.decimals[at] = v->decimals;
+                current.texts[at] = std::string(f[i]);
             }
         }
         ++rows;
     }
     finishMatrix();
+
+    // A renumbered title answers the step its letters name, when they name one step only
+    // and no other matrix answers it; otherwise it is no step of the exercise.
+    std::vector<bool> taken(titles.size(), false);
+    for (size_t s : stepOf) {
+        if (s != NOT_YET) taken[s] = true;
+    }
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (stepOf[i] != NOT_YET) {
+            read[i].title = titles[stepOf[i]];
+            continue;
+        }
+        size_t match = titles.size();
+        int matches = 0;
+        for (size_t t = 0; t + 1 < titles.size(); ++t) {
+            if (!lettersOf[i].empty() && letters[t] == lettersOf[i]) {
+                match = t;
+                ++matches;
+            }
+        }
+        if (matches == 1 && !taken[match]) {
+            taken[match] = true;
+            read[i].title = titles[match];
+            read[i].renumbered = true;
+        }
+    }
+    reading.answers = std::move(read);
     return reading;
 }

@@ -6,9 +6,17 @@
 //     or "Transformación"; banner lines of asterisks or none;
 //   - rows separated by spaces, tabs, commas or semicolons, with brackets or parentheses
 //     around them: "1 0 0 -18", "1, 0, 0, -18", "[1; 0; 0; -18]";
+//   - what editors and word processors put in: a no-break, narrow no-break or thin space
+//     (U+00A0, U+202F, U+2009) is a space, the minus sign U+2212 a minus; in a row apart by
+//     spaces, tabs or semicolons a comma between two digits is a decimal point
+//     ("0,7071 0 -0,7071 0"); a field with two such commas ("0,5,0") is ambiguous, an error;
 //   - any count of decimals, scientific notation, and nan / inf as the reports print them;
+//     a number beyond float's range (1e39, 1e400) is an error;
 //   - "#" comments, blank lines, a UTF-8 byte-order mark, CRLF line ends;
-//   - steps in any order and any subset of them.
+//   - steps in any order and any subset of them; a step title with the wrong number
+//     ("Paso 5 S" where the step is "Paso 4 S") is that step when its letters name one step
+//     only; any other "Paso N ..." title is a matrix that is no step of the exercise, read and
+//     set aside.
 #pragma once
 
 #include "viewing.h"
@@ -24,19 +32,23 @@
 struct WrittenNumber {
     double value;
     int decimals;
+    bool outOfRange = false;  // finite as written, but beyond float's range (1e39, 1e-50)
 };
 
 // The number in token (an optional sign, digits with an optional point, an optional
 // exponent; or nan / inf), whatever the locale; nothing when token is not one whole number.
 std::optional<WrittenNumber> readWrittenNumber(std::string_view token);
 
-// One matrix from the answers: its title as the normalization prints it and its sixteen
-// values, row-major, each with the decimals written.
+// One matrix from the answers: the step it answers, its title as written and its sixteen
+// values, row-major, each with the decimals and the text written.
 struct AnsweredMatrix {
-    std::string title;  // e.g. "Paso 4 Sh = "
-    int line;           // where its title is
+    std::string title;    // the step's title as printed, "Paso 4 Sh = "; empty: no step
+    std::string written;  // the title as written, bare: "Paso 5 S"
+    bool renumbered;      // written with another step number than title's
+    int line;             // where its title is
     double values[16];
     int decimals[16];
+    std::string texts[16];  // as written, with a decimal comma or U+2212 as read: "-36.61"
 };
 
 // The answers file as read: the matrices given, or every error in it, as

@@ -1,47 +1,79 @@
 #include "check.h"
 
+#include "i18n.h"
 #include "quote.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// 10^-d for the graded decimals 0 .. MAX_GRADED_DECIMALS.
-constexpr double DECIMAL_UNIT[MAX_GRADED_DECIMALS + 1] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6};
+// 10^d for the graded decimals 0 .. MAX_GRADED_DECIMALS.
+constexpr double DECIMAL_SCALE[MAX_GRADED_DECIMALS + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 
-// Float's relative spacing, 2^-23: rounding a value to the nearest float moves it by at most
-// half a spacing, so |e|·2^-23 bounds the expected value's own rounding with room to spare.
-constexpr double FLOAT_SPACING = 1.0 / (1 << 23);
+// A hair of relative room, so that a decimal text's own binary rounding (0.001 is not
+// exactly 1/1000) and the double steps' rounding never decide a verdict.
+constexpr double HAIR = 1e-9;
 
-// Two computed matrices are the same when they agree as if written to the reports' decimals.
-const Acceptance COMPUTED_SAME{MAX_GRADED_DECIMALS, -1};
+// Half a unit of the reports' sixth decimal: a value within it of the float prints as the
+// float's six decimals.
+constexpr double HALF_SIXTH = 0.5e-6;
 
-std::string shown(double value)
+int gradedDecimals(int decimals, const Acceptance& rule)
 {
-    char text[REPORT_VALUE_MAX];
-    const int length = formatReportValue(static_cast<float>(value), text);
-    return std::string(text, static_cast<size_t>(length));
+    return std::clamp(decimals < rule.floorDecimals ? rule.floorDecimals : decimals, 0, MAX_GRADED_DECIMALS);
 }
 
-bool matches(const AnsweredMatrix& given, const Matrix4& m, const Acceptance& rule)
+// value correctly rounded to graded decimals.
+double rounded(double value, int graded)
+{
+    return std::round(value * DECIMAL_SCALE[graded]) / DECIMAL_SCALE[graded];
+}
+
+// Whether given, written with decimals, is within one unit of its last graded decimal of
+// the exact value rounded, with room to spare.
+bool withinOneUnit(double given, int decimals, double exact, double room, const Acceptance& rule)
+{
+    const int graded = gradedDecimals(decimals, rule);
+    const double unit = 1 / DECIMAL_SCALE[graded];
+    // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
+    if (decimals > graded) given = rounded(given, graded);
+    return std::fabs(given - rounded(exact, graded)) <=
+           unit * (1 + HAIR) + room + std::fabs(exact) * HAIR * 1e-3;
+}
+
+// The float a double value rounds to, infinity beyond float's range.
+float asFloat(double value)
+{
+    if (std::fabs(value) >= 0x1.ffffffp127) return value > 0 ? INFINITY : -INFINITY;
+    return static_cast<float>(value);
+}
+
+std::string shown(const std::string& text)
+{
+    return printableText(text);
+}
+
+bool matches(const AnsweredMatrix& given, const ExactMatrix& m, const Acceptance& rule)
 {
     for (int i = 0; i < 16; ++i) {
-        if (!acceptedValue(given.values[i], given.decimals[i], m.e[i], rule)) return false;
+        if (!acceptedValue(given.values[i], given.decimals[i], m.e[i], asFloat(m.e[i]), rule)) return false;
     }
     return true;
 }
 
-bool sameMatrix(const Matrix4& a, const Matrix4& b)
+// Two exact matrices are the same when they agree to the reports' six decimals.
+bool sameMatrix(const ExactMatrix& a, const ExactMatrix& b)
 {
     for (int i = 0; i < 16; ++i) {
-        if (!acceptedValue(a.e[i], MAX_GRADED_DECIMALS, b.e[i], COMPUTED_SAME)) return false;
+        if (!(std::fabs(a.e[i] - b.e[i]) <= 1e-6) && !(a.e[i] == b.e[i])) return false;
     }
     return true;
 }
 
-Matrix4 transposed(const Matrix4& m)
+ExactMatrix transposed(const ExactMatrix& m)
 {
-    Matrix4 t;
+    ExactMatrix t;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) t.e[4 * c + r] = m.e[4 * r + c];
     }
@@ -49,140 +81,136 @@ Matrix4 transposed(const Matrix4& m)
 }
 
 // m with the elements whose indices are listed negated.
-Matrix4 negated(Matrix4 m, std::initializer_list<int> elements)
+ExactMatrix negated(ExactMatrix m, std::initializer_list<int> elements)
 {
     for (int i : elements) m.e[i] = -m.e[i];
     return m;
 }
 
-// The matrices of the normalization in the order they are applied: the reported steps, then
-// the unreported M of the documented kind 3.
-std::vector<Matrix4> appliedMatrices(const ViewNormalization& n)
+// The exact matrices of the normalization in the order they are applied: the reported
+// steps, then the unreported M of the documented kind 3.
+std::vector<ExactMatrix> appliedMatrices(const ExactNormalization& n)
 {
-    std::vector<Matrix4> applied;
+    std::vector<ExactMatrix> applied;
     for (int i = 0; i < n.stepCount; ++i) applied.push_back(n.steps[i].matrix);
-    if (n.divisionUnreported) {
-        Matrix4 division;
-        perspectiveDivisionMatrix(division);
-        applied.push_back(division);
-    }
+    if (n.divisionUnreported) applied.push_back(exactDivisionMatrix());
     return applied;
 }
 
-// The product of matrices given in the order they are applied: the first on the right.
-Matrix4 composed(const std::vector<Matrix4>& applied)
+ExactMatrix composed(const std::vector<ExactMatrix>& applied)
 {
-    Matrix4 product = applied.front();
-    for (size_t i = 1; i < applied.size(); ++i) multiplyMatrix4(applied[i], product, product);
-    return product;
+    return appliedProduct(applied.data(), static_cast<int>(applied.size()));
 }
 
 // R with u and v both negated, as u = vpn x vup gives them: rows 0 and 1 flipped.
-Matrix4 uvNegated(const Matrix4& rotation)
+ExactMatrix uvNegated(const ExactMatrix& rotation)
 {
     return negated(rotation, {0, 1, 2, 3, 4, 5, 6, 7});
 }
 
 // A matrix a student may have formed instead of the expected one, and what that slip is.
 struct Candidate {
-    Matrix4 matrix;
+    ExactMatrix matrix;
     Slip slip;
 };
 
 // The slips any step or the total may show, in the order they are tried: the transpose and
 // the other method's formula.
-void addCommonSlips(const Matrix4& expected, const std::string& symbol, const Matrix4* other,
-                    const char* otherName, std::vector<Candidate>& out)
+void addCommonSlips(const ExactMatrix& expected, const std::string& symbol, const ExactMatrix* other,
+                    bool otherIsTextbook, std::vector<Candidate>& out)
 {
-    out.push_back({transposed(expected), {symbol + " transposed", "it is the transpose of the expected matrix"}});
+    out.push_back({transposed(expected),
+                   {formatText(_("%s transposed"), symbol.c_str()),
+                    _("it is the transpose of the expected matrix")}});
     if (other != nullptr) {
-        const std::string asked = std::string(otherName) == "textbook" ? "documented" : "textbook";
-        out.push_back({*other,
-                       {symbol + " of the " + otherName + " method",
-                        std::string("it is the ") + otherName + " method's matrix; the " + asked +
-                            " one was asked for"}});
+        out.push_back({*other, otherIsTextbook
+                                   ? Slip{formatText(_("%s of the textbook method"), symbol.c_str()),
+                                          _("it is the textbook method's matrix; the documented "
+                                            "one was asked for")}
+                                   : Slip{formatText(_("%s of the documented method"), symbol.c_str()),
+                                          _("it is the documented method's matrix; the textbook "
+                                            "one was asked for")}});
     }
 }
 
 // A row or a column with the wrong sign: tried last, as the more specific slips name the
-// same matrices better.
-void addSignSlips(const Matrix4& expected, const std::string& symbol, std::vector<Candidate>& out)
+// same matrices better. Rows and columns are counted from 1, as in mathematics.
+void addSignSlips(const ExactMatrix& expected, const std::string& symbol, std::vector<Candidate>& out)
 {
     for (int k = 0; k < 4; ++k) {
-        const std::string index = std::to_string(k);
         out.push_back({negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}),
-                       {symbol + " row " + index + " sign flipped",
-                        "it is the expected matrix with row " + index + "'s sign flipped"}});
+                       {formatText(_("%s row %d sign flipped"), symbol.c_str(), k + 1),
+                        formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)}});
         out.push_back({negated(expected, {k, 4 + k, 8 + k, 12 + k}),
-                       {symbol + " column " + index + " sign flipped",
-                        "it is the expected matrix with column " + index + "'s sign flipped"}});
+                       {formatText(_("%s column %d sign flipped"), symbol.c_str(), k + 1),
+                        formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)}});
     }
 }
 
-std::vector<Candidate> stepSlips(const ViewNormalization::Step& step, const Matrix4* other,
-                                 const char* otherName)
+std::vector<Candidate> stepSlips(const ExactNormalization::Step& step, const ExactMatrix* other,
+                                 bool otherIsTextbook)
 {
     const std::string symbol = step.symbol;
     std::vector<Candidate> out;
-    addCommonSlips(step.matrix, symbol, other, otherName, out);
+    addCommonSlips(step.matrix, symbol, other, otherIsTextbook, out);
     if (symbol[0] == 'T') {
         out.push_back({negated(step.matrix, {3, 7, 11}),
-                       {symbol + " translation sign flipped",
-                        "the translation goes the other way: column 3's signs are flipped above "
-                        "the 1"}});
+                       {formatText(_("%s translation sign flipped"), symbol.c_str()),
+                        _("the translation goes the other way: column 4's signs are flipped "
+                          "above the 1")}});
     }
     if (symbol == "R") {
         out.push_back({uvNegated(step.matrix),
-                       {"R with u and v negated",
-                        "u and v are both negated: u = vpn x vup was taken instead of vup x vpn"}});
+                       {_("R with u and v negated"),
+                        _("u and v are both negated: u = vpn x vup was taken instead of vup x vpn")}});
     }
     addSignSlips(step.matrix, symbol, out);
     return out;
 }
 
-std::vector<Candidate> totalSlips(const ViewNormalization& n, const Matrix4* other,
-                                  const char* otherName)
+std::vector<Candidate> totalSlips(const ExactNormalization& n, const ExactMatrix* other,
+                                  bool otherIsTextbook)
 {
     std::vector<Candidate> out;
-    addCommonSlips(n.total, "total", other, otherName, out);
-    const std::vector<Matrix4> applied = appliedMatrices(n);
+    addCommonSlips(n.total, "total", other, otherIsTextbook, out);
+    const std::vector<ExactMatrix> applied = appliedMatrices(n);
     // The steps multiplied first to last, T1·R·...: the order of application reversed.
-    out.push_back({composed(std::vector<Matrix4>(applied.rbegin(), applied.rend())),
-                   {"total in the wrong order", "it is the product in the wrong order (T1 first on the left)"}});
+    out.push_back({composed(std::vector<ExactMatrix>(applied.rbegin(), applied.rend())),
+                   {_("total in the wrong order"),
+                    _("it is the product in the wrong order (T1 first on the left)")}});
     for (size_t left = 0; left < applied.size(); ++left) {
-        std::vector<Matrix4> rest = applied;
+        std::vector<ExactMatrix> rest = applied;
         rest.erase(rest.begin() + static_cast<long>(left));
         if (rest.empty()) continue;
-        const bool isDivision = static_cast<int>(left) == n.stepCount;
-        if (isDivision) {
+        if (static_cast<int>(left) == n.stepCount) {
             out.push_back({composed(rest),
-                           {"total without M",
-                            "it is the total without M: M is applied after S though not "
-                            "reported, and the total includes it"}});
+                           {_("total without M"),
+                            _("it is the total without M: M is applied after S though not "
+                              "reported, and the total includes it")}});
         } else {
-            const std::string symbol = n.steps[left].symbol;
+            const char* symbol = n.steps[left].symbol;
             out.push_back({composed(rest),
-                           {"total without " + symbol,
-                            "it is the total without " + symbol + " (" +
-                                bareTitle(n.steps[left].title) + "): every step belongs in "
-                                "the product"}});
+                           {formatText(_("total without %s"), symbol),
+                            formatText(_("it is the total without %s (%s): every step belongs "
+                                         "in the product"),
+                                       symbol, bareTitle(n.steps[left].title).c_str())}});
         }
     }
     for (int i = 0; i < n.stepCount; ++i) {
         if (std::string(n.steps[i].symbol) != "R") continue;
-        std::vector<Matrix4> slipped = applied;
+        std::vector<ExactMatrix> slipped = applied;
         slipped[static_cast<size_t>(i)] = uvNegated(slipped[static_cast<size_t>(i)]);
         out.push_back({composed(slipped),
-                       {"total with u and v negated",
-                        "it is the total of an R with u and v negated (u = vpn x vup instead of "
-                        "vup x vpn)"}});
+                       {_("total with u and v negated"),
+                        _("it is the total of an R with u and v negated (u = vpn x vup instead "
+                          "of vup x vpn)")}});
     }
     addSignSlips(n.total, "total", out);
     return out;
 }
 
 // The first slip whose matrix differs from the expected one and matches the given one.
-Slip slipOf(const AnsweredMatrix& given, const Matrix4& expected,
+Slip slipOf(const AnsweredMatrix& given, const ExactMatrix& expected,
             const std::vector<Candidate>& candidates, const Acceptance& rule)
 {
     for (const Candidate& c : candidates) {
@@ -191,22 +219,105 @@ Slip slipOf(const AnsweredMatrix& given, const Matrix4& expected,
     return {};
 }
 
+ExactMatrix exactOf(const AnsweredMatrix& given)
+{
+    ExactMatrix m;
+    for (int i = 0; i < 16; ++i) m.e[i] = given.values[i];
+    return m;
+}
+
+// The decimals a student worked to (see CarriedAllowance): among the matrices that show
+// decimals, the fewest of each one's most.
+int workingDecimals(const std::vector<const AnsweredMatrix*>& matrices, const Acceptance& rule)
+{
+    int fewest = MAX_GRADED_DECIMALS;
+    for (const AnsweredMatrix* m : matrices) {
+        const int most = *std::max_element(m->decimals, m->decimals + 16);
+        if (most > 0) fewest = std::min(fewest, most);
+    }
+    return gradedDecimals(fewest, rule);
+}
+
+// |m|, element by element.
+ExactMatrix absolute(const ExactMatrix& m)
+{
+    ExactMatrix a;
+    for (int i = 0; i < 16; ++i) a.e[i] = std::fabs(m.e[i]);
+    return a;
+}
+
+// Half a unit of the scale's decimals where m is not already a value with those decimals,
+// 0 where it is: what rounding m to them may move each element by.
+ExactMatrix roundingBound(const ExactMatrix& m, double scale)
+{
+    ExactMatrix h;
+    for (int i = 0; i < 16; ++i) {
+        const double scaled = m.e[i] * scale;
+        const bool onGrid = std::fabs(scaled - std::round(scaled)) <= HAIR * std::max(1.0, std::fabs(scaled));
+        h.e[i] = onGrid ? 0 : 0.5 / scale;
+    }
+    return h;
+}
+
+ExactMatrix sum(const ExactMatrix& a, const ExactMatrix& b)
+{
+    ExactMatrix s;
+    for (int i = 0; i < 16; ++i) s.e[i] = a.e[i] + b.e[i];
+    return s;
+}
+
 }  // namespace
 
-bool acceptedValue(double given, int decimals, float expected, const Acceptance& rule)
+bool acceptedValue(double given, int decimals, double exact, float reported, const Acceptance& rule)
 {
-    if (std::isnan(expected)) return std::isnan(given);
-    if (std::isinf(expected)) return given == static_cast<double>(expected);
-    const double e = expected;
-    const double difference = std::fabs(given - e);
-    if (rule.tolerance >= 0) return difference <= rule.tolerance;
-    int graded = decimals < rule.floorDecimals ? rule.floorDecimals : decimals;
-    if (graded > MAX_GRADED_DECIMALS) graded = MAX_GRADED_DECIMALS;
-    if (graded < 0) graded = 0;
-    // One unit of the last graded decimal, with a hair more so that a decimal text's own
-    // binary rounding (0.001 is not exactly 1/1000) never decides the verdict.
-    const double unit = DECIMAL_UNIT[graded] * (1 + 1e-9);
-    return difference <= unit + std::fabs(e) * FLOAT_SPACING;
+    if (std::isnan(reported) || std::isnan(exact)) return std::isnan(given);
+    if (std::isinf(reported)) return given == static_cast<double>(reported);
+    if (std::isinf(exact)) return given == exact;
+    if (rule.tolerance >= 0) {
+        return std::fabs(given - exact) <= rule.tolerance ||
+               std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;
+    }
+    if (withinOneUnit(given, decimals, exact, 0, rule)) return true;
+    // Copied from the report: six decimals or more that round to the float's printed ones.
+    const double f = reported;
+    return decimals >= MAX_GRADED_DECIMALS &&
+           std::fabs(given - f) <= HALF_SIXTH * (1 + HAIR) + std::fabs(f) * HAIR * 1e-3;
+}
+
+CarriedAllowance carriedAllowance(const std::vector<ExactMatrix>& applied, int workingDecimals)
+{
+    const int n = static_cast<int>(applied.size());
+    const double scale = DECIMAL_SCALE[std::clamp(workingDecimals, 0, MAX_GRADED_DECIMALS)];
+    CarriedAllowance carried;
+    carried.product = composed(applied);
+    carried.workingDecimals = workingDecimals;
+    const ExactMatrix zero{};
+    // T1 first: Qk = Ak···A1 rounded for k = 2 .. n-1 (0-based 1 .. n-2), each error carried
+    // by |An|···|Ak+1|.
+    ExactMatrix firstT1 = zero;
+    ExactMatrix partial = applied[0];
+    for (int k = 1; k + 1 < n; ++k) {
+        multiplyExact(applied[k], partial, partial);
+        ExactMatrix carriedBy = absolute(applied[n - 1]);
+        for (int j = n - 2; j > k; --j) multiplyExact(carriedBy, absolute(applied[j]), carriedBy);
+        ExactMatrix term;
+        multiplyExact(carriedBy, roundingBound(partial, scale), term);
+        firstT1 = sum(firstT1, term);
+    }
+    // M first: Pk = An···Ak rounded for k = n-1 .. 2 (0-based n-2 .. 1), each error carried
+    // by |Ak-1|···|A1|.
+    ExactMatrix firstM = zero;
+    partial = applied[n - 1];
+    for (int k = n - 2; k >= 1; --k) {
+        multiplyExact(partial, applied[k], partial);
+        ExactMatrix carriedBy = absolute(applied[0]);
+        for (int j = 1; j < k; ++j) multiplyExact(absolute(applied[j]), carriedBy, carriedBy);
+        ExactMatrix term;
+        multiplyExact(roundingBound(partial, scale), carriedBy, term);
+        firstM = sum(firstM, term);
+    }
+    for (int i = 0; i < 16; ++i) carried.allowance[i] = std::max(firstT1.e[i], firstM.e[i]);
+    return carried;
 }
 
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
@@ -214,15 +325,17 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                                   ProjectionKind kind, NormalizationMethod method,
                                   const Acceptance& rule)
 {
+    const ExactNormalization exact = buildExactNormalization(view, kind, method);
     // The other method's steps, to recognise its formulas where this one's were asked for;
     // built for the first wrong step.
-    ViewNormalization other;
+    ExactNormalization other;
     bool otherBuilt = false;
     const bool textbook = method == NormalizationMethod::Textbook;
-    const char* otherName = textbook ? "documented" : "textbook";
 
     std::vector<StepCheck> checks;
     const std::vector<std::string> titles = reportTitles(normalization);
+    std::vector<const AnsweredMatrix*> givenSteps;
+    bool stepsRight = true;
     for (size_t t = 0; t < titles.size(); ++t) {
         StepCheck check;
         check.title = titles[t];
@@ -230,59 +343,128 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         for (const AnsweredMatrix& a : answers) {
             if (a.title == titles[t]) given = &a;
         }
+        const bool isTotal = t + 1 == titles.size();
+        if (!isTotal) givenSteps.push_back(given);
         if (given == nullptr) {
+            stepsRight = false;
             checks.push_back(check);
             continue;
         }
-        const bool isTotal = t + 1 == titles.size();
-        const Matrix4& expected = isTotal ? normalization.total : normalization.steps[t].matrix;
-        for (int i = 0; i < 16 && check.wrongElement < 0; ++i) {
-            if (!acceptedValue(given->values[i], given->decimals[i], expected.e[i], rule)) {
-                check.wrongElement = i;
+        if (given->renumbered) {
+            check.writtenTitle = given->written;
+            check.line = given->line;
+        }
+        const ExactMatrix& expected = isTotal ? exact.total : exact.steps[t].matrix;
+        const Matrix4& reported = isTotal ? normalization.total : normalization.steps[t].matrix;
+        for (int i = 0; i < 16; ++i) {
+            if (!acceptedValue(given->values[i], given->decimals[i], expected.e[i], reported.e[i], rule)) {
+                check.wrong.push_back({i, given->texts[i], expected.e[i]});
             }
         }
-        if (check.wrongElement < 0) {
+        if (isTotal && !check.wrong.empty() &&
+            std::find(givenSteps.begin(), givenSteps.end(), nullptr) == givenSteps.end()) {
+            // Error carried forward: the total against the product of the student's steps.
+            std::vector<ExactMatrix> applied;
+            for (const AnsweredMatrix* step : givenSteps) applied.push_back(exactOf(*step));
+            if (exact.divisionUnreported) applied.push_back(exactDivisionMatrix());
+            std::vector<const AnsweredMatrix*> shown = givenSteps;
+            shown.push_back(given);
+            const CarriedAllowance carried = carriedAllowance(applied, workingDecimals(shown, rule));
+            // An element that follows from the steps is no slip of the total's own.
+            std::vector<WrongElement> neither;
+            for (const WrongElement& w : check.wrong) {
+                const int i = w.index;
+                const double p = carried.product.e[i], room = carried.allowance[i];
+                const bool follows =
+                    std::isfinite(p) && (rule.tolerance >= 0
+                                             ? std::fabs(given->values[i] - p) <= rule.tolerance + room
+                                             : withinOneUnit(given->values[i], given->decimals[i], p, room, rule));
+                if (!follows) neither.push_back(w);
+            }
+            if (neither.empty()) {
+                check.verdict = stepsRight ? Verdict::Correct : Verdict::FollowsFromSteps;
+                if (stepsRight) check.wrong.clear();
+                checks.push_back(check);
+                continue;
+            }
+            check.wrong = neither;
+        }
+        if (check.wrong.empty()) {
             check.verdict = Verdict::Correct;
             checks.push_back(check);
             continue;
         }
         check.verdict = Verdict::Wrong;
+        stepsRight = false;
         if (!otherBuilt) {
-            buildNormalization(view, kind,
-                               textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook,
-                               other);
+            other = buildExactNormalization(view, kind, textbook ? NormalizationMethod::Documented
+                                                                 : NormalizationMethod::Textbook);
             otherBuilt = true;
         }
-        check.given = given->values[check.wrongElement];
-        check.expected = expected.e[check.wrongElement];
-        const Matrix4* otherMatrix = isTotal ? &other.total
-                                     : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
-                                                                             : nullptr;
+        const ExactMatrix* otherMatrix = isTotal ? &other.total
+                                         : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
+                                                                                 : nullptr;
         const std::vector<Candidate> candidates =
-            isTotal ? totalSlips(normalization, otherMatrix, otherName)
-                    : stepSlips(normalization.steps[t], otherMatrix, otherName);
+            isTotal ? totalSlips(exact, otherMatrix, !textbook)
+                    : stepSlips(exact.steps[t], otherMatrix, !textbook);
         check.slip = slipOf(*given, expected, candidates, rule);
         checks.push_back(check);
     }
     return checks;
 }
 
+std::string shownExpected(double value)
+{
+    if (!std::isfinite(value)) {
+        char text[REPORT_VALUE_MAX];
+        return std::string(text, static_cast<size_t>(formatReportValue(asFloat(value), text)));
+    }
+    // A value that prints as zero prints without a sign, as in the reports.
+    if (std::fabs(value) < HALF_SIXTH) value = 0;
+    return formatText("%.6f", value);
+}
+
+std::string elementPlace(int index)
+{
+    return formatText(_("row %d, column %d"), index / 4 + 1, index % 4 + 1);
+}
+
 std::string checkLine(const StepCheck& step)
 {
-    const std::string line = step.title + ": ";
+    const char* title = step.title.c_str();
+    std::string text;
     switch (step.verdict) {
     case Verdict::Correct:
-        return line + "correct";
+        text = formatText(_("%s: correct"), title);
+        break;
     case Verdict::NotAnswered:
-        return line + "not answered";
-    case Verdict::Wrong:
+        text = formatText(_("%s: not answered"), title);
+        break;
+    case Verdict::FollowsFromSteps:
+        text = formatText(_("%s: follows from your steps: it is their product, but they are not "
+                            "all right"),
+                          title);
+        break;
+    case Verdict::Wrong: {
+        const WrongElement& first = step.wrong.front();
+        text = formatText(_("%s: wrong at row %d, column %d: %s given, %s expected"), title,
+                          first.index / 4 + 1, first.index % 4 + 1, shown(first.given).c_str(),
+                          shownExpected(first.expected).c_str());
+        if (!step.slip.name.empty()) text = formatText(_("%s; %s"), text.c_str(), step.slip.sentence.c_str());
         break;
     }
-    std::string text = line + "wrong at row " + std::to_string(step.wrongElement / 4) +
-                       ", column " + std::to_string(step.wrongElement % 4) + ": " +
-                       shown(step.given) + " given, " + shown(step.expected) + " expected";
-    if (!step.slip.name.empty()) text += "; " + step.slip.sentence;
+    }
+    if (!step.writtenTitle.empty()) {
+        text = formatText(_("%s (written as %s, line %d)"), text.c_str(),
+                          quotedText(step.writtenTitle).c_str(), step.line);
+    }
     return text;
+}
+
+std::string extraLine(const AnsweredMatrix& extra)
+{
+    return formatText(_("%s (line %d): not a step of this exercise, not graded"),
+                      printableText(extra.written).c_str(), extra.line);
 }
 
 CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
@@ -294,6 +476,9 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
         result.lines.push_back(checkLine(step));
         result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct;
     }
+    for (const AnsweredMatrix& a : answers) {
+        if (a.title.empty()) result.lines.push_back(extraLine(a));
+    }
     return result;
 }
 
@@ -304,8 +489,9 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
     if (!decimals.empty()) {
         const std::optional<WrittenNumber> n = readWrittenNumber(decimals);
         if (!n || n->decimals != 0 || !(n->value >= 0) || n->value > MAX_GRADED_DECIMALS) {
-            errors.push_back("--decimals: " + quotedText(decimals) + " is not a count of decimals, use 0 to " +
-                             std::to_string(MAX_GRADED_DECIMALS) + ", e.g. --decimals 4");
+            errors.push_back(formatText(_("--decimals: %s is not a count of decimals, use 0 to %d, "
+                                          "e.g. --decimals 4"),
+                                        quotedText(decimals).c_str(), MAX_GRADED_DECIMALS));
         } else {
             rule.floorDecimals = static_cast<int>(n->value);
         }
@@ -313,14 +499,15 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
     if (!tolerance.empty()) {
         const std::optional<WrittenNumber> n = readWrittenNumber(tolerance);
         if (!n || !(n->value >= 0) || !std::isfinite(n->value)) {
-            errors.push_back("--tolerance: " + quotedText(tolerance) +
-                             " is not a tolerance, use a number of at least 0, e.g. 0.0000015");
+            errors.push_back(formatText(_("--tolerance: %s is not a tolerance, use a number of at "
+                                          "least 0, e.g. 0.0000015"),
+                                        quotedText(tolerance).c_str()));
         } else {
             rule.tolerance = n->value;
         }
     }
     if (!decimals.empty() && !tolerance.empty()) {
-        errors.push_back("--tolerance: replaces the rule that --decimals sets; give one of them");
+        errors.push_back(_("--tolerance: replaces the rule that --decimals sets; give one of them"));
     }
     return rule;
 }

@@ -1,5 +1,7 @@
 #include "grading.h"
 
+#include "i18n.h"
+#include "quote.h"
 #include "roster.h"
 #include "viewfile.h"
 
@@ -11,24 +13,33 @@ namespace {
 
 const char* cellOf(const StudentGrade& grade, const StepCheck& step)
 {
-    if (grade.unreadable) return "unreadable";
+    if (grade.unreadable) return _("unreadable");
     switch (step.verdict) {
     case Verdict::Correct:
-        return "correct";
+        return _("correct");
     case Verdict::Wrong:
-        return "wrong";
+        return _("wrong");
+    case Verdict::FollowsFromSteps:
+        return _("follows from your steps");
     case Verdict::NotAnswered:
         break;
     }
-    return "not answered";
+    return _("not answered");
 }
 
 // "14 students (12%)": a count of students and its share of all, to the nearest percent.
 std::string share(size_t count, size_t all)
 {
     const size_t percent = all == 0 ? 0 : (200 * count + all) / (2 * all);
-    return std::to_string(count) + (count == 1 ? " student (" : " students (") +
-           std::to_string(percent) + "%)";
+    return formatText(P_("%zu student (%zu%%)", "%zu students (%zu%%)", count), count, percent);
+}
+
+// Whether the step counts as right: correct, or a total that follows from the steps given
+// unless the rule is strict about it.
+bool countsRight(const StepCheck& step, bool strictTotal)
+{
+    return step.verdict == Verdict::Correct ||
+           (step.verdict == Verdict::FollowsFromSteps && !strictTotal);
 }
 
 StudentGrade unreadable(StudentGrade grade, const std::string& problem)
@@ -46,9 +57,10 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
 {
     StudentGrade grade;
     grade.id = id;
+    grade.strictTotal = rule.strictTotal;
     if (view.state != FileContents::State::Read) {
         return unreadable(grade, viewName + ": " + (view.state == FileContents::State::Missing
-                                                        ? std::string("no such exercise")
+                                                        ? std::string(_("no such exercise"))
                                                         : view.error));
     }
     const ViewReading reading = parseViewText(view.text, viewName);
@@ -74,8 +86,14 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     grade.answersMissing = answers.state == FileContents::State::Missing;
     grade.steps = checkSteps(given, n, settings.view, settings.kind, settings.method, rule);
     for (const StepCheck& step : grade.steps) {
-        if (step.verdict == Verdict::Correct) ++grade.right;
-        if (grade.firstSlip.empty()) grade.firstSlip = step.slip.name;
+        if (countsRight(step, rule.strictTotal)) ++grade.right;
+        const std::string& slip = step.slip.name;
+        if (!slip.empty() && std::find(grade.slips.begin(), grade.slips.end(), slip) == grade.slips.end()) {
+            grade.slips.push_back(slip);
+        }
+    }
+    for (AnsweredMatrix& a : given) {
+        if (a.title.empty()) grade.extras.push_back(std::move(a));
     }
     return grade;
 }
@@ -130,7 +148,7 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
     std::vector<std::string> header = {"id"};
     header.insert(header.end(), rosterHeader.begin(), rosterHeader.end());
     header.insert(header.end(), columns.begin(), columns.end());
-    header.insert(header.end(), {"steps right", "first slip"});
+    header.insert(header.end(), {_("steps asked"), _("steps right"), _("slips"), _("problem")});
     std::string csv = csvRecord(header);
     for (const StudentGrade& grade : grades) {
         std::vector<std::string> record = {grade.id};
@@ -143,8 +161,12 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         for (const StepCheck& step : grade.steps) {
             record[first + index.of(step.title)] = cellOf(grade, step);
         }
+        record.push_back(std::to_string(grade.steps.size()));
         record.push_back(std::to_string(grade.right));
-        record.push_back(grade.firstSlip);
+        std::string slips;
+        for (const std::string& slip : grade.slips) slips += (slips.empty() ? "" : "; ") + slip;
+        record.push_back(slips);
+        record.push_back(grade.unreadable ? grade.problem : "");
         csv += csvRecord(record);
     }
     return csv;
@@ -159,7 +181,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     ColumnIndex index = columnIndex(grades);
     // Per column, the students right and the students whose exercise has that step.
     std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
-    std::string missingIds, problems;
+    std::string missingIds, problems, extras;
     for (const StudentGrade& grade : grades) {
         for (const StepCheck& step : grade.steps) ++having[index.of(step.title)];
         if (grade.unreadable) {
@@ -171,20 +193,24 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
             ++missing;
             missingIds += (missingIds.empty() ? "" : ", ") + grade.id;
         }
-        std::set<std::string> made;
         for (const StepCheck& step : grade.steps) {
-            if (!step.slip.name.empty()) made.insert(step.slip.name);
-            if (step.verdict == Verdict::Correct) ++right[index.of(step.title)];
+            if (countsRight(step, grade.strictTotal)) ++right[index.of(step.title)];
         }
-        for (const std::string& name : made) ++slips[name];
+        for (const std::string& name : grade.slips) ++slips[name];
+        for (const AnsweredMatrix& extra : grade.extras) {
+            extras += "  " + grade.id + ": " +
+                      formatText(_("%s (line %d)"), printableText(extra.written).c_str(), extra.line) + "\n";
+        }
     }
     const size_t read = all - missing - failed;
-    std::string t = std::to_string(all) + (all == 1 ? " student: " : " students: ") +
-                     std::to_string(read) + (read == 1 ? " answers file read, " : " answers files read, ") +
-                     std::to_string(missing) + " missing (every step not answered), " +
-                     std::to_string(failed) + " unreadable.\n";
+    std::string t = formatText(P_("%zu student: ", "%zu students: ", all), all) +
+                    formatText(P_("%zu answers file read, %zu missing (every step not answered), %zu unreadable.",
+                                  "%zu answers files read, %zu missing (every step not answered), %zu unreadable.",
+                                  read),
+                               read, missing, failed) +
+                    "\n";
 
-    t += "\nRight, per step:\n";
+    t += "\n" + std::string(_("Right, per step:")) + "\n";
     for (size_t c = 0; c < index.columns.size(); ++c) {
         t += "  " + index.columns[c] + ": " + share(right[c], having[c]) + "\n";
     }
@@ -193,14 +219,72 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     std::vector<std::pair<std::string, size_t>> ranked(slips.begin(), slips.end());
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    t += ranked.empty() ? "\nSlips: none named.\n" : "\nSlips, most frequent first:\n";
+    t += "\n" + std::string(ranked.empty() ? _("Slips: none named.") : _("Slips, most frequent first:")) + "\n";
     for (const auto& [name, count] : ranked) t += "  " + name + ": " + share(count, all) + "\n";
 
-    if (!problems.empty()) t += "\nCould not be read:\n" + problems;
-    if (!missingIds.empty()) t += "\nNo answers file: " + missingIds + "\n";
+    if (!problems.empty()) t += "\n" + std::string(_("Could not be read:")) + "\n" + problems;
+    if (!extras.empty()) t += "\n" + std::string(_("Not steps of the exercise, not graded:")) + "\n" + extras;
+    if (!missingIds.empty()) t += "\n" + formatText(_("No answers file: %s"), missingIds.c_str()) + "\n";
     if (!notes.empty()) {
-        t += "\nNot graded:\n";
+        t += "\n" + std::string(_("Not graded:")) + "\n";
         for (const std::string& note : notes) t += "  " + note + "\n";
     }
+    return t;
+}
+
+namespace {
+
+// The feedback's lines for one step: its verdict, the slip, each wrong element.
+std::string stepFeedback(const StepCheck& step)
+{
+    const std::string bare = bareTitle(step.title);
+    const char* title = bare.c_str();
+    std::string t;
+    switch (step.verdict) {
+    case Verdict::Correct:
+        t = formatText(_("%s: correct"), title) + "\n";
+        break;
+    case Verdict::NotAnswered:
+        t = formatText(_("%s: not answered"), title) + "\n";
+        break;
+    case Verdict::FollowsFromSteps:
+        t = formatText(_("%s: follows from your steps: it is the product of the steps you gave, "
+                         "but they are not all right"),
+                       title) + "\n";
+        break;
+    case Verdict::Wrong:
+        t = formatText(P_("%s: wrong, %zu element", "%s: wrong, %zu elements", step.wrong.size()), title,
+                       step.wrong.size()) + "\n";
+        if (!step.slip.name.empty()) {
+            t += "  " + formatText(_("%s (%s)"), step.slip.sentence.c_str(), step.slip.name.c_str()) + "\n";
+        }
+        for (const WrongElement& w : step.wrong) {
+            t += "  " + formatText(_("row %d, column %d: %s given, %s expected"), w.index / 4 + 1,
+                                   w.index % 4 + 1, printableText(w.given).c_str(),
+                                   shownExpected(w.expected).c_str()) + "\n";
+        }
+        break;
+    }
+    if (!step.writtenTitle.empty()) {
+        t += "  " + formatText(_("written as %s on line %d, and graded as %s"),
+                               quotedText(step.writtenTitle).c_str(), step.line, title) + "\n";
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string feedbackText(const StudentGrade& grade)
+{
+    std::string t = formatText(_("Feedback for %s"), printableText(grade.id).c_str()) + "\n\n";
+    if (grade.unreadable) {
+        t += formatText(_("Your work could not be graded: %s"), grade.problem.c_str()) + "\n";
+        return t;
+    }
+    if (grade.answersMissing) t += std::string(_("No answers file was handed in.")) + "\n\n";
+    for (const StepCheck& step : grade.steps) t += stepFeedback(step);
+    for (const AnsweredMatrix& extra : grade.extras) t += extraLine(extra) + "\n";
+    t += "\n" + formatText(P_("%d of %zu step right.", "%d of %zu steps right.", grade.steps.size()),
+                            grade.right, grade.steps.size()) + "\n";
     return t;
 }

@@ -26,8 +26,10 @@ struct StudentGrade {
     bool answersMissing = false;
     std::string problem;
     std::vector<StepCheck> steps;  // the exercise's steps, the total last; empty when the exercise could not be read
-    int right = 0;                 // steps correct
-    std::string firstSlip;         // the first slip named, in step order; empty when none
+    int right = 0;  // steps correct, and a total that follows from wrong steps unless strictTotal
+    std::vector<std::string> slips;  // every slip named, in step order, each once
+    std::vector<AnsweredMatrix> extras;  // matrices of the answers that are no step of the exercise
+    bool strictTotal = false;  // the rule's: a total that follows from wrong steps is not right
 };
 
 // Grades a student: view is the exercise (DIR/ID.view), answers the answers file
@@ -42,15 +44,23 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
 std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades);
 
 // The grade sheet, CSV as RFC 4180 writes it: the header (id, rosterHeader, one column per
-// step, "steps right", "first slip"), then a record per student in the order given. A step
-// cell is "correct", "wrong", "not answered" or "unreadable"; empty for a step the
-// student's exercise does not have.
+// step, "steps asked", "steps right", "slips", "problem"), then a record per student in the
+// order given. A step cell is "correct", "wrong", "follows from your steps", "not answered"
+// or "unreadable"; empty for a step the student's exercise does not have. "steps asked"
+// counts the exercise's steps with the total (7 for a textbook kind 3), "slips" holds every
+// slip named, apart by "; ", and "problem" why a file could not be read.
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
                           const std::vector<StudentGrade>& grades);
 
 // The summary, text: how many students, files read, missing and unreadable; per step, how
 // many got it right, out of the students whose exercise has that step; per slip, how many made it, most frequent first ("R transposed: 14
-// students (12%)"); the students whose files could not be read, with why; then notes (one
-// line each) from the edge, e.g. files that match no student.
+// students (12%)"); the students whose files could not be read, with why; the matrices
+// given that are no step of the exercise; then notes (one line each) from the edge, e.g.
+// files that match no student.
 std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes);
+
+// The text handed back to a student: every step's verdict, every wrong element with what
+// was given and what expected, the slip named, a renumbered title, the matrices that are no
+// step, and the steps right; or why the files could not be read.
+std::string feedbackText(const StudentGrade& grade);

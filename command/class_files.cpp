@@ -146,6 +146,38 @@ void removeFolders(const std::vector<std::string>& made)
     for (auto f = made.rbegin(); f != made.rend(); ++f) rmdir(f->c_str());
 }
 
+// Writes each student's feedback as dir/ID.txt, every missing folder made, all or none;
+// false with the sentence that says why otherwise, which names --feedback.
+bool writeFeedback(const std::string& dir, const std::vector<StudentGrade>& grades, std::string& error)
+{
+    std::vector<std::string> made;
+    error = makeFolders("--feedback", dir, made);
+    if (!error.empty()) {
+        removeFolders(made);
+        return false;
+    }
+    std::vector<PendingFile> pending(grades.size());
+    for (size_t g = 0; g < grades.size(); ++g) {
+        const std::string path = joined(dir, grades[g].id + ANSWERS_SUFFIX);
+        const std::string reason = prepareFile(path, feedbackText(grades[g]), Overwrite::Replace, pending[g]);
+        if (!reason.empty()) {
+            for (size_t p = 0; p < g; ++p) discardFile(pending[p]);
+            removeFolders(made);
+            error = "--feedback: " + cannotWriteText(path, reason);
+            return false;
+        }
+    }
+    for (size_t g = 0; g < pending.size(); ++g) {
+        const std::string reason = commitFile(pending[g]);
+        if (!reason.empty()) {
+            for (size_t p = g + 1; p < pending.size(); ++p) discardFile(pending[p]);
+            error = "--feedback: " + cannotWriteText(pending[g].path, reason);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether path is a regular file (through its links) holding exactly text.
 bool holdsExactly(const std::string& path, const std::string& text)
 {
@@ -368,6 +400,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
         if (grade.unreadable) status = EXIT_UNREADABLE;
     }
 
+    if (!request.feedback.empty() && !writeFeedback(folder(request.feedback), grades, error)) {
+        return refused({error});
+    }
     const std::string summary = gradeSummary(grades, notes);
     if (request.summary.empty()) {
         std::fputs(summary.c_str(), stderr);

@@ -94,6 +94,8 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
+    {"--feedback",     0,        GRADE,                    nullptr},
+    {"--strict-total", 0,        GRADE,                    nullptr},
 };
 
 struct Options {
@@ -120,6 +122,8 @@ struct Options {
     std::string answers;  // the answers' folder
     std::string roster;   // for the grade sheet's order and columns
     std::string summary;  // the summary's file, when given
+    std::string feedback;  // the folder of each student's feedback, when given
+    bool strictTotal = false;
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -335,10 +339,12 @@ int runGrade(const Options& o)
     std::vector<std::string> errors;
     if (o.answers.empty()) errors.push_back("--grade: needs --answers DIR, the folder of ID.txt");
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    request.rule.strictTotal = o.strictTotal;
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
+    request.feedback = o.feedback;
     request.exercises = o.grade;
     request.answers = o.answers;
     request.roster = o.roster;
@@ -633,13 +639,20 @@ int main(int argc, char** argv)
     app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
                                              "(e.g. --summary summary.txt)"))
         ->type_name("FILE");
+    app.add_option("--feedback", o.feedback,
+                   _("write each student's feedback into DIR/ID.txt, made if missing: every "
+                     "step's verdict, every wrong element, the slips (e.g. --feedback back)"))
+        ->type_name("DIR");
+    app.add_flag("--strict-total", o.strictTotal,
+                 _("count a total that follows from the student's wrong steps as wrong in the "
+                   "grade sheet and the summary (by default it counts as right)"));
     app.add_option("--decimals", o.decimals,
                    "the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
                    "\"Checking answers\" below) (e.g. --decimals 4)")
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "replace the rule of --check and --grade by an absolute bound: right when |given - expected| "
-                   "<= T (e.g. --tolerance 0.001)")
+                   _("replace the rule of --check and --grade by an absolute bound: right when "
+                     "|given - exact| <= T or |given - report| <= T (e.g. --tolerance 0.001)"))
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    "draw every step's effect on the house and the view volume into a sheet, "
@@ -654,7 +667,7 @@ int main(int argc, char** argv)
                    "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
                    "a page as fit (e.g. --paper letter)")
         ->type_name("PAPER");
-    app.footer(
+    app.footer(std::string(
         "Files:\n"
         "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
         "  a comment. kind and method are optional; flags override what the file says and\n"
@@ -668,17 +681,22 @@ int main(int argc, char** argv)
         "    back -30                 # back plane, n = -30\n"
         "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
         "    method documented        # documented or textbook\n"
-        "\n"
-        "  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
+        "\n") +
+        _("  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
         "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
         "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
-        "  steps, in any order; # starts a comment. For example, for the built-in view:\n"
+        "  steps, in any order; # starts a comment. In a row apart by spaces, tabs or\n"
+        "  semicolons a comma between digits is a decimal comma (0,7071); no-break and thin\n"
+        "  spaces are spaces and the minus sign U+2212 a minus. A title with the wrong step\n"
+        "  number is matched by its letters when they name one step; another \"Paso\" matrix is\n"
+        "  named and not graded. For example, for the built-in view:\n"
         "    Paso 1 T =               # T1, moving vrp to the origin\n"
-        "    1 0 0 -16                # row 0\n"
-        "    0 1 0 0                  # row 1\n"
-        "    [0, 0, 1, -54]           # row 2, as a student may write it\n"
-        "    0 0 0 1                  # row 3\n"
-        "\n"
+        "    1 0 0 -16                # row 1\n"
+        "    0 1 0 0                  # row 2\n"
+        "    [0, 0, 1, -54]           # row 3, as a student may write it\n"
+        "    0 0 0 1                  # row 4\n"
+        "\n") +
+        std::string(
         "Examples:\n"
         "  view-steps                                  the built-in view, as house-viewer prints it\n"
         "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
@@ -693,22 +711,38 @@ int main(int argc, char** argv)
         "                                              an exercise per student: ex/ID.view\n"
         "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
         "                                              the class graded, a summary on stderr\n"
-        "\n"
-        "Checking answers: a value is right when it agrees with the computed one to the\n"
-        "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
-        "counted as at least 3 (--decimals N) and at most 6, plus the float rounding of the\n"
-        "computed value (|e|*2^-23). For 0.707107: 0.707, 0.7071, 0.70711, 0.707107 and\n"
-        "0.707106 are right; 0.7, 0.71, 0.7061 and 0.70700 are wrong. For -36.599998 (the float\n"
-        "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
-        "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"
-        "\n"
-        "A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
+        "\n") +
+        _("Checking answers: every step and the total are worked out exactly (in double, from\n"
+        "the view's numbers as written). A value written with d decimals, d counted as at\n"
+        "least 3 (--decimals N) and at most 6, is right when it is within one unit of its\n"
+        "last decimal of the exact value rounded to d decimals: one off in the last digit\n"
+        "either way is right, two off is wrong. For 0.70710678: 0.707, 0.706, 0.708, 0.7071,\n"
+        "0.707106 and 0.707108 are right; 0.7, 0.705 and 0.7061 are wrong. A value copied\n"
+        "from the report (six decimals, as -36.599998 for -36.6) is right; 1, 0 and -18 are\n"
+        "right written whole. --tolerance T replaces the rule: right when |given - exact| <= T\n"
+        "(or |given - report| <= T).\n"
+        "  The total is also judged against the product P of the student's own steps, taken\n"
+        "in order with M where the kind applies it: a student who rounds every step and every\n"
+        "partial product to w decimals, T1 first or M first, is right. With h = 10^-w / 2 and\n"
+        "Hk = h where the exact partial product Qk is not already a w-decimal value (else 0),\n"
+        "the allowance for each element is the larger of sum_k (|An|...|Ak+1|)*Hk (T1 first)\n"
+        "and sum_k Hk*(|Ak-1|...|A1|) (M first), over the partial products the student\n"
+        "rounds; w is the fewest decimals among the given matrices that show decimals (each\n"
+        "counted by its most), at least the --decimals floor and at most 6. An element of the\n"
+        "total follows from the steps when it is within one unit of its last decimal of P\n"
+        "rounded, plus the allowance. A total whose every element is exact or follows is\n"
+        "right when every step is right, and \"follows from your steps\" when some step is\n"
+        "wrong (right in the grade sheet unless --strict-total).\n"
+        "\n") +
+        _("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
         "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
         "and --course give the same files on every machine. --grade ex --answers answers checks\n"
         "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
-        "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, not\n"
-        "answered, unreadable), the steps right and the first slip named.\n"
-        "\n"
+        "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, follows\n"
+        "from your steps, not answered, unreadable), the steps asked, the steps right, every\n"
+        "slip named and why a file could not be read. --feedback DIR writes DIR/ID.txt for each\n"
+        "student to hand back.\n"
+        "\n") +
         "Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
         "unreadable (--grade), 2 bad input or usage.");
     try {

@@ -3,6 +3,7 @@
 #include "run_command.h"
 
 #include "answers.h"
+#include "check.h"
 #include "diagnose.h"
 #include "exercise.h"
 #include "expected_reports.h"
@@ -151,7 +152,6 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
     const ExpectedReport rTransposed = {"Paso 2 R  = ",
         {"0.707107 0.000000 0.707107 0.000000 ", "0.000000 1.000000 0.000000 0.000000 ",
          "-0.707107 0.000000 0.707107 0.000000 ", "0.000000 0.000000 0.000000 1.000000 "}};
-    // The total as T1·R·T2·SH·S·M, worked out here: R·T1 ... multiplied the other way.
     const std::vector<CheckCase> cases = {
         {"all correct", answers(k), {}, 0, ALL_CORRECT},
         {"free layout: no banners, few decimals, any order, titles trimmed",
@@ -165,31 +165,31 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.300000 0.000000 "), k[4], k[5]}),
          {}, 1,
          "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
-         "Paso 4 Sh = : wrong at row 0, column 2: 0.300000 given, 0.296296 expected\n"
+         "Paso 4 Sh = : wrong at row 1, column 3: 0.300000 given, 0.296296 expected\n"
          "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
         {"transpose", answers({rTransposed}), {}, 1,
          "Paso 1 T  = : not answered\n"
-         "Paso 2 R  = : wrong at row 0, column 2: 0.707107 given, -0.707107 expected; it is the "
+         "Paso 2 R  = : wrong at row 1, column 3: 0.707107 given, -0.707107 expected; it is the "
          "transpose of the expected matrix\n"
          "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
          "Transformacion Total : not answered\n"},
         {"a row with the wrong sign",
          answers({withRow(k[3], 1, "-0.000000 -1.000000 0.277778 -0.000000 ")}), {}, 1,
          "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
-         "Paso 4 Sh = : wrong at row 1, column 1: -1.000000 given, 1.000000 expected; it is the "
-         "expected matrix with row 1's sign flipped\n"
+         "Paso 4 Sh = : wrong at row 2, column 2: -1.000000 given, 1.000000 expected; it is the "
+         "expected matrix with row 2's sign flipped\n"
          "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
         {"kind 2's depth sign in kind 3's S",
          answers({withRow(k[4], 2, "0.000000 0.000000 -0.017182 0.000000 ")}), {}, 1,
          "Paso 1 T  = : not answered\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
          "Paso 4 Sh = : not answered\n"
-         "Paso 5 S  = : wrong at row 2, column 2: -0.017182 given, 0.017182 expected; it is the "
-         "expected matrix with row 2's sign flipped\n"
+         "Paso 5 S  = : wrong at row 3, column 3: -0.017182 given, 0.017182 expected; it is the "
+         "expected matrix with row 3's sign flipped\n"
          "Transformacion Total : not answered\n"},
         {"a column with the wrong sign",
          answers({{"Paso 1 T  = ", {"1 0 0 16", "0 1 0 0", "0 0 1 54", "0 0 0 -1"}}}), {}, 1,
-         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; it is "
-         "the expected matrix with column 3's sign flipped\n"
+         "Paso 1 T  = : wrong at row 1, column 4: 16 given, -16.000000 expected; it is "
+         "the expected matrix with column 4's sign flipped\n"
          "Paso 2 R  = : not answered\nPaso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
          "Paso 5 S  = : not answered\nTransformacion Total : not answered\n"},
         {"within the tolerance",
@@ -199,7 +199,7 @@ TEST(Check, NamesTheFirstWrongElementAndTheSlip)
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1.000000 0.000000 0.296299 0.000000 "), k[4], k[5]}),
          {}, 1,
          "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
-         "Paso 4 Sh = : wrong at row 0, column 2: 0.296299 given, 0.296296 expected\n"
+         "Paso 4 Sh = : wrong at row 1, column 3: 0.296299 given, 0.296296 expected\n"
          "Paso 5 S  = : correct\nTransformacion Total : correct\n"},
         {"a wider tolerance",
          answers({k[0], k[1], k[2], withRow(k[3], 0, "1 0 0.2966 0"), k[4], k[5]}),
@@ -259,10 +259,11 @@ std::vector<double> applied(const std::vector<std::vector<double>>& steps)
 TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
 {
     const HouseSteps k;
+    // The total as T1·R·T2·SH·S·M, worked out here: the steps multiplied the other way.
     const std::vector<double> wrongOrder = product(product(product(product(product(k.t1, k.r), k.t2), k.sh), k.sc), k.m);
     CommandResult result = viewSteps({"--check", writeTempFile("order.txt", matrixAnswer("Transformacion Total", wrongOrder))});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.out.find("Transformacion Total : wrong at row 0, column 0: "), std::string::npos)
+    EXPECT_NE(result.out.find("Transformacion Total : wrong at row 1, column 1: "), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("; it is the product in the wrong order (T1 first on the left)\n"),
               std::string::npos)
@@ -273,13 +274,13 @@ TEST(Check, RecognisesTheProductInTheWrongOrderAndTheOtherMethod)
     const std::vector<double> textbookShear = {1, 0, 0, 0, 0, 1, -10 / 28.2, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     result = viewSteps({"--method", "textbook", "--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", k.sh))});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.296296 given, 0.000000 "
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 1, column 3: 0.296296296 given, 0.000000 "
                               "expected; it is the documented method's matrix; the textbook one "
                               "was asked for\n"),
               std::string::npos)
         << result.out;
     result = viewSteps({"--check", writeTempFile("sh.txt", matrixAnswer("Paso 4 Sh = ", textbookShear))});
-    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 0, column 2: 0.000000 given, 0.296296 "
+    EXPECT_NE(result.out.find("Paso 4 Sh = : wrong at row 1, column 3: 0.000000000 given, 0.296296 "
                               "expected; it is the textbook method's matrix; the documented one "
                               "was asked for\n"),
               std::string::npos)
@@ -296,26 +297,26 @@ TEST(Check, NamesTheCommonestSlips)
         std::string answer, line;
     } cases[] = {
         {matrixAnswer("Paso 1 T =", {1, 0, 0, 16, 0, 1, 0, 0, 0, 0, 1, 54, 0, 0, 0, 1}),
-         "Paso 1 T  = : wrong at row 0, column 3: 16.000000 given, -16.000000 expected; the "
-         "translation goes the other way: column 3's signs are flipped above the 1"},
+         "Paso 1 T  = : wrong at row 1, column 4: 16.000000000 given, -16.000000 expected; the "
+         "translation goes the other way: column 4's signs are flipped above the 1"},
         {matrixAnswer("Paso 3 T =", {1, 0, 0, 0, 0, 1, 0, 25, 0, 0, 1, 28.2, 0, 0, 0, 1}),
-         "Paso 3 T  = : wrong at row 1, column 3: 25.000000 given, -25.000000 expected; the "
-         "translation goes the other way: column 3's signs are flipped above the 1"},
+         "Paso 3 T  = : wrong at row 2, column 4: 25.000000000 given, -25.000000 expected; the "
+         "translation goes the other way: column 4's signs are flipped above the 1"},
         {matrixAnswer("Paso 2 R =", rFlipped),
-         "Paso 2 R  = : wrong at row 0, column 0: -0.707107 given, 0.707107 expected; u and v "
+         "Paso 2 R  = : wrong at row 1, column 1: -0.707106781 given, 0.707107 expected; u and v "
          "are both negated: u = vpn x vup was taken instead of vup x vpn"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sh, k.sc})),
-         "Transformacion Total : wrong at row 3, column 0: 0.000000 given, -0.012150 expected; "
+         "Transformacion Total : wrong at row 4, column 1: 0.000000000 given, -0.012150 expected; "
          "it is the total without M: M is applied after S though not reported, and the total "
          "includes it"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.t2, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 0: 0.017131 given, 0.022207 expected; "
+         "Transformacion Total : wrong at row 1, column 1: 0.017130937 given, 0.022207 expected; "
          "it is the total without SH (Paso 4 Sh): every step belongs in the product"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, k.r, k.sh, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 3: 0.295667 given, 0.093239 expected; "
+         "Transformacion Total : wrong at row 1, column 4: 0.295667291 given, 0.093239 expected; "
          "it is the total without T2 (Paso 3 T): every step belongs in the product"},
         {matrixAnswer("Transformacion Total =", applied({k.t1, rFlipped, k.t2, k.sh, k.sc, k.m})),
-         "Transformacion Total : wrong at row 0, column 0: -0.012055 given, 0.022207 expected; "
+         "Transformacion Total : wrong at row 1, column 1: -0.012055104 given, 0.022207 expected; "
          "it is the total of an R with u and v negated (u = vpn x vup instead of vup x vpn)"},
     };
     for (const Case& c : cases) {
@@ -330,8 +331,8 @@ TEST(Check, NamesTheCommonestSlips)
 TEST(Check, AcceptsAValueAsATeacherDoes)
 {
     // The views whose steps hold the values of the rule's examples: the built-in view's R
-    // (0.707107 at row 0, column 0), exercise 1144's T2 (-36.599998, the float nearest
-    // -36.6, at row 2, column 3) and exercise 7's T1 (1, 0, 0, -18 in row 0).
+    // (0.70710678 at row 1, column 1), exercise 1144's T2 (-36.599998, the float nearest
+    // -36.6, at row 3, column 4) and exercise 7's T1 (1, 0, 0, -18 in row 1).
     const std::string house = "", e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out),
                       e7 = writeTempFile("e7.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
     const std::string R = "Paso 2 R  = : ", T2 = "Paso 3 T  = : ", T1 = "Paso 1 T  = : ";
@@ -357,7 +358,14 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {house, R, r("0.71"), {}, false},
         {house, R, r("0.7061"), {}, false},
         {house, R, r("0.70700"), {}, false},
-        {house, R, r("0.707108"), {}, false},
+        // One off in the last decimal either way: 0.70710678 rounds to 0.707107 and 0.707.
+        {house, R, r("0.707108"), {}, true},
+        {house, R, r("0.706"), {}, true},
+        {house, R, r("0.708"), {}, true},
+        {house, R, r("0.705"), {}, false},
+        {house, R, r("0.709"), {}, false},
+        {house, R, r("0.707105"), {}, false},
+        {house, R, r("0.707109"), {}, false},
         {e1144, T2, t2("-36.6"), {}, true},
         {e1144, T2, t2("-36.600000"), {}, true},
         {e1144, T2, t2("-36.599998"), {}, true},
@@ -366,14 +374,20 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {e7, T1, t1("1.000", "0.000", "-18.000"), {}, true},
         {e7, T1, t1("1", "0", "-18.002"), {}, false},
         // --decimals raises or lowers the floor.
-        {house, R, r("0.707"), {"--decimals", "4"}, false},
+        {house, R, r("0.706"), {"--decimals", "4"}, false},
+        {house, R, r("0.707"), {"--decimals", "4"}, true},  // held as 0.7070: one off 0.7071
         {house, R, r("0.7071"), {"--decimals", "4"}, true},
         {house, R, r("0.71"), {"--decimals", "2"}, true},
         {house, R, r("0.7"), {"--decimals", "0"}, true},
         // --tolerance replaces the rule: an absolute bound, nothing for the decimals written.
         {house, R, r("0.7"), {"--tolerance", "0.01"}, true},
         {house, R, r("0.7071"), {"--tolerance", "0.000001"}, false},
-        {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, false},
+        {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, true},
+        {e1144, T2, t2("-36.600002"), {"--tolerance", "0.000001"}, false},
+        // On the bound itself: |1.5 - 1| = 0.5 is within --tolerance 0.5, just beyond is not.
+        {e7, T1, t1("1.5", "0", "-18"), {"--tolerance", "0.5"}, true},
+        {e7, T1, t1("0.5", "0", "-18"), {"--tolerance", "0.5"}, true},
+        {e7, T1, t1("1.5000001", "0", "-18"), {"--tolerance", "0.5"}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--check", writeTempFile("rule.txt", c.answer)};
@@ -461,6 +475,17 @@ TEST(Check, ReadsAnswersAsStudentsWriteThem)
                      "####\nTransformacion Total\n" + total},
         {"a byte-order mark", "\xEF\xBB\xBFPaso 1 T =\n" + t1 + "Transformacion Total =\n" + total},
         {"CRLF", crlf("Paso 1 T =\n" + t1 + "\n****\nTransformacion Total =\n" + total)},
+        {"decimal commas apart by spaces, tabs and semicolons",
+         "Paso 1 T =\n" + t1 + "Transformacion Total\n0,022207 0 -0,012055 0,093239\n"
+         "-0,004759\t0,024227\t-0,004759\t-0,082792\n0,01215; 0; 0,01215; -1,335008\n"
+         "[-0,01215  0  -0,01215  1,335008]\n"},
+        {"a decimal comma in a list apart by \", \"",
+         "Paso 1 T =\n1, 0, 0, -16\n0, 1, 0, 0\n0, 0, 1, -54\n0, 0, 0, 1\nTransformacion Total\n"
+         "0,022207, 0, -0,012055, 0,093239\n-0.004759, 0.024227, -0.004759, -0.082792\n"
+         "0.01215, 0, 0.01215, -1.335008\n-0.01215, 0, -0.01215, 1.335008\n"},
+        {"a word processor's spaces and minus signs",
+         "Paso\xC2\xA0" "1 T =\n1\xC2\xA0" "0\xE2\x80\x89" "0\xE2\x80\xAF\xE2\x88\x92" "16\n0 1 0 0\n"
+         "0 0 1 \xE2\x88\x92" "54\n0 0 0 1\nTransformacion Total\n" + total},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps({"--check", writeTempFile("layout.txt", c.text)});
@@ -477,14 +502,20 @@ TEST(Check, MalformedAnswersAreBadInput)
     struct Case {
         std::string name, text, err;
     } cases[] = {
-        {"unknown title", "Paso 9 X =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Paso 9 X =\"; the titles of this kind and method are Paso 1 T, "
+        {"unknown title", "Step 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: unknown title \"Step 2 R =\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
-        {"a decimal comma", "Paso 2 R =\n0,707107 0 -0,707107 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 6; decimals take a point: 0.5, not 0,5\n"},
-        {"another kind's title", "Paso 4 S  = \n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Paso 4 S  =\", not a step of this kind and method (Paso 1 T, Paso 2 R, "
-         "Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total)\n"},
+        {"an ambiguous comma", "Paso 2 R =\n0,5,0 1 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
+         "spaces between the numbers\n"},
+        {"commas alone, one a decimal", "Paso 2 R =\n0,707,0,-0,707,0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
+         "decimals with a point (0.5) or put spaces between the numbers\n"},
+        {"beyond float's range", "Paso 1 T =\n1 0 0 1e400\n0 1 0 -1e400\n0 0 1 1e999999999999\n1e39 0 0 1\n",
+         "F:2: \"1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:3: \"-1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:4: \"1e999999999999\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
+         "F:5: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"},
         {"short row and a word", "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
          "F:2: a row takes 4 numbers, found 3\nF:3: \"x\" is not a number\n"},
         {"numbers first", "1 0 0 0\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
@@ -511,6 +542,343 @@ TEST(Check, MalformedAnswersAreBadInput)
     r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
+{
+    struct Case {
+        std::string given;
+        double exact;
+        float reported;
+        bool right;
+    } cases[] = {
+        // 0.70710678 rounds to 0.707107, 0.70711, 0.7071, 0.707: one off either way right.
+        {"0.707106", 0.70710678, 0.70710677f, true}, {"0.707108", 0.70710678, 0.70710677f, true},
+        {"0.707105", 0.70710678, 0.70710677f, false}, {"0.707109", 0.70710678, 0.70710677f, false},
+        {"0.70712", 0.70710678, 0.70710677f, true}, {"0.70713", 0.70710678, 0.70710677f, false},
+        {"0.706", 0.70710678, 0.70710677f, true}, {"0.708", 0.70710678, 0.70710677f, true},
+        {"0.705", 0.70710678, 0.70710677f, false}, {"0.7", 0.70710678, 0.70710677f, false},
+        // More than six decimals are held to six: 0.7071084 is 0.707108.
+        {"0.7071084", 0.70710678, 0.70710677f, true}, {"0.7071086", 0.70710678, 0.70710677f, false},
+        // The exact 0.2451720471 and the report's float 0.245171.
+        {"0.245172", 0.2451720471, 0.2451714f, true}, {"0.245171", 0.2451720471, 0.2451714f, true},
+        {"0.245170", 0.2451720471, 0.2451714f, false},
+        // Copied from the report: -36.599998 is the float nearest -36.6, two off the exact.
+        {"-36.599998", -36.6, -36.6f, true}, {"-36.5999985", -36.6, -36.6f, true},
+        {"-36.599997", -36.6, -36.6f, false}, {"-36.61", -36.6, -36.6f, false},
+        // Whole values written whole.
+        {"-18", -18, -18.0f, true}, {"0", 0, 0.0f, true}, {"1", 1, 1.0f, true}, {"-17.998", -18, -18.0f, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WrittenNumber> n = readWrittenNumber(c.given);
+        ASSERT_TRUE(n) << c.given;
+        EXPECT_EQ(acceptedValue(n->value, n->decimals, c.exact, c.reported, Acceptance{}), c.right) << c.given;
+    }
+    // Beyond float's range, as the view reader has it: too large, or non-zero yet below the
+    // smallest float. 3.4028235e38 still reads as float's largest value.
+    for (const char* out : {"1e39", "-1e39", "1e400", "-1e400", "1e999999999999", "1e-50", "3.5e38"}) {
+        EXPECT_TRUE(readWrittenNumber(out)->outOfRange) << out;
+    }
+    for (const char* in : {"3.4028235e38", "1e-45", "0e999", "0", "-36.6"}) {
+        EXPECT_FALSE(readWrittenNumber(in)->outOfRange) << in;
+    }
+}
+
+TEST(Check, QuotesTheNumberAsWritten)
+{
+    // Exercise 1144's T2 holds -36.6 at row 3, column 4 (the report's -36.599998).
+    const std::string e1144 = writeTempFile("e1144.view", viewSteps({"--exercise", "1144", "--kind", "2"}).out);
+    struct Case {
+        std::string value, line;
+    } cases[] = {
+        {"-36.61", "Paso 3 T  = : wrong at row 3, column 4: -36.61 given, -36.600000 expected"},
+        {"\xE2\x88\x92" "36,61", "Paso 3 T  = : wrong at row 3, column 4: -36,61 given, -36.600000 expected"},
+        {"-3.661e1", "Paso 3 T  = : wrong at row 3, column 4: -3.661e1 given, -36.600000 expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string answers = "Paso 3 T =\n1 0 0 2\n0 1 0 0\n0 0 1 " + c.value + "\n0 0 0 1\n";
+        CommandResult r = viewSteps({e1144, "--check", writeTempFile("quote.txt", answers)});
+        EXPECT_NE(r.out.find("\n" + c.line + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
+{
+    const auto& k = HOUSE_KIND3;
+    auto rows = [](const ExpectedReport& report) {
+        std::string t;
+        for (const char* row : report.rows) t += std::string(row) + "\n";
+        return t;
+    };
+    // The documented kind 3: S is Paso 5 and M is not reported; T names two steps.
+    const std::string answers = "Paso 1 T =\n" + rows(k[0]) + "Paso 4 S =\n" + rows(k[4]) +
+                                "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n" +
+                                "Paso 2 T =\n" + rows(k[2]);
+    CommandResult r = viewSteps({"--check", writeTempFile("titles.txt", answers)});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Paso 1 T  = : correct\nPaso 2 R  = : not answered\nPaso 3 T  = : not answered\n"
+                     "Paso 4 Sh = : not answered\n"
+                     "Paso 5 S  = : correct (written as \"Paso 4 S\", line 6)\n"
+                     "Transformacion Total : not answered\n"
+                     "Paso 6 M (line 11): not a step of this exercise, not graded\n"
+                     "Paso 2 T (line 16): not a step of this exercise, not graded\n");
+    // The parallel kind: its S is Paso 4; "Paso 5 S" is that step. Given twice, by its own
+    // title too, the renumbered one is the extra.
+    const std::string s4 = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    r = viewSteps({"--kind", "1", "--check", writeTempFile("titles.txt", "Paso 5 S\n" + s4 + "Paso 4 S\n" + s4)});
+    EXPECT_NE(r.out.find("\nPaso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nPaso 5 S (line 1): not a step of this exercise, not graded\n"), std::string::npos) << r.out;
+    r = viewSteps({"--kind", "1", "--check", writeTempFile("titles.txt", "Paso 5 S\n" + s4)});
+    EXPECT_NE(r.out.find("\nPaso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected "
+                         "(written as \"Paso 5 S\", line 1)\n"), std::string::npos) << r.out;
+}
+
+// ---- Hand work: rounded steps, rounded partial products, the exact values -------------
+
+// 10^-d rounding of every element, as a student writes a matrix to d decimals.
+ExactMatrix roundedTo(const ExactMatrix& m, int d)
+{
+    const double scale = std::pow(10.0, d);
+    ExactMatrix r;
+    for (int i = 0; i < 16; ++i) r.e[i] = std::round(m.e[i] * scale) / scale;
+    return r;
+}
+
+std::string written(const std::string& title, const ExactMatrix& m, int d)
+{
+    std::string t = title + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(value, sizeof value, "%.*f%s", d, m.e[i], i % 4 == 3 ? "\n" : " ");
+        t += value;
+    }
+    return t;
+}
+
+// A student's total from steps listed in the order they are applied, every partial product
+// rounded to d decimals, multiplying T1 first (A2·A1, then A3·(A2·A1), ...) or M first
+// (An·An-1, then (An·An-1)·An-2, ...).
+ExactMatrix handTotal(const std::vector<ExactMatrix>& applied, int d, bool t1First)
+{
+    const size_t n = applied.size();
+    ExactMatrix p = t1First ? applied.front() : applied.back();
+    for (size_t k = 1; k < n; ++k) {
+        if (t1First) {
+            multiplyExact(applied[k], p, p);
+        } else {
+            multiplyExact(p, applied[n - 1 - k], p);
+        }
+        p = roundedTo(p, d);
+    }
+    return p;
+}
+
+struct Exercise {
+    ViewSpec view;
+    ProjectionKind kind;
+    NormalizationMethod method;
+    ViewNormalization n;
+    ExactNormalization exact;
+};
+
+Exercise exerciseOf(uint32_t seed, ProjectionKind kind, NormalizationMethod method)
+{
+    Exercise e{};
+    const ViewReading reading = parseViewText(exerciseViewFile(seed, kind, method), "exercise");
+    e.view = reading.settings.view;
+    e.kind = kind;
+    e.method = method;
+    buildNormalization(e.view, kind, method, e.n);
+    e.exact = buildExactNormalization(e.view, kind, method);
+    return e;
+}
+
+std::vector<StepCheck> checked(const Exercise& e, const std::string& answers, const Acceptance& rule = {})
+{
+    const AnswerReading reading = parseAnswers(answers, "answers", reportTitles(e.n));
+    EXPECT_EQ(reading.errors, std::vector<std::string>{}) << answers;
+    return checkSteps(reading.answers, e.n, e.view, e.kind, e.method, rule);
+}
+
+// The steps a student writes (each to d decimals) and the applied list they multiply, M
+// of the documented kind 3 included.
+struct HandWork {
+    std::string stepsText;
+    std::vector<ExactMatrix> applied;
+};
+
+HandWork handWork(const Exercise& e, int d, int slipped = -1, const ExactMatrix* slip = nullptr)
+{
+    HandWork w;
+    for (int i = 0; i < e.exact.stepCount; ++i) {
+        const ExactMatrix step = roundedTo(i == slipped ? *slip : e.exact.steps[i].matrix, d);
+        w.stepsText += written(e.exact.steps[i].title, step, d);
+        w.applied.push_back(step);
+    }
+    if (e.exact.divisionUnreported) w.applied.push_back(exactDivisionMatrix());
+    return w;
+}
+
+std::string verdicts(const std::vector<StepCheck>& steps)
+{
+    std::string t;
+    for (const StepCheck& s : steps) t += checkLine(s) + "\n";
+    return t;
+}
+
+TEST(HandWork, RoundedStepsAndPartialProductsAreRightAndSlipsAreCaught)
+{
+    const std::string TOTAL = "Transformacion Total";
+    int exercises = 0, followed = 0;
+    for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+            for (uint32_t seed = 0; seed < 50; ++seed) {
+                const Exercise e = exerciseOf(seed, kind, method);
+                SCOPED_TRACE(exerciseViewFile(seed, kind, method));
+                ++exercises;
+                const size_t steps = static_cast<size_t>(e.exact.stepCount) + 1;
+                auto allRight = [&](const std::vector<StepCheck>& checks, const std::string& what) {
+                    ASSERT_EQ(checks.size(), steps);
+                    for (const StepCheck& c : checks) {
+                        ASSERT_EQ(c.verdict, Verdict::Correct) << what << "\n" << verdicts(checks);
+                    }
+                };
+                // The exact values to six decimals, and the report copied as printed.
+                std::string exact6;
+                for (int i = 0; i < e.exact.stepCount; ++i) {
+                    exact6 += written(e.exact.steps[i].title, e.exact.steps[i].matrix, 6);
+                }
+                allRight(checked(e, exact6 + written(TOTAL, e.exact.total, 6)), "exact to 6 decimals");
+                allRight(checked(e, viewNormalizationText(e.n)), "the report copied");
+
+                for (int d : {3, 4, 6}) {
+                    const HandWork w = handWork(e, d);
+                    for (bool t1First : {true, false}) {
+                        const ExactMatrix total = handTotal(w.applied, d, t1First);
+                        const std::string answers = w.stepsText + written(TOTAL, total, d);
+                        allRight(checked(e, answers), std::to_string(d) + (t1First ? " T1 first" : " M first"));
+
+                        // One element of the total moved away from the exact value by more
+                        // than the allowance: caught, with no slip named.
+                        const int at = static_cast<int>((seed + d) % 16);
+                        const CarriedAllowance carried = carriedAllowance(w.applied, d);
+                        const double unit = std::pow(10.0, -d);
+                        ExactMatrix off = total;
+                        const double away = off.e[at] >= e.exact.total.e[at] ? 1 : -1;
+                        off.e[at] += away * (2 * carried.allowance[at] + 4 * unit);
+                        const std::vector<StepCheck> slipped = checked(e, w.stepsText + written(TOTAL, off, d));
+                        ASSERT_EQ(slipped.back().verdict, Verdict::Wrong) << verdicts(slipped);
+                        ASSERT_EQ(slipped.back().wrong.front().index, at) << verdicts(slipped);
+
+                        // The largest element's sign flipped, and the two elements farthest
+                        // apart swapped: caught.
+                        int largest = 0, low = 0, high = 0;
+                        for (int i = 0; i < 16; ++i) {
+                            if (std::fabs(total.e[i]) > std::fabs(total.e[largest])) largest = i;
+                            if (total.e[i] < total.e[low]) low = i;
+                            if (total.e[i] > total.e[high]) high = i;
+                        }
+                        ExactMatrix sign = total, swapped = total;
+                        sign.e[largest] = -sign.e[largest];
+                        std::swap(swapped.e[low], swapped.e[high]);
+                        for (const ExactMatrix& m : {sign, swapped}) {
+                            const std::vector<StepCheck> c = checked(e, w.stepsText + written(TOTAL, m, d));
+                            ASSERT_EQ(c.back().verdict, Verdict::Wrong) << verdicts(c);
+                        }
+                    }
+                }
+
+                // Slips keep their names when the student rounds; a total that is the
+                // product of the slipped steps follows from them.
+                const int d = 3 + static_cast<int>(seed % 2);
+                const ExactMatrix& r = e.exact.steps[1].matrix;
+                ExactMatrix rT;
+                for (int i = 0; i < 16; ++i) rT.e[i] = r.e[4 * (i % 4) + i / 4];
+                if (std::fabs(rT.e[2] - r.e[2]) > 0.01) {
+                    const HandWork w = handWork(e, d, 1, &rT);
+                    const std::vector<StepCheck> c =
+                        checked(e, w.stepsText + written(TOTAL, handTotal(w.applied, d, seed % 3 == 0), d));
+                    ASSERT_EQ(c[1].slip.name, "R transposed") << verdicts(c);
+                    ASSERT_EQ(c.back().verdict, Verdict::FollowsFromSteps) << verdicts(c);
+                    ++followed;
+                }
+                ExactMatrix t1 = e.exact.steps[0].matrix;
+                if (t1.e[3] != 0 || t1.e[7] != 0 || t1.e[11] != 0) {
+                    for (int i : {3, 7, 11}) t1.e[i] = -t1.e[i];
+                    const std::vector<StepCheck> c = checked(e, written("Paso 1 T =", roundedTo(t1, d), d));
+                    ASSERT_EQ(c[0].slip.name, "T1 translation sign flipped") << verdicts(c);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(exercises, 300);
+    EXPECT_GT(followed, 200);
+}
+
+TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
+{
+    // The built-in view's steps worked out here, each rounded to 4 decimals as a student
+    // writes them, multiplied without rounding and the total written to 4 decimals.
+    const HouseSteps k;
+    auto round4 = [](std::vector<double> m) {
+        for (double& v : m) v = std::round(v * 1e4) / 1e4;
+        return m;
+    };
+    const std::vector<std::vector<double>> steps = {round4(k.t1), round4(k.r), round4(k.t2), round4(k.sh), round4(k.sc)};
+    std::vector<std::vector<double>> withM = steps;
+    withM.push_back(k.m);
+    const char* titles[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =", "Paso 5 S ="};
+    std::string text;
+    auto fourDecimals = [](const std::string& title, const std::vector<double>& m) {
+        std::string t = title + "\n";
+        char value[64];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(value, sizeof value, "%.4f%s", m[i], i % 4 == 3 ? "\n" : " ");
+            t += value;
+        }
+        return t;
+    };
+    for (size_t i = 0; i < steps.size(); ++i) text += fourDecimals(titles[i], steps[i]);
+    const std::vector<double> total = round4(applied(withM));
+    // The student of the issue: 0.0931 where the exact total has 0.093239.
+    EXPECT_DOUBLE_EQ(total[3], 0.0931);
+    CommandResult r = viewSteps({"--check", writeTempFile("house4.txt", text + fourDecimals("Transformacion Total", total))});
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(r.out, ALL_CORRECT);
+    // A sign slipped in the total is still caught.
+    std::vector<double> slipped = total;
+    slipped[3] = -slipped[3];
+    r = viewSteps({"--check", writeTempFile("house4.txt", text + fourDecimals("Transformacion Total", slipped))});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.out.find("Transformacion Total : wrong at row 1, column 4: -0.0931 given, 0.093239 expected\n"),
+              std::string::npos) << r.out;
+}
+
+TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
+{
+    // Kind 2, exercise 27: the exact total's element (1, 4) is 0.2451720471; the report
+    // prints the float's 0.245171. Both are right, as is one off from the exact 0.245172;
+    // two off is not.
+    const std::string view = writeTempFile("e27.view", viewSteps({"--exercise", "27", "--kind", "2"}).out);
+    const std::string report = viewSteps({view}).out;
+    const size_t total = report.find("Transformacion Total");
+    ASSERT_NE(report.find(" 0.245171 \n", total), std::string::npos) << report;
+    struct Case {
+        std::string value;
+        bool right;
+    } cases[] = {{"0.245171", true}, {"0.245172", true}, {"0.245173", true}, {"0.24517", true},
+                 {"0.245170", false}, {"0.245174", false}};
+    // The total alone, so that it is judged against the exact total only (with the steps
+    // given, the product of the steps given is a second judge).
+    const std::string alone = report.substr(total);
+    for (const Case& c : cases) {
+        std::string answers = alone;
+        answers.replace(alone.find(" 0.245171 \n") + 1, 8, c.value);
+        CommandResult r = viewSteps({view, "--check", writeTempFile("e27.txt", answers)});
+        EXPECT_EQ(r.exitStatus, 1) << c.value << "\n" << r.out;  // the steps are not answered
+        EXPECT_EQ(r.out.find("Transformacion Total : correct\n") != std::string::npos, c.right) << c.value << r.out;
+    }
 }
 
 // ---- LaTeX and JSON ----------------------------------------------------------------

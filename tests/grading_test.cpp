@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -378,26 +380,26 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
 
     const std::vector<std::string> header = {"id", "name", "Paso 1 T", "Paso 2 R", "Paso 3 T",
                                              "Paso 4 Sh", "Paso 5 S", "Transformacion Total",
-                                             "steps right", "first slip"};
+                                             "steps asked", "steps right", "slips", "problem"};
     ASSERT_EQ(sheet.size(), students.size() + 1);
     EXPECT_EQ(sheet[0], header);
     // Each student's verdicts: the steps (T1 R T2 SH S total), the count and the slip.
     const std::string C = "correct", W = "wrong", N = "not answered", U = "unreadable";
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"all right", {C, C, C, C, C, C, "6", ""}},
-        {"R transposed", {N, W, N, N, N, N, "0", "R transposed"}},
-        {"translation", {W, N, N, N, N, N, "0", "T1 translation sign flipped"}},
-        {"u and v", {N, W, N, N, N, N, "0", "R with u and v negated"}},
-        {"S row", {N, N, N, N, W, N, "0", "S row 2 sign flipped"}},
-        {"T1 column", {W, N, N, N, N, N, "0", "T1 column 3 sign flipped"}},
-        {"textbook SH", {N, N, N, W, N, N, "0", "SH of the textbook method"}},
-        {"wrong order", {N, N, N, N, N, W, "0", "total in the wrong order"}},
-        {"without M", {N, N, N, N, N, W, "0", "total without M"}},
-        {"without SH", {N, N, N, N, N, W, "0", "total without SH"}},
-        {"total u and v", {N, N, N, N, N, W, "0", "total with u and v negated"}},
-        {"one off", {C, N, N, W, N, N, "1", ""}},
-        {"unreadable", {U, U, U, U, U, U, "0", ""}},
-        {"missing", {N, N, N, N, N, N, "0", ""}},
+        {"all right", {C, C, C, C, C, C, "6", "6", "", ""}},
+        {"R transposed", {N, W, N, N, N, N, "6", "0", "R transposed", ""}},
+        {"translation", {W, N, N, N, N, N, "6", "0", "T1 translation sign flipped", ""}},
+        {"u and v", {N, W, N, N, N, N, "6", "0", "R with u and v negated", ""}},
+        {"S row", {N, N, N, N, W, N, "6", "0", "S row 3 sign flipped", ""}},
+        {"T1 column", {W, N, N, N, N, N, "6", "0", "T1 column 4 sign flipped", ""}},
+        {"textbook SH", {N, N, N, W, N, N, "6", "0", "SH of the textbook method", ""}},
+        {"wrong order", {N, N, N, N, N, W, "6", "0", "total in the wrong order", ""}},
+        {"without M", {N, N, N, N, N, W, "6", "0", "total without M", ""}},
+        {"without SH", {N, N, N, N, N, W, "6", "0", "total without SH", ""}},
+        {"total u and v", {N, N, N, N, N, W, "6", "0", "total with u and v negated", ""}},
+        {"one off", {C, N, N, W, N, N, "6", "1", "", ""}},
+        {"unreadable", {U, U, U, U, U, U, "6", "0", "", answers + "/d.txt:2: \"x\" is not a number"}},
+        {"missing", {N, N, N, N, N, N, "6", "0", "", ""}},
     };
     for (size_t i = 0; i < students.size(); ++i) {
         const auto& [id, who] = students[i];
@@ -421,9 +423,9 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
         "Slips, most frequent first:\n"
         "  R transposed: 2 students (13%)\n"
         "  R with u and v negated: 1 student (7%)\n"
-        "  S row 2 sign flipped: 1 student (7%)\n"
+        "  S row 3 sign flipped: 1 student (7%)\n"
         "  SH of the textbook method: 1 student (7%)\n"
-        "  T1 column 3 sign flipped: 1 student (7%)\n"
+        "  T1 column 4 sign flipped: 1 student (7%)\n"
         "  T1 translation sign flipped: 1 student (7%)\n"
         "  total in the wrong order: 1 student (7%)\n"
         "  total with u and v negated: 1 student (7%)\n"
@@ -479,9 +481,10 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
     ASSERT_EQ(sheet.size(), 3u);
     EXPECT_EQ(sheet[0], (std::vector<std::string>{"id", "Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
                                                   "Paso 5 S", "Paso 3 Sh", "Paso 4 T", "Paso 4 S",
-                                                  "Transformacion Total", "steps right", "first slip"}));
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", ""}));
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "0", ""}));
+                                                  "Transformacion Total", "steps asked", "steps right",
+                                                  "slips", "problem"}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", "6", "", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "6", "0", "", ""}));
     EXPECT_NE(r.err.find("Right, per step:\n  Paso 1 T: 1 student (50%)\n  Paso 2 R: 1 student (50%)\n"
                          "  Paso 3 T: 1 student (100%)\n  Paso 4 Sh: 1 student (100%)\n"
                          "  Paso 5 S: 1 student (100%)\n  Paso 3 Sh: 0 students (0%)\n"
@@ -522,7 +525,7 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     writeFile(dir + "/one.csv", "id\nana\n");
     CommandResult r = viewSteps({"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/one.csv"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "id,steps right,first slip\r\nana,0,\r\n");
+    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\nana,0,0,," + dir + "/empty/ana.view: no such exercise\r\n");
     EXPECT_NE(r.err.find("  ana: " + dir + "/empty/ana.view: no such exercise\n"), std::string::npos) << r.err;
 
     // A summary that cannot be written ends the run before the sheet, and leaves no file:
@@ -544,6 +547,117 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "--summary: cannot write " + out + "/summary.txt: File too large\n");
     EXPECT_EQ(std::system(("test -z \"$(ls -A " + out + ")\"").c_str()), 0) << "a file is left in " << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in view as a file, for a class whose every value is known.
+const std::string HOUSE_VIEW = "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\n"
+                               "window -20 20 -5 35\nfront -1\nback -30\nkind 3\n";
+
+std::vector<double> roundedTo6(std::vector<double> m)
+{
+    for (double& v : m) v = std::round(v * 1e6) / 1e6;
+    return m;
+}
+
+TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
+{
+    const std::string dir = freshFolder("feedback");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers", back = dir + "/back";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    for (const char* id : {"a", "b", "c", "d", "e"}) writeFile(exercises + "/" + id + ".view", HOUSE_VIEW);
+    const std::vector<Step> steps = stepsOf(exercises + "/a.view");
+    // a: the report copied. b: R transposed, and M, which the documented kind 3 does not
+    // report. c: unreadable. d: nothing. e: R transposed, the other steps right (S under
+    // the title "Paso 4 S"), and the total multiplied from those steps as written.
+    writeFile(answers + "/a.txt", viewSteps({exercises + "/a.view"}).out);
+    const std::vector<double> rT = transposed(roundedTo6(steps[1].m));
+    writeFile(answers + "/b.txt", answer("Paso 2 R =", rT) + "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n");
+    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\n");
+    std::vector<Step> written = steps;
+    for (Step& s : written) s.m = roundedTo6(s.m);
+    written[1].m = rT;
+    std::string e;
+    for (size_t i = 0; i < 5; ++i) e += answer(i == 4 ? "Paso 4 S =" : written[i].title, written[i].m);
+    writeFile(answers + "/e.txt", e + answer("Transformacion Total =", total(written)));
+    // f: two slips, both in the sheet.
+    writeFile(exercises + "/f.view", HOUSE_VIEW);
+    writeFile(answers + "/f.txt", answer("Paso 1 T =", negated(steps[0].m, {3, 7, 11})) + answer("Paso 2 R =", rT));
+
+    CommandResult r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", back});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // c could not be read
+    EXPECT_EQ(filesIn(back), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}));
+    const std::string notAnswered = "Paso 1 T: not answered\n";
+    const std::string rWrong =
+        "Paso 2 R: wrong, 2 elements\n"
+        "  it is the transpose of the expected matrix (R transposed)\n"
+        "  row 1, column 3: 0.707107 given, -0.707107 expected\n"
+        "  row 3, column 1: -0.707107 given, 0.707107 expected\n";
+    EXPECT_EQ(fileText(back + "/a.txt"),
+              "Feedback for a\n\nPaso 1 T: correct\nPaso 2 R: correct\nPaso 3 T: correct\n"
+              "Paso 4 Sh: correct\nPaso 5 S: correct\nTransformacion Total: correct\n\n"
+              "6 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/b.txt"),
+              "Feedback for b\n\nPaso 1 T: not answered\n" + rWrong +
+                  "Paso 3 T: not answered\nPaso 4 Sh: not answered\nPaso 5 S: not answered\n"
+                  "Transformacion Total: not answered\n"
+                  "Paso 6 M (line 6): not a step of this exercise, not graded\n\n"
+                  "0 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/c.txt"),
+              "Feedback for c\n\nYour work could not be graded: " + answers + "/c.txt:2: \"x\" is not a number\n");
+    EXPECT_EQ(fileText(back + "/d.txt"),
+              "Feedback for d\n\nNo answers file was handed in.\n\nPaso 1 T: not answered\n"
+              "Paso 2 R: not answered\nPaso 3 T: not answered\nPaso 4 Sh: not answered\n"
+              "Paso 5 S: not answered\nTransformacion Total: not answered\n\n0 of 6 steps right.\n");
+    EXPECT_EQ(fileText(back + "/e.txt"),
+              "Feedback for e\n\nPaso 1 T: correct\n" + rWrong +
+                  "Paso 3 T: correct\nPaso 4 Sh: correct\nPaso 5 S: correct\n"
+                  "  written as \"Paso 4 S\" on line 21, and graded as Paso 5 S\n"
+                  "Transformacion Total: follows from your steps: it is the product of the steps "
+                  "you gave, but they are not all right\n\n"
+                  "5 of 6 steps right.\n");
+
+    // The sheet: the total that follows counts as right, unless --strict-total.
+    writeFile(dir + "/grades.csv", r.out);
+    std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+    ASSERT_EQ(sheet.size(), 7u);
+    const std::string C = "correct", W = "wrong", F = "follows from your steps", N = "not answered";
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "R transposed", ""}));
+    EXPECT_EQ(sheet[6], (std::vector<std::string>{"f", W, W, N, N, N, N, "6", "0",
+                                                  "T1 translation sign flipped; R transposed", ""}));
+    EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  b: Paso 6 M (line 6)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("  Transformacion Total: 2 students (33%)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  R transposed: 3 students (50%)\n"), std::string::npos) << r.err;
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--strict-total"});
+    writeFile(dir + "/strict.csv", r.out);
+    sheet = readCsv(dir + "/strict.csv");
+    ASSERT_EQ(sheet.size(), 7u);
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "4", "R transposed", ""}));
+    EXPECT_NE(r.err.find("  Transformacion Total: 1 student (17%)\n"), std::string::npos) << r.err;
+
+    // A textbook kind 3 asks for seven: six steps and the total. Every missing folder of
+    // the feedback's path is made; a file in the way ends the run before the sheet, and
+    // leaves no folder it made.
+    writeFile(exercises + "/a.view", HOUSE_VIEW + "method textbook\n");
+    r = viewSteps({"--grade", exercises, "--answers", answers});
+    writeFile(dir + "/textbook.csv", r.out);
+    EXPECT_EQ(readCsv(dir + "/textbook.csv")[1][8], "7");
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", dir + "/made/here"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // c still could not be read
+    EXPECT_EQ(filesIn(dir + "/made/here"),
+              (std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}));
+    EXPECT_EQ(fileText(dir + "/made/here/a.txt").rfind("Feedback for a\n\n", 0), 0u);
+    writeFile(dir + "/plain", "a file\n");
+    r = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", dir + "/plain/new/back"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "--feedback: " + dir + "/plain is not a folder\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/plain/new"));
 }
 
 }  // namespace

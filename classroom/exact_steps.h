@@ -1,0 +1,44 @@
+// The steps of the normalization in double, for grading: the same formulas as math/viewing,
+// worked from the view's numbers as they were written, so that a student's hand work is
+// judged against the exact values and not against the float reports' own rounding.
+#pragma once
+
+#include "viewing.h"
+
+// A 4x4 matrix in double, row-major like Matrix4: element (r, c) at e[4*r + c], acting on
+// column vectors; a * b applies b first.
+struct ExactMatrix {
+    double e[16];
+};
+
+// out = a * b (b applied first); out may name either operand.
+void multiplyExact(const ExactMatrix& a, const ExactMatrix& b, ExactMatrix& out);
+
+// The product of matrices listed in the order they are applied: the first on the right.
+ExactMatrix appliedProduct(const ExactMatrix* applied, int count);
+
+// The float value as the decimal it was read from: the shortest decimal that reads back as
+// the same float (28.2f gives 28.2, not 28.1999998), in double.
+double writtenValue(float value);
+
+// The normalization of ViewNormalization in double: the same steps, titles and symbols in
+// the same order, and their total, M of the documented kind 3 applied but not reported.
+struct ExactNormalization {
+    struct Step {
+        const char* title;   // as printed, e.g. "Paso 4 Sh = "
+        const char* symbol;  // e.g. "SH"
+        ExactMatrix matrix;
+    };
+    Step steps[ViewNormalization::MAX_STEPS];
+    int stepCount = 0;
+    bool divisionUnreported = false;  // the documented kind 3: M = division() after the steps
+    ExactMatrix total;
+};
+
+// M of the documented kind 3: keeps x, y, z and sets w = -z.
+ExactMatrix exactDivisionMatrix();
+
+// The documented or the textbook's steps of view for kind, in double, from the written
+// values of view's floats.
+ExactNormalization buildExactNormalization(const ViewSpec& view, ProjectionKind kind,
+                                           NormalizationMethod method);
