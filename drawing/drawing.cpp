@@ -67,33 +67,97 @@ bool volumeHasInside(const ViewSpec& view, ProjectionKind clipKind,
     return inFront && fit.finite && fit.sidesLand && fit.frontLands && fit.backLands;
 }
 
-// The part [t0, t1] of the world segment a-b inside the canonical parallel volume of
-// total: -w <= x <= w, -w <= y <= w, -w <= z <= 0, which after the division is x, y in
-// [-1, 1], z in [-1, 0] with w > 0. Each bound is linear in the homogeneous point, which is
-// linear in the world parameter t, so each cuts t at one value (Liang and Barsky). False
-// when no part of positive length is inside.
-bool insideRange(const Matrix4& total, Point3 a, Point3 b, double& t0, double& t1)
+// Whether the view is well posed in double, whatever float makes of its normalization: R a
+// rotation, a window and a depth of positive size, the projectors crossing the view plane,
+// and for the perspective kinds the whole volume in front of the eye (n < prp.n). A front
+// plane a hair in front of the eye squeezes the float normalization flat, not the volume.
+bool wellPosedInDouble(const ViewSpec& view, ProjectionKind clipKind)
 {
-    const Point4 ha = transformPoint(total, a), hb = transformPoint(total, b);
-    auto bounds = [](Point4 h, double out[6]) {
-        out[0] = h.w - h.x;
-        out[1] = h.w + h.x;
-        out[2] = h.w - h.y;
-        out[3] = h.w + h.y;
-        out[4] = h.w + h.z;
-        out[5] = -h.z;
-    };
-    double fa[6], fb[6];
-    bounds(ha, fa);
-    bounds(hb, fb);
+    Matrix4 r;
+    viewRotationMatrix(view, r);
+    const ViewWindow& w = view.window;
+    const double numbers[] = {view.vrp.x, view.vrp.y, view.vrp.z, view.prp.x, view.prp.y,
+                              view.prp.z, w.umin, w.umax, w.vmin, w.vmax, view.front, view.back};
+    for (double x : numbers) {
+        if (!std::isfinite(x)) return false;
+    }
+    if (!finiteMatrix(r) || !frameCheck(r).orthonormal) return false;
+    if (!(w.umin < w.umax && w.vmin < w.vmax && view.back < view.front)) return false;
+    return clipKind == PROJ_PARALLEL ? view.prp.z != 0 : view.prp.z > view.front;
+}
+
+// The view volume as six half-spaces of view reference coordinates (u, v, n): for each,
+// the coefficients (of u, v, n and 1) of a function that is >= 0 inside and 0 on its plane.
+// Parallel: the window carried along DOP = CW - prp to depth n, u - n·DOP.u/DOP.n within
+// the window's u range, and likewise v; perspective: the ray from prp through the point
+// meets the view plane at u0 = prp.u + (u - prp.u)·prp.n/(prp.n - n), and u0 >= umin is
+// multiplied out by prp.n - n > 0 into (prp.u - umin)·(prp.n - n) + (u - prp.u)·prp.n >= 0.
+// Then front >= n >= back. A mirrored window or depth range bounds the same volume.
+struct VolumePlanes {
+    double f[6][4];
+};
+
+VolumePlanes volumePlanes(const ViewSpec& view, ProjectionKind clipKind)
+{
+    const ViewWindow& w = view.window;
+    const double ulo = std::min(w.umin, w.umax), uhi = std::max(w.umin, w.umax);
+    const double vlo = std::min(w.vmin, w.vmax), vhi = std::max(w.vmin, w.vmax);
+    const double nlo = std::min(view.front, view.back), nhi = std::max(view.front, view.back);
+    const double pu = view.prp.x, pv = view.prp.y, pn = view.prp.z;
+    VolumePlanes planes{};
+    if (clipKind == PROJ_PARALLEL) {
+        const double ku = ((ulo + uhi) / 2 - pu) / -pn, kv = ((vlo + vhi) / 2 - pv) / -pn;
+        const double f[4][4] = {{1, 0, -ku, -ulo}, {-1, 0, ku, uhi},
+                                {0, 1, -kv, -vlo}, {0, -1, kv, vhi}};
+        std::copy(&f[0][0], &f[0][0] + 16, &planes.f[0][0]);
+    } else {
+        const double f[4][4] = {{pn, 0, -(pu - ulo), -ulo * pn}, {-pn, 0, pu - uhi, uhi * pn},
+                                {0, pn, -(pv - vlo), -vlo * pn}, {0, -pn, pv - vhi, vhi * pn}};
+        std::copy(&f[0][0], &f[0][0] + 16, &planes.f[0][0]);
+    }
+    const double depth[2][4] = {{0, 0, -1, nhi}, {0, 0, 1, -nlo}};
+    std::copy(&depth[0][0], &depth[0][0] + 8, &planes.f[4][0]);
+    return planes;
+}
+
+// A world point in view reference coordinates (u, v, n), through R's rows in double.
+Point3 worldToView(const ViewSpec& view, const ViewFrame& frame, Point3 p)
+{
+    const Point3 d{p.x - view.vrp.x, p.y - view.vrp.y, p.z - view.vrp.z};
+    auto dot = [&](Point3 axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
+    return {dot(frame.u), dot(frame.v), dot(frame.n)};
+}
+
+// How far a bound may fall below 0 with the point still on its plane: the float numbers of
+// the view and of R carry about 6e-8 of each term, so a millionth of the terms' sizes at
+// either end. The volume is closed: a face lying on one of its planes is inside.
+constexpr double ON_PLANE = 1e-6;
+
+// The part [t0, t1] of the world segment a-b inside the view volume, in (u, v, n) in double:
+// each bound is linear in the point, which is linear in the world parameter t, so each cuts
+// t at one value (Liang and Barsky). False when no part of positive length is inside.
+bool insideRange(const ViewSpec& view, const VolumePlanes& planes, Point3 a, Point3 b,
+                 double& t0, double& t1)
+{
+    const ViewFrame frame = viewFrame(view);
+    const Point3 va = worldToView(view, frame, a), vb = worldToView(view, frame, b);
     t0 = 0;
     t1 = 1;
-    for (int i = 0; i < 6; ++i) {
-        if (!std::isfinite(fa[i]) || !std::isfinite(fb[i])) return false;
-        if (fa[i] < 0 && fb[i] < 0) return false;
-        if (fa[i] >= 0 && fb[i] >= 0) continue;
-        const double t = fa[i] / (fa[i] - fb[i]);  // where this bound is 0
-        if (fa[i] < 0) {
+    for (const auto& f : planes.f) {
+        auto terms = [&](Point3 p) {
+            return std::fabs(f[0] * p.x) + std::fabs(f[1] * p.y) + std::fabs(f[2] * p.z) +
+                   std::fabs(f[3]);
+        };
+        const double slack = ON_PLANE * std::max(terms(va), terms(vb));
+        const double fa = f[0] * va.x + f[1] * va.y + f[2] * va.z + f[3];
+        const double fb = f[0] * vb.x + f[1] * vb.y + f[2] * vb.z + f[3];
+        if (!std::isfinite(fa) || !std::isfinite(fb) || !std::isfinite(slack)) return false;
+        const bool aIn = fa >= -slack, bIn = fb >= -slack;
+        if (!aIn && !bIn) return false;
+        if (aIn && bIn) continue;
+        // Where this bound is 0; the end inside may lie a hair outside, on the plane.
+        const double t = std::clamp(fa / (fa - fb), 0.0, 1.0);
+        if (!aIn) {
             t0 = std::max(t0, t);
         } else {
             t1 = std::min(t1, t);
@@ -104,13 +168,13 @@ bool insideRange(const Matrix4& total, Point3 a, Point3 b, double& t0, double& t
 
 // One house edge, cut into its pieces inside (solid) and outside (faint); the faint ones
 // into faint, the solid one into solid.
-void addHouseEdge(Point3 a, Point3 b, bool far, const Matrix4* clip,
+void addHouseEdge(Point3 a, Point3 b, bool far, const ViewSpec& view, const VolumePlanes* clip,
                   std::vector<StageSegment>& faint, std::vector<StageSegment>& solid)
 {
     const Ink in = far ? Ink::HouseFar : Ink::HouseNear;
     const Ink out = far ? Ink::HouseFarOutside : Ink::HouseNearOutside;
     double t0 = 0, t1 = 0;
-    if (clip == nullptr || !insideRange(*clip, a, b, t0, t1)) {
+    if (clip == nullptr || !insideRange(view, *clip, a, b, t0, t1)) {
         faint.push_back({a, b, out});
         return;
     }
@@ -121,16 +185,16 @@ void addHouseEdge(Point3 a, Point3 b, bool far, const Matrix4* clip,
 }
 
 // The house's fifteen edges, clipped when clip is given, faint pieces first.
-void addHouse(ViewDrawing& drawing, const Matrix4* clip)
+void addHouse(ViewDrawing& drawing, const ViewSpec& view, const VolumePlanes* clip)
 {
     std::vector<StageSegment> faint, solid;
     for (int i = 0; i < 5; ++i) {
         const int j = (i + 1) % 5;
         const double x = HOUSE_FACE[i][0], y = HOUSE_FACE[i][1];
         const double nx = HOUSE_FACE[j][0], ny = HOUSE_FACE[j][1];
-        addHouseEdge({x, y, FAR_Z}, {nx, ny, FAR_Z}, true, clip, faint, solid);
-        addHouseEdge({x, y, NEAR_Z}, {nx, ny, NEAR_Z}, false, clip, faint, solid);
-        addHouseEdge({x, y, NEAR_Z}, {x, y, FAR_Z}, false, clip, faint, solid);
+        addHouseEdge({x, y, FAR_Z}, {nx, ny, FAR_Z}, true, view, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {nx, ny, NEAR_Z}, false, view, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {x, y, FAR_Z}, false, view, clip, faint, solid);
     }
     drawing.houseInside = !solid.empty();
     drawing.world.insert(drawing.world.end(), faint.begin(), faint.end());
@@ -351,8 +415,10 @@ ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, const ViewNormal
     const ProjectionKind clipKind = clipKindOf(kind);
     ViewNormalization textbook;
     buildTextbookNormalization(view, clipKind, textbook);
-    drawing.hasInside = volumeHasInside(view, clipKind, textbook);
-    addHouse(drawing, drawing.hasInside ? &textbook.total : nullptr);
+    drawing.hasInside =
+        volumeHasInside(view, clipKind, textbook) || wellPosedInDouble(view, clipKind);
+    const VolumePlanes planes = volumePlanes(view, clipKind);
+    addHouse(drawing, view, drawing.hasInside ? &planes : nullptr);
     if (!drawing.hasInside) {
         drawing.notice = "the view volume is ill-posed (see the warnings): it has no inside, "
                          "the whole house is drawn faint";

@@ -18,12 +18,14 @@
 // - Screen units. Line widths, dash lengths, dot radii, text sizes and label offsets are
 //   in screen units: one unit is one pixel of a sheet 1500 pixels wide. A renderer
 //   multiplies them by its own unit (its width / 1500, or 1 for a window in pixels).
-// - Clipping. The house is clipped against the view's own volume, whatever the method:
-//   each house edge in the textbook normalization's canonical space, homogeneous, before
-//   any division, so that the edge parameter t is the world one; the pieces inside are
-//   drawn solid in the house's red and blue, the pieces outside thin and faint in their
-//   own inks. The same world pieces are drawn in every stage through that stage's own
-//   product. Stages that divide by w drop what lies behind w = DRAWING_MIN_W.
+// - Clipping. The house is clipped against the view's own volume, whatever the kind's
+//   normalization or the method: each house edge in view reference coordinates (u, v, n),
+//   in double, against the volume's six planes, so that the edge parameter t is the world
+//   one. The volume is closed: a piece on one of its planes (within a millionth of the
+//   numbers' sizes, what float leaves of them) is inside. The pieces inside are drawn solid
+//   in the house's red and blue, the pieces outside thin and faint in their own inks. The
+//   same world pieces are drawn in every stage through that stage's own product. Stages
+//   that divide by w drop what lies behind w = DRAWING_MIN_W.
 #pragma once
 
 #include "stages.h"
@@ -100,8 +102,9 @@ struct ViewDrawing {
     std::vector<StageMark> worldMarks;
     std::vector<StageSegment> canonical;  // the canonical volume, in the last stage's frame
     // Whether the view volume has an inside to clip the house against: the textbook
-    // normalization takes its corners onto the canonical volume, all in front of the eye.
-    // Without one the whole house is faint.
+    // normalization takes its corners onto the canonical volume, all in front of the eye,
+    // or the view is well posed in double (float may squeeze a thin volume flat). Without
+    // one the whole house is faint.
     bool hasInside = false;
     bool houseInside = false;  // some piece of the house is inside the view volume
     std::string notice;        // empty, or what a picture should say about the clipping
