@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,14 @@ struct Explorer {
     std::vector<std::string> warnings;
     std::string verdict;
     ViewDrawing drawing;
+    // The same for the other method, which m shows next: the band keeps room for either.
+    std::vector<std::string> otherWarnings;
+    std::string otherVerdict;
     int width = 1200;
     int height = 800;
+    // The most lines the band has needed at this window size: its height, kept until the
+    // window changes size, so that the panes do not jump as keys change the band's text.
+    size_t bandLines = 0;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
@@ -64,6 +71,13 @@ void rebuild(Explorer& e)
     e.warnings = viewWarnings(s.view, s.kind, s.method, e.normalization);
     e.verdict = explainVerdict(s.view, s.kind, s.method, e.normalization);
     e.drawing = drawView(s.view, s.kind, e.normalization);
+    const NormalizationMethod other = s.method == NormalizationMethod::Documented
+                                          ? NormalizationMethod::Textbook
+                                          : NormalizationMethod::Documented;
+    ViewNormalization otherNormalization{};
+    buildNormalization(s.view, s.kind, other, otherNormalization);
+    e.otherWarnings = viewWarnings(s.view, s.kind, other, otherNormalization);
+    e.otherVerdict = explainVerdict(s.view, s.kind, other, otherNormalization);
 }
 
 // The file name the explorer writes beside the working folder: NAME without a ".view"
@@ -234,6 +248,7 @@ void motion(int x, int y)
 // GLUT's reshape callback: the whole window in pixels, y down from the top-left corner.
 void reshape(int width, int height)
 {
+    if (width != explorer->width || height != explorer->height) explorer->bandLines = 0;
     explorer->width = width;
     explorer->height = height;
     glViewport(0, 0, width, height);
@@ -337,7 +352,15 @@ void display()
     const ShownStage shown = shownStage(e.drawing, e.state.stage);
     const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
     const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
-    const int top = std::max(0, e.height - bandHeight(band.size()));
+    ExplorerState other = e.state;
+    other.method = other.method == NormalizationMethod::Documented ? NormalizationMethod::Textbook
+                                                                   : NormalizationMethod::Documented;
+    const size_t otherLines =
+        explorerBand(other, shown, e.otherVerdict, e.otherWarnings, columns).size();
+    // The world (stage 0) has no matrix: room for its four rows all the same.
+    const size_t matrixRows = e.state.stage == 0 ? 4 : 0;
+    e.bandLines = std::max({e.bandLines, band.size() + matrixRows, otherLines + matrixRows});
+    const int top = std::max(0, e.height - bandHeight(e.bandLines));
     prepareFonts(e.height);
     glClear(GL_COLOR_BUFFER_BIT);
     const double morph = morphProgress(e.state, now);
