@@ -627,3 +627,59 @@ PanelFit fitPanel(const PanelBounds& bounds, double x, double y, double width, d
     const double middleY = (bounds.top + bounds.bottom) / 2;
     return {scale, x + width / 2 - scale * middleX, y + height / 2 - scale * middleY};
 }
+
+namespace {
+
+// The area two boxes (left, top, right, bottom) share.
+double overlapArea(const PanelBounds& a, const PanelBounds& b)
+{
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetScale)
+{
+    size_t characters = 0;
+    for (unsigned char c : label.text) characters += (c & 0xC0) != 0x80;
+    return {0.62 * size * static_cast<double>(characters), 0.75 * size, offsetScale};
+}
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box)
+{
+    std::vector<PanelBounds> placed;
+    for (PanelLabel& label : labels) {
+        const LabelBox size = box(label);
+        const PanelPoint at = fit.place(label.at);
+        const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+        // The box with offset (dx, dy) screen units, a unit's gap all round.
+        auto boxAt = [&](double dx, double dy) {
+            const double x = at.x + dx * k, y = at.y + dy * k;
+            return PanelBounds{x - k, y - size.height - k, x + size.width + k, y + 0.25 * size.height + k};
+        };
+        // A line of text, in screen units; the other side of the anchor mirrors dx.
+        const double line = 1.2 * size.height / k;
+        const double otherDx = -label.dx - size.width / k;
+        double bestDx = label.dx, bestDy = label.dy, bestOverlap = INFINITY;
+        for (double dx : {label.dx, otherDx}) {
+            for (int step : {0, 1, -1, 2, -2, 3, -3}) {
+                const double dy = label.dy + step * line;
+                double overlap = 0;
+                for (const PanelBounds& other : placed) overlap += overlapArea(boxAt(dx, dy), other);
+                if (overlap < bestOverlap) {
+                    bestOverlap = overlap;
+                    bestDx = dx;
+                    bestDy = dy;
+                }
+                if (overlap == 0) break;
+            }
+            if (bestOverlap == 0) break;
+        }
+        label.dx = bestDx;
+        label.dy = bestDy;
+        placed.push_back(boxAt(bestDx, bestDy));
+    }
+}

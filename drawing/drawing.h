@@ -30,6 +30,7 @@
 
 #include "stages.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,3 +218,21 @@ double fitScale(const PanelBounds& bounds, double width, double height, double f
 // The fit at scale that puts the middle of bounds at the middle of the box at (x, y).
 PanelFit fitPanel(const PanelBounds& bounds, double x, double y, double width, double height,
                   double scale);
+
+// A label's box as a renderer draws it, in the renderer's units: its text's width and
+// height above the baseline, and the renderer units in one screen unit of its offset.
+struct LabelBox {
+    double width, height, offsetScale;
+};
+
+// The box of a label of text size size (in the renderer's units) in DejaVu Sans or a like
+// font, estimated generously: 0.62 of the size a character (UTF-8 continuation bytes not
+// counted), 0.75 of it above the baseline.
+LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetScale);
+
+// Moves labels off each other: each in turn, from the first, keeps its offset when its box,
+// placed by fit, overlaps no label already placed; else it takes the nearest free offset
+// among a line or more below or above it, or the same on the anchor's other side; when
+// none is free, the one that overlaps least. Offsets stay in screen units.
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box);

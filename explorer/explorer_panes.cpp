@@ -145,8 +145,15 @@ void drawPane(const StageDrawing& stage, const OrbitAngles& camera, const std::s
     const double scale = fitScale(panelBounds(stage, request), width, boxHeight, PANE_FILL);
     request.zoom = camera.zoom;
     request.axisLength = 0.2 * boxHeight / scale;
-    const PanelDrawing panel = panelDrawing(stage, request);
+    PanelDrawing panel = panelDrawing(stage, request);
     const PanelFit fit = fitPanel(panel.bounds, left, top, width, boxHeight, scale);
+    // Helvetica 12 as drawn: its capitals 9 pixels high, offsets in pixels.
+    separateLabels(panel.labels, fit, [](const PanelLabel& label) {
+        return LabelBox{static_cast<double>(glutBitmapLength(
+                            GLUT_BITMAP_HELVETICA_12,
+                            reinterpret_cast<const unsigned char*>(bitmapText(label.text).c_str()))),
+                        9, 1};
+    });
     drawLines(panel, fit);
     drawDots(panel, fit);
     drawLabels(panel, fit);

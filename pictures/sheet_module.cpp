@@ -69,7 +69,7 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
     const double u = layout.unit;
     const SheetLayout::Row& r = layout.rows[static_cast<size_t>(row)];
     const SheetRect& box = r.panels[panel];
-    const PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
+    PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
@@ -99,6 +99,10 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
         cairo_arc(cr, at.x, at.y, dot.radius * u, 0, 2 * M_PI);
         cairo_fill(cr);
     }
+    separateLabels(drawing.labels, fit, [&](const PanelLabel& label) {
+        const double size = sheetTextSize(layout, label.size);
+        return estimatedLabelBox(label, size, size / label.size);
+    });
     for (const PanelLabel& label : drawing.labels) {
         // Offsets grow with the text where the floor raises it.
         const double size = sheetTextSize(layout, label.size), grow = size / label.size;

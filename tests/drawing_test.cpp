@@ -560,3 +560,78 @@ TEST(DrawingInks, EveryInkLooksDifferent)
 }
 
 }  // namespace
+
+namespace {
+
+// The boxes of labels as estimatedLabelBox sizes them, placed by fit at unit per screen unit.
+std::vector<PanelBounds> labelBoxes(const std::vector<PanelLabel>& labels, const PanelFit& fit, double unit)
+{
+    std::vector<PanelBounds> boxes;
+    for (const PanelLabel& l : labels) {
+        const PanelPoint at = fit.place(l.at);
+        const double x = at.x + l.dx * unit, y = at.y + l.dy * unit;
+        const double chars = static_cast<double>(l.text.size());
+        boxes.push_back({x, y - 0.75 * l.size * unit, x + 0.62 * l.size * unit * chars, y});
+    }
+    return boxes;
+}
+
+bool overlap(const PanelBounds& a, const PanelBounds& b)
+{
+    return std::min(a.right, b.right) > std::max(a.left, b.left) &&
+           std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+
+}  // namespace
+
+TEST(DrawingLabels, NoLabelOverlapsAnother)
+{
+    // Three labels on one anchor, as "DOP", "PRP" and an axis name can meet: the first keeps
+    // its place, the others move off it, and none overlaps another.
+    const PanelFit identity{1, 0, 0};
+    std::vector<PanelLabel> same = {{{100, 100}, 4, -4, 12, Ink::Dop, "DOP"},
+                                    {{100, 100}, 6, -6, 12, Ink::Frame, "PRP"},
+                                    {{101, 99}, 3, -3, 13, Ink::Frame, "z"}};
+    auto estimate = [](const PanelLabel& l) { return estimatedLabelBox(l, l.size, 1); };
+    separateLabels(same, identity, estimate);
+    EXPECT_EQ(same[0].dx, 4);
+    EXPECT_EQ(same[0].dy, -4);
+    const std::vector<PanelBounds> boxes = labelBoxes(same, identity, 1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(overlap(boxes[i], boxes[j])) << i << " " << j;
+    }
+    // A label alone keeps its offset.
+    std::vector<PanelLabel> alone = {same[1]};
+    alone[0].dx = 6;
+    alone[0].dy = -6;
+    separateLabels(alone, identity, estimate);
+    EXPECT_EQ(alone[0].dx, 6);
+    EXPECT_EQ(alone[0].dy, -6);
+
+    // Every stage of the example views in the orbit and the three sheet projections, at the
+    // scale of a 300-pixel panel: no two labels overlap.
+    for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE}) {
+        const ViewDrawing d = drawView(view, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+        for (const StageDrawing& stage : d.stages) {
+            for (Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet, Projection::Orbit}) {
+                PanelRequest request;
+                request.projection = projection;
+                request.yaw = DEFAULT_ORBIT_YAW;
+                request.pitch = DEFAULT_ORBIT_PITCH;
+                const double scale = fitScale(panelBounds(stage, request), 400, 300, 0.84);
+                request.axisLength = 60 / scale;
+                PanelDrawing panel = panelDrawing(stage, request);
+                const PanelFit fit = fitPanel(panel.bounds, 0, 0, 400, 300, scale);
+                separateLabels(panel.labels, fit, estimate);
+                const std::vector<PanelBounds> placed = labelBoxes(panel.labels, fit, 1);
+                for (size_t i = 0; i < placed.size(); ++i) {
+                    for (size_t j = i + 1; j < placed.size(); ++j) {
+                        EXPECT_FALSE(overlap(placed[i], placed[j]))
+                            << stage.title << " projection " << static_cast<int>(projection) << ": "
+                            << panel.labels[i].text << " / " << panel.labels[j].text;
+                    }
+                }
+            }
+        }
+    }
+}
