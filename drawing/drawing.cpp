@@ -655,10 +655,13 @@ void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
         const LabelBox size = box(label);
         const PanelPoint at = fit.place(label.at);
         const double k = size.offsetScale > 0 ? size.offsetScale : 1;
-        // The box with offset (dx, dy) screen units, a unit's gap all round.
+        // The box with offset (dx, dy) screen units, with the room of a space on each side,
+        // so that two words never read as one, and a little above and below.
         auto boxAt = [&](double dx, double dy) {
             const double x = at.x + dx * k, y = at.y + dy * k;
-            return PanelBounds{x - k, y - size.height - k, x + size.width + k, y + 0.25 * size.height + k};
+            const double space = 0.25 * size.height, lead = 0.1 * size.height;
+            return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
+                               y + 0.25 * size.height + lead};
         };
         // A line of text, in screen units; the other side of the anchor mirrors dx.
         const double line = 1.2 * size.height / k;

@@ -35,6 +35,7 @@ constexpr int BAND_MARGIN = 8;
 // Everything the callbacks share; GLUT's callbacks take no arguments.
 struct Explorer {
     std::string name;
+    std::string title;  // the window's title as last set
     ExplorerState state;
     ViewNormalization normalization{};
     std::vector<std::string> warnings;
@@ -151,7 +152,7 @@ void writeSheet(Explorer& e)
         return;
     }
     const ExplorerState& s = e.state;
-    const std::string heading = "view-steps explorer: " + e.name + ", kind " +
+    const std::string heading = "view-steps explorer: " + editedName(s, e.name) + ", kind " +
                                 std::to_string(s.kind) + ", " + methodName(s.method) + " method";
     SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500,
                          nullptr, {}};
@@ -173,6 +174,12 @@ void press(KeyPress key)
     KeyOutcome out = pressKey(e.state, key, secondsNow());
     e.state = out.state;
     if (!out.change.empty()) std::fprintf(stderr, "%s\n", out.change.c_str());
+    // The title says once the view is no longer the one given.
+    const std::string title = "view-steps explorer: " + editedName(e.state, e.name);
+    if (title != e.title) {
+        e.title = title;
+        glutSetWindowTitle(title.c_str());
+    }
     if (out.viewChanged) {
         rebuild(e);
         printReports(e);
@@ -392,8 +399,8 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(e.width, e.height);
-    const std::string title = "view-steps explorer: " + e.name;
-    glutCreateWindow(title.c_str());
+    e.title = "view-steps explorer: " + e.name;
+    glutCreateWindow(e.title.c_str());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
     glutReshapeFunc(reshape);

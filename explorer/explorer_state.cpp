@@ -1,5 +1,6 @@
 #include "explorer_state.h"
 
+#include "i18n.h"
 #include "viewfile.h"
 
 #include <algorithm>
@@ -409,4 +410,14 @@ std::string viewFileText(const ViewSpec& view, ProjectionKind kind, Normalizatio
 const char* methodName(NormalizationMethod method)
 {
     return method == NormalizationMethod::Textbook ? "textbook" : "documented";
+}
+
+std::string editedName(const ExplorerState& state, const std::string& name)
+{
+    for (int i = 0; i < VIEW_NUMBER_COUNT; ++i) {
+        const float now = viewNumber(state.view, i), start = viewNumber(state.startView, i);
+        // Bit for bit: -0 typed over 0 is an edit too, and a NaN never equals itself.
+        if (std::memcmp(&now, &start, sizeof now) != 0) return formatText(_("%s, edited"), name.c_str());
+    }
+    return name;
 }

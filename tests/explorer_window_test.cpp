@@ -107,6 +107,8 @@ TEST(Explorer, StepsANumberWithTheKeysAndPrintsEachViewsReports)
     // prp.n is the twelfth number; 28.2 + 1 is what a file's 29.2 reads as.
     explorer.press(repeatKeys("<Tab>", 11) + "<Up><Up><Up>");
     ASSERT_TRUE(explorer.stderrBecomes("prp.n = 29.2\nprp.n = 30.2\nprp.n = 31.2\n"));
+    // The title says the view is no longer the built-in one.
+    EXPECT_NE(explorer.session.client.waitForWindow("view-steps explorer: built-in, edited", 10s), 0u);
     for (const char* prp : {"--prp=0,25,29.2", "--prp=0,25,30.2", "--prp=0,25,31.2"}) {
         wanted += reportsFor({prp});
     }
