@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -279,7 +281,7 @@ std::vector<StageDrawing> stageFrames(const ViewNormalization& n)
 {
     std::vector<StageDrawing> stages;
     StageDrawing world;
-    world.title = "World, before any step";
+    world.title = _("World, before any step");
     world.matrix = Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     stages.push_back(world);
     Matrix4 running = world.matrix;
@@ -383,20 +385,20 @@ void fillStage(StageDrawing& stage, const ViewDrawing& drawing, bool withCanonic
 InkStyle inkStyle(Ink ink)
 {
     switch (ink) {
-    case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, "house z=30"};
-    case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, "house z=54"};
-    case Ink::HouseNearOutside: return {1, 0.6, 0.6, 1.25, 0, 0, "z=30 outside the volume"};
-    case Ink::HouseFarOutside: return {0.6, 0.6, 1, 1.25, 0, 0, "z=54 outside the volume"};
-    case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, "front plane"};
-    case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, "back plane"};
-    case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, "volume edges"};
-    case Ink::Window: return {0, 0.6, 0, 2.0, 0, 0, "window"};
-    case Ink::Canonical: return {0.55, 0, 0.55, 1.5, 6, 4, "canonical volume"};
-    case Ink::ViewAxes: return {0.85, 0.45, 0, 1.5, 0, 0, "u, v, n at vrp"};
-    case Ink::Dop: return {0, 0.55, 0.6, 1.5, 0, 0, "DOP"};
+    case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, _("house z=30")};
+    case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, _("house z=54")};
+    case Ink::HouseNearOutside: return {1, 0.6, 0.6, 1.25, 0, 0, _("z=30 outside the volume")};
+    case Ink::HouseFarOutside: return {0.6, 0.6, 1, 1.25, 0, 0, _("z=54 outside the volume")};
+    case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, _("front plane")};
+    case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, _("back plane")};
+    case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, _("volume edges")};
+    case Ink::Window: return {0, 0.6, 0, 2.0, 0, 0, _("window")};
+    case Ink::Canonical: return {0.55, 0, 0.55, 1.5, 6, 4, _("canonical volume")};
+    case Ink::ViewAxes: return {0.85, 0.45, 0, 1.5, 0, 0, _("u, v, n at vrp")};
+    case Ink::Dop: return {0, 0.55, 0.6, 1.5, 0, 0, _("DOP")};
     case Ink::Frame: break;
     }
-    return {0, 0, 0, 1.0, 0, 0, "axes, PRP"};
+    return {0, 0, 0, 1.0, 0, 0, _("axes, PRP")};
 }
 
 ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
@@ -420,10 +422,10 @@ ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, const ViewNormal
     const VolumePlanes planes = volumePlanes(view, clipKind);
     addHouse(drawing, view, drawing.hasInside ? &planes : nullptr);
     if (!drawing.hasInside) {
-        drawing.notice = "the view volume is ill-posed (see the warnings): it has no inside, "
-                         "the whole house is drawn faint";
+        drawing.notice = _("the view volume is ill-posed (see the warnings): it has no inside, "
+                           "the whole house is drawn faint");
     } else if (!drawing.houseInside) {
-        drawing.notice = "the house lies wholly outside the view volume";
+        drawing.notice = _("the house lies wholly outside the view volume");
     }
 
     drawing.stages = stageFrames(n);
@@ -501,12 +503,12 @@ namespace {
 const char* captionOf(Projection projection)
 {
     switch (projection) {
-    case Projection::Top: return "top (x-z)";
-    case Projection::Side: return "side (z-y)";
-    case Projection::Cabinet: return "cabinet";
+    case Projection::Top: return _("top (x-z)");
+    case Projection::Side: return _("side (z-y)");
+    case Projection::Cabinet: return _("cabinet");
     case Projection::Orbit: break;
     }
-    return "orbit";
+    return _("orbit");
 }
 
 bool finitePanelPoint(PanelPoint p)
@@ -602,7 +604,7 @@ PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request
     PanelDrawing panel;
     panel.caption = captionOf(request.projection);
     if (!stage.drawable) {
-        panel.notice = "not drawable: non-finite matrix";
+        panel.notice = _("not drawable: non-finite matrix");
         panel.bounds = {0, 0, 0, 0};
         return panel;
     }

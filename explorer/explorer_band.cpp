@@ -1,5 +1,7 @@
 #include "explorer_band.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,9 +10,11 @@ namespace {
 // reports' digits, one row a line.
 void addStage(std::vector<BandLine>& band, const ExplorerState& state, const ShownStage& stage)
 {
-    std::string heading = "Stage " + std::to_string(state.stage) + " of " +
-                          std::to_string(stage.last) + ": " + stage.title;
-    if (!stage.product.empty()) heading += "   running product " + stage.product;
+    const std::string heading =
+        stage.product.empty()
+            ? formatText(_("Stage %d of %d: %s"), state.stage, stage.last, stage.title.c_str())
+            : formatText(_("Stage %d of %d: %s   running product %s"), state.stage, stage.last,
+                         stage.title.c_str(), stage.product.c_str());
     band.push_back({{heading, BandInk::Text}});
     if (state.stage == 0) return;
     for (int r = 0; r < 4; ++r) {
@@ -153,11 +157,13 @@ std::vector<BandLine> explorerBand(const ExplorerState& state, const ShownStage&
     std::vector<BandLine> band;
     addStage(band, state, stage);
     for (BandLine& line : numbersLines(state, columns)) band.push_back(line);
-    const char* const kindNames[] = {"", "1 (parallel)", "2 (perspective)",
-                                     "3 (perspective-to-parallel)"};
+    const char* const kindNames[] = {"", N_("1 (parallel)"), N_("2 (perspective)"),
+                                     N_("3 (perspective-to-parallel)")};
     const int kind = state.kind == PROJ_PARALLEL || state.kind == PROJ_PERSPECTIVE ? state.kind : 3;
-    addWrapped(band, std::string("kind ") + kindNames[kind] + ", " + methodName(state.method) +
-                         " method. " + verdict, BandInk::Text, columns);
+    addWrapped(band,
+               formatText(_("kind %s, %s method. %s"), _(kindNames[kind]),
+                          methodName(state.method), verdict.c_str()),
+               BandInk::Text, columns);
     for (const std::string& w : warnings) addWrapped(band, w, BandInk::Warning, columns);
     if (!state.notice.empty()) {
         addWrapped(band, state.notice, state.noticeIsError ? BandInk::Warning : BandInk::Text,

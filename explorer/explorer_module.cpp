@@ -8,6 +8,7 @@
 #include "explorer_band.h"
 #include "explorer_panes.h"
 #include "explorer_state.h"
+#include "i18n.h"
 #include "modules.h"
 
 #define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports
@@ -123,10 +124,10 @@ std::string writeWhole(const std::string& path, const std::string& text)
 void reportFile(Explorer& e, const std::string& path, const std::string& error)
 {
     if (error.empty()) {
-        e.state.notice = "wrote " + path;
-        std::fprintf(stderr, "wrote %s\n", path.c_str());
+        e.state.notice = formatText(_("wrote %s"), path.c_str());
+        std::fprintf(stderr, "%s\n", e.state.notice.c_str());
     } else {
-        e.state.notice = "cannot write " + path + ": " + error;
+        e.state.notice = formatText(_("cannot write %s: %s"), path.c_str(), error.c_str());
         e.state.noticeIsError = true;
         std::fprintf(stderr, "%s\n", e.state.notice.c_str());
     }

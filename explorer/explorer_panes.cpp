@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -244,10 +246,10 @@ void drawPanes(const ViewDrawing& drawing, const ExplorerState& state, double mo
                int height, int windowHeight)
 {
     const int half = width / 2;
-    drawPane(drawing.stages[0], state.camera, "the world", 0, half, height, windowHeight);
+    drawPane(drawing.stages[0], state.camera, _("the world"), 0, half, height, windowHeight);
     const int stage = state.stage;
     const StageDrawing& shown = drawing.stages[static_cast<size_t>(stage)];
-    std::string caption = "stage " + std::to_string(stage) + ": " + shown.title;
+    std::string caption = formatText(_("stage %d: %s"), stage, shown.title.c_str());
     if (!shown.product.empty()) caption += "  (" + shown.product + ")";
     if (morph < 1.0 && stage > 0) {
         drawPane(morphStages(drawing, stage, morph), state.camera, caption, half, width - half,
