@@ -535,8 +535,10 @@ void projectStage(const StageDrawing& stage, const PanelRequest& request, PanelD
 }
 
 // The bounds of a projected stage (see PanelDrawing::bounds); lines and dots from
-// projectStage only.
-PanelBounds boundsOf(const PanelDrawing& panel)
+// projectStage only. In a stage that does not divide by w every point of the house is
+// finite and near: the house is then in whole, so that a volume collapsed to a point (vup
+// along vpn) cannot shrink the house off the panel.
+PanelBounds boundsOf(const PanelDrawing& panel, bool wholeHouse)
 {
     PanelBounds box{0, 0, 0, 0};  // the origin is always in
     auto include = [&](PanelPoint p) {
@@ -558,8 +560,8 @@ PanelBounds boundsOf(const PanelDrawing& panel)
     for (const PanelLine& l : panel.lines) {
         if (!isHouse(l.ink)) continue;
         for (PanelPoint p : {l.a, l.b}) {
-            if (p.x >= reach.left && p.x <= reach.right && p.y >= reach.top &&
-                p.y <= reach.bottom) {
+            if (wholeHouse || (p.x >= reach.left && p.x <= reach.right && p.y >= reach.top &&
+                               p.y <= reach.bottom)) {
                 include(p);
             }
         }
@@ -596,7 +598,7 @@ PanelBounds panelBounds(const StageDrawing& stage, const PanelRequest& request)
 {
     PanelDrawing panel;
     if (stage.drawable) projectStage(stage, request, panel);
-    return boundsOf(panel);
+    return boundsOf(panel, !stage.dividesByW);
 }
 
 PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request)
@@ -609,7 +611,7 @@ PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request
         return panel;
     }
     projectStage(stage, request, panel);
-    panel.bounds = boundsOf(panel);
+    panel.bounds = boundsOf(panel, !stage.dividesByW);
     addFrameAxes(request, panel);
     return panel;
 }

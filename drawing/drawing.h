@@ -189,8 +189,9 @@ struct PanelDrawing {
     std::vector<PanelDot> dots;
     std::vector<PanelLabel> labels;
     // What a renderer fits to its panel: the origin, everything drawn apart from the
-    // house and the frame's axes, and the house only within ten times that box on each
-    // side, so that a point near w = 0 cannot shrink the rest to a dot.
+    // frame's axes, the house whole in a stage that does not divide by w; in one that
+    // does, the house only within ten times the box of the rest on each side, so that a
+    // point near w = 0 cannot shrink the rest to a dot.
     PanelBounds bounds;
 };
 

@@ -635,3 +635,35 @@ TEST(DrawingLabels, NoLabelOverlapsAnother)
         }
     }
 }
+
+TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)
+{
+    // vup along vpn: R has no u and no v, and the volume, the window, u, v, n and the PRP
+    // all fall on vrp, here the origin. The world's panels still hold the whole house.
+    ViewSpec collapsed = HOUSE;
+    collapsed.vrp = {0, 0, 0};
+    collapsed.vup = {1, 0, 1};
+    const ViewDrawing d = drawView(collapsed, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    for (Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet, Projection::Orbit}) {
+        PanelRequest request;
+        request.projection = projection;
+        const PanelDrawing panel = panelDrawing(d.stages[0], request);
+        int corners = 0;
+        for (const PanelLine& l : panel.lines) {
+            if (!isHouse(l.ink)) continue;
+            for (PanelPoint p : {l.a, l.b}) {
+                ++corners;
+                EXPECT_GE(p.x, panel.bounds.left);
+                EXPECT_LE(p.x, panel.bounds.right);
+                EXPECT_GE(p.y, panel.bounds.top);
+                EXPECT_LE(p.y, panel.bounds.bottom);
+            }
+        }
+        EXPECT_EQ(corners, 30);
+        // The house is 16 wide and 24 deep: the box is at least that in the top view.
+        if (projection == Projection::Top) {
+            EXPECT_GE(panel.bounds.right - panel.bounds.left, 16);
+            EXPECT_GE(panel.bounds.bottom - panel.bounds.top, 24);
+        }
+    }
+}
