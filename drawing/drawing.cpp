@@ -1,5 +1,7 @@
 #include "drawing.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,33 +69,97 @@ bool volumeHasInside(const ViewSpec& view, ProjectionKind clipKind,
     return inFront && fit.finite && fit.sidesLand && fit.frontLands && fit.backLands;
 }
 
-// The part [t0, t1] of the world segment a-b inside the canonical parallel volume of
-// total: -w <= x <= w, -w <= y <= w, -w <= z <= 0, which after the division is x, y in
-// [-1, 1], z in [-1, 0] with w > 0. Each bound is linear in the homogeneous point, which is
-// linear in the world parameter t, so each cuts t at one value (Liang and Barsky). False
-// when no part of positive length is inside.
-bool insideRange(const Matrix4& total, Point3 a, Point3 b, double& t0, double& t1)
+// Whether the view is well posed in double, whatever float makes of its normalization: R a
+// rotation, a window and a depth of positive size, the projectors crossing the view plane,
+// and for the perspective kinds the whole volume in front of the eye (n < prp.n). A front
+// plane a hair in front of the eye squeezes the float normalization flat, not the volume.
+bool wellPosedInDouble(const ViewSpec& view, ProjectionKind clipKind)
 {
-    const Point4 ha = transformPoint(total, a), hb = transformPoint(total, b);
-    auto bounds = [](Point4 h, double out[6]) {
-        out[0] = h.w - h.x;
-        out[1] = h.w + h.x;
-        out[2] = h.w - h.y;
-        out[3] = h.w + h.y;
-        out[4] = h.w + h.z;
-        out[5] = -h.z;
-    };
-    double fa[6], fb[6];
-    bounds(ha, fa);
-    bounds(hb, fb);
+    Matrix4 r;
+    viewRotationMatrix(view, r);
+    const ViewWindow& w = view.window;
+    const double numbers[] = {view.vrp.x, view.vrp.y, view.vrp.z, view.prp.x, view.prp.y,
+                              view.prp.z, w.umin, w.umax, w.vmin, w.vmax, view.front, view.back};
+    for (double x : numbers) {
+        if (!std::isfinite(x)) return false;
+    }
+    if (!finiteMatrix(r) || !frameCheck(r).orthonormal) return false;
+    if (!(w.umin < w.umax && w.vmin < w.vmax && view.back < view.front)) return false;
+    return clipKind == PROJ_PARALLEL ? view.prp.z != 0 : view.prp.z > view.front;
+}
+
+// The view volume as six half-spaces of view reference coordinates (u, v, n): for each,
+// the coefficients (of u, v, n and 1) of a function that is >= 0 inside and 0 on its plane.
+// Parallel: the window carried along DOP = CW - prp to depth n, u - n·DOP.u/DOP.n within
+// the window's u range, and likewise v; perspective: the ray from prp through the point
+// meets the view plane at u0 = prp.u + (u - prp.u)·prp.n/(prp.n - n), and u0 >= umin is
+// multiplied out by prp.n - n > 0 into (prp.u - umin)·(prp.n - n) + (u - prp.u)·prp.n >= 0.
+// Then front >= n >= back. A mirrored window or depth range bounds the same volume.
+struct VolumePlanes {
+    double f[6][4];
+};
+
+VolumePlanes volumePlanes(const ViewSpec& view, ProjectionKind clipKind)
+{
+    const ViewWindow& w = view.window;
+    const double ulo = std::min(w.umin, w.umax), uhi = std::max(w.umin, w.umax);
+    const double vlo = std::min(w.vmin, w.vmax), vhi = std::max(w.vmin, w.vmax);
+    const double nlo = std::min(view.front, view.back), nhi = std::max(view.front, view.back);
+    const double pu = view.prp.x, pv = view.prp.y, pn = view.prp.z;
+    VolumePlanes planes{};
+    if (clipKind == PROJ_PARALLEL) {
+        const double ku = ((ulo + uhi) / 2 - pu) / -pn, kv = ((vlo + vhi) / 2 - pv) / -pn;
+        const double f[4][4] = {{1, 0, -ku, -ulo}, {-1, 0, ku, uhi},
+                                {0, 1, -kv, -vlo}, {0, -1, kv, vhi}};
+        std::copy(&f[0][0], &f[0][0] + 16, &planes.f[0][0]);
+    } else {
+        const double f[4][4] = {{pn, 0, -(pu - ulo), -ulo * pn}, {-pn, 0, pu - uhi, uhi * pn},
+                                {0, pn, -(pv - vlo), -vlo * pn}, {0, -pn, pv - vhi, vhi * pn}};
+        std::copy(&f[0][0], &f[0][0] + 16, &planes.f[0][0]);
+    }
+    const double depth[2][4] = {{0, 0, -1, nhi}, {0, 0, 1, -nlo}};
+    std::copy(&depth[0][0], &depth[0][0] + 8, &planes.f[4][0]);
+    return planes;
+}
+
+// A world point in view reference coordinates (u, v, n), through R's rows in double.
+Point3 worldToView(const ViewSpec& view, const ViewFrame& frame, Point3 p)
+{
+    const Point3 d{p.x - view.vrp.x, p.y - view.vrp.y, p.z - view.vrp.z};
+    auto dot = [&](Point3 axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
+    return {dot(frame.u), dot(frame.v), dot(frame.n)};
+}
+
+// How far a bound may fall below 0 with the point still on its plane: the float numbers of
+// the view and of R carry about 6e-8 of each term, so a millionth of the terms' sizes at
+// either end. The volume is closed: a face lying on one of its planes is inside.
+constexpr double ON_PLANE = 1e-6;
+
+// The part [t0, t1] of the world segment a-b inside the view volume, in (u, v, n) in double:
+// each bound is linear in the point, which is linear in the world parameter t, so each cuts
+// t at one value (Liang and Barsky). False when no part of positive length is inside.
+bool insideRange(const ViewSpec& view, const VolumePlanes& planes, Point3 a, Point3 b,
+                 double& t0, double& t1)
+{
+    const ViewFrame frame = viewFrame(view);
+    const Point3 va = worldToView(view, frame, a), vb = worldToView(view, frame, b);
     t0 = 0;
     t1 = 1;
-    for (int i = 0; i < 6; ++i) {
-        if (!std::isfinite(fa[i]) || !std::isfinite(fb[i])) return false;
-        if (fa[i] < 0 && fb[i] < 0) return false;
-        if (fa[i] >= 0 && fb[i] >= 0) continue;
-        const double t = fa[i] / (fa[i] - fb[i]);  // where this bound is 0
-        if (fa[i] < 0) {
+    for (const auto& f : planes.f) {
+        auto terms = [&](Point3 p) {
+            return std::fabs(f[0] * p.x) + std::fabs(f[1] * p.y) + std::fabs(f[2] * p.z) +
+                   std::fabs(f[3]);
+        };
+        const double slack = ON_PLANE * std::max(terms(va), terms(vb));
+        const double fa = f[0] * va.x + f[1] * va.y + f[2] * va.z + f[3];
+        const double fb = f[0] * vb.x + f[1] * vb.y + f[2] * vb.z + f[3];
+        if (!std::isfinite(fa) || !std::isfinite(fb) || !std::isfinite(slack)) return false;
+        const bool aIn = fa >= -slack, bIn = fb >= -slack;
+        if (!aIn && !bIn) return false;
+        if (aIn && bIn) continue;
+        // Where this bound is 0; the end inside may lie a hair outside, on the plane.
+        const double t = std::clamp(fa / (fa - fb), 0.0, 1.0);
+        if (!aIn) {
             t0 = std::max(t0, t);
         } else {
             t1 = std::min(t1, t);
@@ -104,13 +170,13 @@ bool insideRange(const Matrix4& total, Point3 a, Point3 b, double& t0, double& t
 
 // One house edge, cut into its pieces inside (solid) and outside (faint); the faint ones
 // into faint, the solid one into solid.
-void addHouseEdge(Point3 a, Point3 b, bool far, const Matrix4* clip,
+void addHouseEdge(Point3 a, Point3 b, bool far, const ViewSpec& view, const VolumePlanes* clip,
                   std::vector<StageSegment>& faint, std::vector<StageSegment>& solid)
 {
     const Ink in = far ? Ink::HouseFar : Ink::HouseNear;
     const Ink out = far ? Ink::HouseFarOutside : Ink::HouseNearOutside;
     double t0 = 0, t1 = 0;
-    if (clip == nullptr || !insideRange(*clip, a, b, t0, t1)) {
+    if (clip == nullptr || !insideRange(view, *clip, a, b, t0, t1)) {
         faint.push_back({a, b, out});
         return;
     }
@@ -121,16 +187,16 @@ void addHouseEdge(Point3 a, Point3 b, bool far, const Matrix4* clip,
 }
 
 // The house's fifteen edges, clipped when clip is given, faint pieces first.
-void addHouse(ViewDrawing& drawing, const Matrix4* clip)
+void addHouse(ViewDrawing& drawing, const ViewSpec& view, const VolumePlanes* clip)
 {
     std::vector<StageSegment> faint, solid;
     for (int i = 0; i < 5; ++i) {
         const int j = (i + 1) % 5;
         const double x = HOUSE_FACE[i][0], y = HOUSE_FACE[i][1];
         const double nx = HOUSE_FACE[j][0], ny = HOUSE_FACE[j][1];
-        addHouseEdge({x, y, FAR_Z}, {nx, ny, FAR_Z}, true, clip, faint, solid);
-        addHouseEdge({x, y, NEAR_Z}, {nx, ny, NEAR_Z}, false, clip, faint, solid);
-        addHouseEdge({x, y, NEAR_Z}, {x, y, FAR_Z}, false, clip, faint, solid);
+        addHouseEdge({x, y, FAR_Z}, {nx, ny, FAR_Z}, true, view, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {nx, ny, NEAR_Z}, false, view, clip, faint, solid);
+        addHouseEdge({x, y, NEAR_Z}, {x, y, FAR_Z}, false, view, clip, faint, solid);
     }
     drawing.houseInside = !solid.empty();
     drawing.world.insert(drawing.world.end(), faint.begin(), faint.end());
@@ -215,7 +281,7 @@ std::vector<StageDrawing> stageFrames(const ViewNormalization& n)
 {
     std::vector<StageDrawing> stages;
     StageDrawing world;
-    world.title = "World, before any step";
+    world.title = _("World, before any step");
     world.matrix = Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     stages.push_back(world);
     Matrix4 running = world.matrix;
@@ -319,20 +385,20 @@ void fillStage(StageDrawing& stage, const ViewDrawing& drawing, bool withCanonic
 InkStyle inkStyle(Ink ink)
 {
     switch (ink) {
-    case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, "house z=30"};
-    case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, "house z=54"};
-    case Ink::HouseNearOutside: return {1, 0.6, 0.6, 1.25, 0, 0, "z=30 outside the volume"};
-    case Ink::HouseFarOutside: return {0.6, 0.6, 1, 1.25, 0, 0, "z=54 outside the volume"};
-    case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, "front plane"};
-    case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, "back plane"};
-    case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, "volume edges"};
-    case Ink::Window: return {0, 0.6, 0, 2.0, 0, 0, "window"};
-    case Ink::Canonical: return {0.55, 0, 0.55, 1.5, 6, 4, "canonical volume"};
-    case Ink::ViewAxes: return {0.85, 0.45, 0, 1.5, 0, 0, "u, v, n at vrp"};
-    case Ink::Dop: return {0, 0.55, 0.6, 1.5, 0, 0, "DOP"};
+    case Ink::HouseNear: return {1, 0, 0, 2.0, 0, 0, _("house z=30")};
+    case Ink::HouseFar: return {0, 0, 1, 2.0, 0, 0, _("house z=54")};
+    case Ink::HouseNearOutside: return {1, 0.6, 0.6, 1.25, 0, 0, _("z=30 outside the volume")};
+    case Ink::HouseFarOutside: return {0.6, 0.6, 1, 1.25, 0, 0, _("z=54 outside the volume")};
+    case Ink::VolumeFront: return {0.30, 0.30, 0.30, 2.0, 0, 0, _("front plane")};
+    case Ink::VolumeBack: return {0.70, 0.70, 0.70, 2.0, 0, 0, _("back plane")};
+    case Ink::VolumeSide: return {0.50, 0.50, 0.50, 1.0, 3, 3, _("volume edges")};
+    case Ink::Window: return {0, 0.6, 0, 2.0, 0, 0, _("window")};
+    case Ink::Canonical: return {0.55, 0, 0.55, 1.5, 6, 4, _("canonical volume")};
+    case Ink::ViewAxes: return {0.85, 0.45, 0, 1.5, 0, 0, _("u, v, n at vrp")};
+    case Ink::Dop: return {0, 0.55, 0.6, 1.5, 0, 0, _("DOP")};
     case Ink::Frame: break;
     }
-    return {0, 0, 0, 1.0, 0, 0, "axes, PRP"};
+    return {0, 0, 0, 1.0, 0, 0, _("axes, PRP")};
 }
 
 ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
@@ -351,13 +417,15 @@ ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind, const ViewNormal
     const ProjectionKind clipKind = clipKindOf(kind);
     ViewNormalization textbook;
     buildTextbookNormalization(view, clipKind, textbook);
-    drawing.hasInside = volumeHasInside(view, clipKind, textbook);
-    addHouse(drawing, drawing.hasInside ? &textbook.total : nullptr);
+    drawing.hasInside =
+        volumeHasInside(view, clipKind, textbook) || wellPosedInDouble(view, clipKind);
+    const VolumePlanes planes = volumePlanes(view, clipKind);
+    addHouse(drawing, view, drawing.hasInside ? &planes : nullptr);
     if (!drawing.hasInside) {
-        drawing.notice = "the view volume is ill-posed (see the warnings): it has no inside, "
-                         "the whole house is drawn faint";
+        drawing.notice = _("the view volume is ill-posed (see the warnings): it has no inside, "
+                           "the whole house is drawn faint");
     } else if (!drawing.houseInside) {
-        drawing.notice = "the house lies wholly outside the view volume";
+        drawing.notice = _("the house lies wholly outside the view volume");
     }
 
     drawing.stages = stageFrames(n);
@@ -435,12 +503,12 @@ namespace {
 const char* captionOf(Projection projection)
 {
     switch (projection) {
-    case Projection::Top: return "top (x-z)";
-    case Projection::Side: return "side (z-y)";
-    case Projection::Cabinet: return "cabinet";
+    case Projection::Top: return _("top (x-z)");
+    case Projection::Side: return _("side (z-y)");
+    case Projection::Cabinet: return _("cabinet");
     case Projection::Orbit: break;
     }
-    return "orbit";
+    return _("orbit");
 }
 
 bool finitePanelPoint(PanelPoint p)
@@ -467,8 +535,10 @@ void projectStage(const StageDrawing& stage, const PanelRequest& request, PanelD
 }
 
 // The bounds of a projected stage (see PanelDrawing::bounds); lines and dots from
-// projectStage only.
-PanelBounds boundsOf(const PanelDrawing& panel)
+// projectStage only. In a stage that does not divide by w every point of the house is
+// finite and near: the house is then in whole, so that a volume collapsed to a point (vup
+// along vpn) cannot shrink the house off the panel.
+PanelBounds boundsOf(const PanelDrawing& panel, bool wholeHouse)
 {
     PanelBounds box{0, 0, 0, 0};  // the origin is always in
     auto include = [&](PanelPoint p) {
@@ -490,8 +560,8 @@ PanelBounds boundsOf(const PanelDrawing& panel)
     for (const PanelLine& l : panel.lines) {
         if (!isHouse(l.ink)) continue;
         for (PanelPoint p : {l.a, l.b}) {
-            if (p.x >= reach.left && p.x <= reach.right && p.y >= reach.top &&
-                p.y <= reach.bottom) {
+            if (wholeHouse || (p.x >= reach.left && p.x <= reach.right && p.y >= reach.top &&
+                               p.y <= reach.bottom)) {
                 include(p);
             }
         }
@@ -528,7 +598,7 @@ PanelBounds panelBounds(const StageDrawing& stage, const PanelRequest& request)
 {
     PanelDrawing panel;
     if (stage.drawable) projectStage(stage, request, panel);
-    return boundsOf(panel);
+    return boundsOf(panel, !stage.dividesByW);
 }
 
 PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request)
@@ -536,12 +606,12 @@ PanelDrawing panelDrawing(const StageDrawing& stage, const PanelRequest& request
     PanelDrawing panel;
     panel.caption = captionOf(request.projection);
     if (!stage.drawable) {
-        panel.notice = "not drawable: non-finite matrix";
+        panel.notice = _("not drawable: non-finite matrix");
         panel.bounds = {0, 0, 0, 0};
         return panel;
     }
     projectStage(stage, request, panel);
-    panel.bounds = boundsOf(panel);
+    panel.bounds = boundsOf(panel, !stage.dividesByW);
     addFrameAxes(request, panel);
     return panel;
 }
@@ -560,4 +630,63 @@ PanelFit fitPanel(const PanelBounds& bounds, double x, double y, double width, d
     const double middleX = (bounds.left + bounds.right) / 2;
     const double middleY = (bounds.top + bounds.bottom) / 2;
     return {scale, x + width / 2 - scale * middleX, y + height / 2 - scale * middleY};
+}
+
+namespace {
+
+// The area two boxes (left, top, right, bottom) share.
+double overlapArea(const PanelBounds& a, const PanelBounds& b)
+{
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetScale)
+{
+    size_t characters = 0;
+    for (unsigned char c : label.text) characters += (c & 0xC0) != 0x80;
+    return {0.62 * size * static_cast<double>(characters), 0.75 * size, offsetScale};
+}
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box)
+{
+    std::vector<PanelBounds> placed;
+    for (PanelLabel& label : labels) {
+        const LabelBox size = box(label);
+        const PanelPoint at = fit.place(label.at);
+        const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+        // The box with offset (dx, dy) screen units, with the room of a space on each side,
+        // so that two words never read as one, and a little above and below.
+        auto boxAt = [&](double dx, double dy) {
+            const double x = at.x + dx * k, y = at.y + dy * k;
+            const double space = 0.25 * size.height, lead = 0.1 * size.height;
+            return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
+                               y + 0.25 * size.height + lead};
+        };
+        // A line of text, in screen units; the other side of the anchor mirrors dx.
+        const double line = 1.2 * size.height / k;
+        const double otherDx = -label.dx - size.width / k;
+        double bestDx = label.dx, bestDy = label.dy, bestOverlap = INFINITY;
+        for (double dx : {label.dx, otherDx}) {
+            for (int step : {0, 1, -1, 2, -2, 3, -3}) {
+                const double dy = label.dy + step * line;
+                double overlap = 0;
+                for (const PanelBounds& other : placed) overlap += overlapArea(boxAt(dx, dy), other);
+                if (overlap < bestOverlap) {
+                    bestOverlap = overlap;
+                    bestDx = dx;
+                    bestDy = dy;
+                }
+                if (overlap == 0) break;
+            }
+            if (bestOverlap == 0) break;
+        }
+        label.dx = bestDx;
+        label.dy = bestDy;
+        placed.push_back(boxAt(bestDx, bestDy));
+    }
 }

@@ -18,16 +18,19 @@
 // - Screen units. Line widths, dash lengths, dot radii, text sizes and label offsets are
 //   in screen units: one unit is one pixel of a sheet 1500 pixels wide. A renderer
 //   multiplies them by its own unit (its width / 1500, or 1 for a window in pixels).
-// - Clipping. The house is clipped against the view's own volume, whatever the method:
-//   each house edge in the textbook normalization's canonical space, homogeneous, before
-//   any division, so that the edge parameter t is the world one; the pieces inside are
-//   drawn solid in the house's red and blue, the pieces outside thin and faint in their
-//   own inks. The same world pieces are drawn in every stage through that stage's own
-//   product. Stages that divide by w drop what lies behind w = DRAWING_MIN_W.
+// - Clipping. The house is clipped against the view's own volume, whatever the kind's
+//   normalization or the method: each house edge in view reference coordinates (u, v, n),
+//   in double, against the volume's six planes, so that the edge parameter t is the world
+//   one. The volume is closed: a piece on one of its planes (within a millionth of the
+//   numbers' sizes, what float leaves of them) is inside. The pieces inside are drawn solid
+//   in the house's red and blue, the pieces outside thin and faint in their own inks. The
+//   same world pieces are drawn in every stage through that stage's own product. Stages
+//   that divide by w drop what lies behind w = DRAWING_MIN_W.
 #pragma once
 
 #include "stages.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,8 +103,9 @@ struct ViewDrawing {
     std::vector<StageMark> worldMarks;
     std::vector<StageSegment> canonical;  // the canonical volume, in the last stage's frame
     // Whether the view volume has an inside to clip the house against: the textbook
-    // normalization takes its corners onto the canonical volume, all in front of the eye.
-    // Without one the whole house is faint.
+    // normalization takes its corners onto the canonical volume, all in front of the eye,
+    // or the view is well posed in double (float may squeeze a thin volume flat). Without
+    // one the whole house is faint.
     bool hasInside = false;
     bool houseInside = false;  // some piece of the house is inside the view volume
     std::string notice;        // empty, or what a picture should say about the clipping
@@ -185,8 +189,9 @@ struct PanelDrawing {
     std::vector<PanelDot> dots;
     std::vector<PanelLabel> labels;
     // What a renderer fits to its panel: the origin, everything drawn apart from the
-    // house and the frame's axes, and the house only within ten times that box on each
-    // side, so that a point near w = 0 cannot shrink the rest to a dot.
+    // frame's axes, the house whole in a stage that does not divide by w; in one that
+    // does, the house only within ten times the box of the rest on each side, so that a
+    // point near w = 0 cannot shrink the rest to a dot.
     PanelBounds bounds;
 };
 
@@ -214,3 +219,21 @@ double fitScale(const PanelBounds& bounds, double width, double height, double f
 // The fit at scale that puts the middle of bounds at the middle of the box at (x, y).
 PanelFit fitPanel(const PanelBounds& bounds, double x, double y, double width, double height,
                   double scale);
+
+// A label's box as a renderer draws it, in the renderer's units: its text's width and
+// height above the baseline, and the renderer units in one screen unit of its offset.
+struct LabelBox {
+    double width, height, offsetScale;
+};
+
+// The box of a label of text size size (in the renderer's units) in DejaVu Sans or a like
+// font, estimated generously: 0.62 of the size a character (UTF-8 continuation bytes not
+// counted), 0.75 of it above the baseline.
+LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetScale);
+
+// Moves labels off each other: each in turn, from the first, keeps its offset when its box,
+// placed by fit, overlaps no label already placed; else it takes the nearest free offset
+// among a line or more below or above it, or the same on the anchor's other side; when
+// none is free, the one that overlaps least. Offsets stay in screen units.
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box);

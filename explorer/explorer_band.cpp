@@ -1,5 +1,7 @@
 #include "explorer_band.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,9 +10,11 @@ namespace {
 // reports' digits, one row a line.
 void addStage(std::vector<BandLine>& band, const ExplorerState& state, const ShownStage& stage)
 {
-    std::string heading = "Stage " + std::to_string(state.stage) + " of " +
-                          std::to_string(stage.last) + ": " + stage.title;
-    if (!stage.product.empty()) heading += "   running product " + stage.product;
+    const std::string heading =
+        stage.product.empty()
+            ? formatText(_("Stage %d of %d: %s"), state.stage, stage.last, stage.title.c_str())
+            : formatText(_("Stage %d of %d: %s   running product %s"), state.stage, stage.last,
+                         stage.title.c_str(), stage.product.c_str());
     band.push_back({{heading, BandInk::Text}});
     if (state.stage == 0) return;
     for (int r = 0; r < 4; ++r) {
@@ -25,31 +29,98 @@ void addStage(std::vector<BandLine>& band, const ExplorerState& state, const Sho
     }
 }
 
-// "vrp 16 0 54   vpn 1 0 1 ..." with the selected number (or its typing) marked.
-BandLine numbersLine(const ExplorerState& state)
+// The number of characters of a UTF-8 text (continuation bytes not counted).
+int characters(const std::string& text)
+{
+    int count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+// The selected number as the band shows it, its typing while typing: "[-30]", "[-30.1_]",
+// cut to its last characters when it would not fit a line.
+std::string selectedText(const ExplorerState& state, int columns)
+{
+    std::string shown = state.typing ? state.typed + "_"
+                                     : shortestDecimal(viewNumber(state.view, state.selected));
+    const int room = std::max(4, columns - 2);
+    if (characters(shown) > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+    return "[" + shown + "]";
+}
+
+}  // namespace
+
+std::vector<BandLine> numbersLines(const ExplorerState& state, int columns)
 {
     const char* const groups[] = {"vrp", "vpn", "vup", "prp", "window", "front", "back"};
     const int first[] = {0, 3, 6, 9, 12, 16, 17, VIEW_NUMBER_COUNT};
+    // Each number as shown, and the room it takes: every number counted with the brackets
+    // of the selection, so that moving the selection never moves a line break.
+    struct Item {
+        std::string text;
+        int room;
+        bool selected;
+    };
+    std::vector<BandLine> lines;
     BandLine line;
-    std::string pending;
+    std::string pending;  // text of the line not yet in a span
+    int used = 0;         // the line's characters so far, counted by room
+    auto flush = [&] {
+        if (!pending.empty()) line.push_back({pending, BandInk::Text});
+        pending.clear();
+    };
+    auto newLine = [&] {
+        flush();
+        lines.push_back(line);
+        line.clear();
+        used = 0;
+    };
+    auto put = [&](const Item& item) {
+        if (item.selected) {
+            flush();
+            line.push_back({item.text, BandInk::Selected});
+        } else {
+            pending += item.text;
+        }
+    };
     for (int g = 0; g < 7; ++g) {
-        pending += std::string(g == 0 ? "" : "   ") + groups[g];
+        std::vector<Item> items;
+        int groupRoom = characters(groups[g]);
         for (int i = first[g]; i < first[g + 1]; ++i) {
-            pending += " ";
-            if (i != state.selected) {
-                pending += shortestDecimal(viewNumber(state.view, i));
-                continue;
+            const bool selected = i == state.selected;
+            const std::string text =
+                selected ? selectedText(state, columns) : shortestDecimal(viewNumber(state.view, i));
+            const int room = selected ? characters(text) : characters(text) + 2;
+            items.push_back({text, room, selected});
+            groupRoom += 1 + room;
+        }
+        // Whole groups on a line, three spaces apart; a group longer than a line alone, cut
+        // between its numbers.
+        if (used > 0 && used + 3 + groupRoom > columns) newLine();
+        if (used > 0) {
+            pending += "   ";
+            used += 3;
+        }
+        pending += groups[g];
+        used += characters(groups[g]);
+        for (const Item& item : items) {
+            if (used + 1 + item.room > columns && used > 0) {
+                newLine();
+                pending += "  ";
+                used = 2;
+            } else {
+                pending += " ";
+                used += 1;
             }
-            line.push_back({pending, BandInk::Text});
-            pending.clear();
-            const std::string shown = state.typing ? state.typed + "_"
-                                                   : shortestDecimal(viewNumber(state.view, i));
-            line.push_back({"[" + shown + "]", BandInk::Selected});
+            put(item);
+            used += item.room;
         }
     }
-    line.push_back({pending, BandInk::Text});
-    return line;
+    newLine();
+    return lines;
 }
+
+namespace {
 
 // text as band lines of one ink, cut at spaces to fit the columns.
 void addWrapped(std::vector<BandLine>& band, const std::string& text, BandInk ink, int columns)
@@ -85,12 +156,14 @@ std::vector<BandLine> explorerBand(const ExplorerState& state, const ShownStage&
 {
     std::vector<BandLine> band;
     addStage(band, state, stage);
-    band.push_back(numbersLine(state));
-    const char* const kindNames[] = {"", "1 (parallel)", "2 (perspective)",
-                                     "3 (perspective-to-parallel)"};
+    for (BandLine& line : numbersLines(state, columns)) band.push_back(line);
+    const char* const kindNames[] = {"", N_("1 (parallel)"), N_("2 (perspective)"),
+                                     N_("3 (perspective-to-parallel)")};
     const int kind = state.kind == PROJ_PARALLEL || state.kind == PROJ_PERSPECTIVE ? state.kind : 3;
-    addWrapped(band, std::string("kind ") + kindNames[kind] + ", " + methodName(state.method) +
-                         " method. " + verdict, BandInk::Text, columns);
+    addWrapped(band,
+               formatText(_("kind %s, %s method. %s"), _(kindNames[kind]),
+                          methodName(state.method), verdict.c_str()),
+               BandInk::Text, columns);
     for (const std::string& w : warnings) addWrapped(band, w, BandInk::Warning, columns);
     if (!state.notice.empty()) {
         addWrapped(band, state.notice, state.noticeIsError ? BandInk::Warning : BandInk::Text,

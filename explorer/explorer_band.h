@@ -30,5 +30,11 @@ std::vector<BandLine> explorerBand(const ExplorerState& state, const ShownStage&
                                    const std::string& verdict,
                                    const std::vector<std::string>& warnings, int columns);
 
+// The view's eighteen numbers as "vrp 16 0 54   vpn 1 0 1 ...", the selected one (or its
+// typing) marked "[...]", in lines of at most columns characters: whole "key value" groups
+// on a line while they fit. Every number takes the room of its brackets, so that moving
+// the selection never moves a line break; only new values can.
+std::vector<BandLine> numbersLines(const ExplorerState& state, int columns);
+
 // text cut at spaces into lines of at most columns characters (a longer word alone).
 std::vector<std::string> wrapText(const std::string& text, int columns);

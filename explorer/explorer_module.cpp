@@ -8,6 +8,7 @@
 #include "explorer_band.h"
 #include "explorer_panes.h"
 #include "explorer_state.h"
+#include "i18n.h"
 #include "modules.h"
 #include "output_file.h"
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +37,20 @@ constexpr int BAND_MARGIN = 8;
 // Everything the callbacks share; GLUT's callbacks take no arguments.
 struct Explorer {
     std::string name;
+    std::string title;  // the window's title as last set
     ExplorerState state;
     ViewNormalization normalization{};
     std::vector<std::string> warnings;
     std::string verdict;
     ViewDrawing drawing;
+    // The same for the other method, which m shows next: the band keeps room for either.
+    std::vector<std::string> otherWarnings;
+    std::string otherVerdict;
     int width = 1200;
     int height = 800;
+    // The most lines the band has needed at this window size: its height, kept until the
+    // window changes size, so that the panes do not jump as keys change the band's text.
+    size_t bandLines = 0;
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
@@ -65,6 +74,13 @@ void rebuild(Explorer& e)
     e.warnings = viewWarnings(s.view, s.kind, s.method, e.normalization);
     e.verdict = explainVerdict(s.view, s.kind, s.method, e.normalization);
     e.drawing = drawView(s.view, s.kind, e.normalization);
+    const NormalizationMethod other = s.method == NormalizationMethod::Documented
+                                          ? NormalizationMethod::Textbook
+                                          : NormalizationMethod::Documented;
+    ViewNormalization otherNormalization{};
+    buildNormalization(s.view, s.kind, other, otherNormalization);
+    e.otherWarnings = viewWarnings(s.view, s.kind, other, otherNormalization);
+    e.otherVerdict = explainVerdict(s.view, s.kind, other, otherNormalization);
 }
 
 // The file name the explorer writes beside the working folder: NAME without a ".view"
@@ -83,10 +99,10 @@ std::string exploredPath(const std::string& name, const char* extension)
 void reportFile(Explorer& e, const std::string& path, const std::string& error)
 {
     if (error.empty()) {
-        e.state.notice = "wrote " + path;
-        std::fprintf(stderr, "wrote %s\n", path.c_str());
+        e.state.notice = formatText(_("wrote %s"), path.c_str());
+        std::fprintf(stderr, "%s\n", e.state.notice.c_str());
     } else {
-        e.state.notice = "cannot write " + path + ": " + error;
+        e.state.notice = formatText(_("cannot write %s: %s"), path.c_str(), error.c_str());
         e.state.noticeIsError = true;
         std::fprintf(stderr, "%s\n", e.state.notice.c_str());
     }
@@ -112,7 +128,7 @@ void writeSheet(Explorer& e)
         return;
     }
     const ExplorerState& s = e.state;
-    const std::string heading = "view-steps explorer: " + e.name + ", kind " +
+    const std::string heading = "view-steps explorer: " + editedName(s, e.name) + ", kind " +
                                 std::to_string(s.kind) + ", " + methodName(s.method) + " method";
     SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500,
                          nullptr, {}};
@@ -134,6 +150,12 @@ void press(KeyPress key)
     KeyOutcome out = pressKey(e.state, key, secondsNow());
     e.state = out.state;
     if (!out.change.empty()) std::fprintf(stderr, "%s\n", out.change.c_str());
+    // The title says once the view is no longer the one given.
+    const std::string title = "view-steps explorer: " + editedName(e.state, e.name);
+    if (title != e.title) {
+        e.title = title;
+        glutSetWindowTitle(title.c_str());
+    }
     if (out.viewChanged) {
         rebuild(e);
         printReports(e);
@@ -209,6 +231,7 @@ void motion(int x, int y)
 // GLUT's reshape callback: the whole window in pixels, y down from the top-left corner.
 void reshape(int width, int height)
 {
+    if (width != explorer->width || height != explorer->height) explorer->bandLines = 0;
     explorer->width = width;
     explorer->height = height;
     glViewport(0, 0, width, height);
@@ -312,7 +335,15 @@ void display()
     const ShownStage shown = shownStage(e.drawing, e.state.stage);
     const int columns = std::max(20, (e.width - 2 * BAND_MARGIN) / CHAR_WIDTH);
     const std::vector<BandLine> band = explorerBand(e.state, shown, e.verdict, e.warnings, columns);
-    const int top = std::max(0, e.height - bandHeight(band.size()));
+    ExplorerState other = e.state;
+    other.method = other.method == NormalizationMethod::Documented ? NormalizationMethod::Textbook
+                                                                   : NormalizationMethod::Documented;
+    const size_t otherLines =
+        explorerBand(other, shown, e.otherVerdict, e.otherWarnings, columns).size();
+    // The world (stage 0) has no matrix: room for its four rows all the same.
+    const size_t matrixRows = e.state.stage == 0 ? 4 : 0;
+    e.bandLines = std::max({e.bandLines, band.size() + matrixRows, otherLines + matrixRows});
+    const int top = std::max(0, e.height - bandHeight(e.bandLines));
     prepareFonts(e.height);
     glClear(GL_COLOR_BUFFER_BIT);
     const double morph = morphProgress(e.state, now);
@@ -344,8 +375,8 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(e.width, e.height);
-    const std::string title = "view-steps explorer: " + e.name;
-    glutCreateWindow(title.c_str());
+    e.title = "view-steps explorer: " + e.name;
+    glutCreateWindow(e.title.c_str());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
     glutReshapeFunc(reshape);

@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -145,8 +147,15 @@ void drawPane(const StageDrawing& stage, const OrbitAngles& camera, const std::s
     const double scale = fitScale(panelBounds(stage, request), width, boxHeight, PANE_FILL);
     request.zoom = camera.zoom;
     request.axisLength = 0.2 * boxHeight / scale;
-    const PanelDrawing panel = panelDrawing(stage, request);
+    PanelDrawing panel = panelDrawing(stage, request);
     const PanelFit fit = fitPanel(panel.bounds, left, top, width, boxHeight, scale);
+    // Helvetica 12 as drawn: its capitals 9 pixels high, offsets in pixels.
+    separateLabels(panel.labels, fit, [](const PanelLabel& label) {
+        return LabelBox{static_cast<double>(glutBitmapLength(
+                            GLUT_BITMAP_HELVETICA_12,
+                            reinterpret_cast<const unsigned char*>(bitmapText(label.text).c_str()))),
+                        9, 1};
+    });
     drawLines(panel, fit);
     drawDots(panel, fit);
     drawLabels(panel, fit);
@@ -237,10 +246,10 @@ void drawPanes(const ViewDrawing& drawing, const ExplorerState& state, double mo
                int height, int windowHeight)
 {
     const int half = width / 2;
-    drawPane(drawing.stages[0], state.camera, "the world", 0, half, height, windowHeight);
+    drawPane(drawing.stages[0], state.camera, _("the world"), 0, half, height, windowHeight);
     const int stage = state.stage;
     const StageDrawing& shown = drawing.stages[static_cast<size_t>(stage)];
-    std::string caption = "stage " + std::to_string(stage) + ": " + shown.title;
+    std::string caption = formatText(_("stage %d: %s"), stage, shown.title.c_str());
     if (!shown.product.empty()) caption += "  (" + shown.product + ")";
     if (morph < 1.0 && stage > 0) {
         drawPane(morphStages(drawing, stage, morph), state.camera, caption, half, width - half,

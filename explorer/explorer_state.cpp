@@ -1,5 +1,6 @@
 #include "explorer_state.h"
 
+#include "i18n.h"
 #include "viewfile.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ void setSelected(KeyOutcome& out, float value)
     ExplorerState& s = out.state;
     const char* name = viewNumberName(s.selected);
     if (sameFloat(value, viewNumber(s.view, s.selected))) {
-        s.notice = std::string(name) + " stays " + shortestDecimal(value);
+        s.notice = formatText(_("%s stays %s"), name, shortestDecimal(value).c_str());
         return;
     }
     setViewNumber(s.view, s.selected, value);
@@ -162,8 +163,8 @@ void commitTyped(KeyOutcome& out)
     float value = 0.0f;
     const NumberProblem problem = parseNumber(s.typed, value);
     if (problem != NumberProblem::None) {
-        s.notice = std::string(viewNumberName(s.selected)) + ": " +
-                   numberProblemText(s.typed, problem) + "; nothing changed";
+        s.notice = formatText(_("%s: %s; nothing changed"), viewNumberName(s.selected),
+                              std::string(numberProblemText(s.typed, problem)).c_str());
         s.noticeIsError = true;
         return;
     }
@@ -198,8 +199,8 @@ void pressWhileTyping(KeyOutcome& out, KeyPress key)
     default:
         break;
     }
-    s.notice = std::string("typing ") + viewNumberName(s.selected) +
-               ": Enter sets it, Backspace edits, Esc cancels";
+    s.notice = formatText(_("typing %s: Enter sets it, Backspace edits, Esc cancels"),
+                          viewNumberName(s.selected));
 }
 
 // Up or Down: the step added to the shortest decimal of the selected number.
@@ -211,9 +212,9 @@ void stepSelected(KeyOutcome& out, int tenths)
     float value = 0.0f;
     const NumberProblem problem = text.empty() ? NumberProblem::NotFinite : parseNumber(text, value);
     if (problem != NumberProblem::None) {
-        s.notice = std::string(viewNumberName(s.selected)) + ": " + shortestDecimal(old) +
-                   (tenths > 0 ? " + " : " - ") + (std::abs(tenths) == 10 ? "1" : "0.1") +
-                   " leaves the float range; nothing changed";
+        s.notice = formatText(_("%s: %s %s %s leaves the float range; nothing changed"),
+                              viewNumberName(s.selected), shortestDecimal(old).c_str(),
+                              tenths > 0 ? "+" : "-", std::abs(tenths) == 10 ? "1" : "0.1");
         s.noticeIsError = true;
         return;
     }
@@ -270,8 +271,8 @@ void pressCommand(KeyOutcome& out, const ExplorerState& before, KeyPress key, do
         s.view = s.startView;
         s.kind = s.startKind;
         s.method = s.startMethod;
-        changeSetting(out, before, std::string("reset: the starting view, kind ") +
-                                       std::to_string(s.kind) + ", " + methodName(s.method));
+        changeSetting(out, before, formatText(_("reset: the starting view, kind %d, %s"),
+                                              s.kind, methodName(s.method)));
     } else if (c == 'o') {
         s.camera = OrbitAngles{};
     } else if (c == 'w') {
@@ -409,4 +410,14 @@ std::string viewFileText(const ViewSpec& view, ProjectionKind kind, Normalizatio
 const char* methodName(NormalizationMethod method)
 {
     return method == NormalizationMethod::Textbook ? "textbook" : "documented";
+}
+
+std::string editedName(const ExplorerState& state, const std::string& name)
+{
+    for (int i = 0; i < VIEW_NUMBER_COUNT; ++i) {
+        const float now = viewNumber(state.view, i), start = viewNumber(state.startView, i);
+        // Bit for bit: -0 typed over 0 is an edit too, and a NaN never equals itself.
+        if (std::memcmp(&now, &start, sizeof now) != 0) return formatText(_("%s, edited"), name.c_str());
+    }
+    return name;
 }

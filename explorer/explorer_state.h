@@ -64,6 +64,10 @@ struct ExplorerState {
     bool noticeIsError = false;
 };
 
+// The name the window title and the sheet give the view: name as given (a file's name or
+// "built-in"), with ", edited" once any of the eighteen numbers differs from the start.
+std::string editedName(const ExplorerState& state, const std::string& name);
+
 // The state at start: the view, kind and method given, the last stage shown, vrp.x selected.
 ExplorerState startExplorer(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method);
 

@@ -40,6 +40,8 @@ void layoutHeading(SheetLayout& layout, const ViewDrawing& drawing, double margi
         x += advance;
     }
     double bottom = baseline + std::max(7 * u, 0.4 * legendText);
+    layout.legendTop = layout.headingBaseline;
+    layout.legendBottom = bottom;
     layout.noticeBaseline = 0;
     if (!drawing.notice.empty()) {
         const double noticeText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
@@ -56,13 +58,20 @@ double sheetTextSize(const SheetLayout& layout, double size)
     return std::max(size * layout.unit, layout.minText);
 }
 
-SheetLayout layoutSheet(const ViewDrawing& drawing, double width, double minText)
+double sheetLineWidth(const SheetLayout& layout, Ink ink)
+{
+    return std::max(inkStyle(ink).width * layout.unit, layout.minLine);
+}
+
+SheetLayout layoutSheet(const ViewDrawing& drawing, double width, double minText,
+                        double minLine)
 {
     SheetLayout layout;
     layout.width = width;
     const double u = width / 1500.0;
     layout.unit = u;
     layout.minText = minText;
+    layout.minLine = minLine;
     const double margin = 20 * u, gap = 20 * u;
     const double titleHeight = std::max(34 * u, 2 * sheetTextSize(layout, SHEET_TITLE_TEXT));
     const double panelWidth = (width - 2 * margin - 2 * gap) / 3;
@@ -118,7 +127,7 @@ std::vector<SheetPage> paginateSheet(const SheetLayout& layout, double pageHeigh
         const double bottom = row.panels[0].y + row.panels[0].height;
         if (bottom - page.top > pageHeight && page.endRow > page.firstRow) {
             pages.push_back(page);
-            page = {top, bottom, r, r};
+            page = {top - (layout.legendBottom - layout.legendTop), bottom, r, r};
         }
         page.bottom = bottom;
         page.endRow = r + 1;

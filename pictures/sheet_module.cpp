@@ -18,11 +18,12 @@
 
 namespace {
 
-void setInk(cairo_t* cr, Ink ink, double unit)
+void setInk(cairo_t* cr, Ink ink, const SheetLayout& layout)
 {
     const InkStyle style = inkStyle(ink);
+    const double unit = layout.unit;
     cairo_set_source_rgb(cr, style.r, style.g, style.b);
-    cairo_set_line_width(cr, style.width * unit);
+    cairo_set_line_width(cr, sheetLineWidth(layout, ink));
     const double dash[2] = {style.dash * unit, style.gap * unit};
     cairo_set_dash(cr, dash, style.dash > 0 ? 2 : 0, 0);
 }
@@ -66,7 +67,7 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
     const double u = layout.unit;
     const SheetLayout::Row& r = layout.rows[static_cast<size_t>(row)];
     const SheetRect& box = r.panels[panel];
-    const PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
+    PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
@@ -84,7 +85,7 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
     const PanelFit& fit = r.fits[panel];
     for (const PanelLine& line : drawing.lines) {
         const SheetPoint a = fit.place(line.a), b = fit.place(line.b);
-        setInk(cr, line.ink, u);
+        setInk(cr, line.ink, layout);
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, b.x, b.y);
         cairo_stroke(cr);
@@ -92,37 +93,48 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
     cairo_set_dash(cr, nullptr, 0, 0);
     for (const PanelDot& dot : drawing.dots) {
         const SheetPoint at = fit.place(dot.at);
-        setInk(cr, dot.ink, u);
+        setInk(cr, dot.ink, layout);
         cairo_arc(cr, at.x, at.y, dot.radius * u, 0, 2 * M_PI);
         cairo_fill(cr);
     }
+    separateLabels(drawing.labels, fit, [&](const PanelLabel& label) {
+        const double size = sheetTextSize(layout, label.size);
+        return estimatedLabelBox(label, size, size / label.size);
+    });
     for (const PanelLabel& label : drawing.labels) {
         // Offsets grow with the text where the floor raises it.
         const double size = sheetTextSize(layout, label.size), grow = size / label.size;
         const SheetPoint at = fit.place(label.at);
-        setInk(cr, label.ink, u);
+        setInk(cr, label.ink, layout);
         text(cr, at.x + label.dx * grow, at.y + label.dy * grow, size, label.text);
     }
     cairo_restore(cr);
 }
 
+// The legend's sample lines and names, down by shift sheet units from where the layout
+// puts them under the heading.
+void drawLegend(cairo_t* cr, const SheetLayout& layout, double shift)
+{
+    const double legendText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
+    for (const SheetLayout::LegendEntry& e : layout.legend) {
+        setInk(cr, e.ink, layout);
+        cairo_move_to(cr, e.swatch.x, e.swatch.y + shift);
+        cairo_line_to(cr, e.swatch.x + layout.swatchLength, e.swatch.y + shift);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        text(cr, e.text.x, e.text.y + shift, legendText, inkStyle(e.ink).legend);
+    }
+}
+
 void drawHeading(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& drawing,
                  const std::string& heading)
 {
-    const double u = layout.unit;
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, layout.heading.x, layout.headingBaseline, sheetTextSize(layout, SHEET_HEADING_TEXT),
          validUtf8(heading), true);
     const double legendText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
-    for (const SheetLayout::LegendEntry& e : layout.legend) {
-        setInk(cr, e.ink, u);
-        cairo_move_to(cr, e.swatch.x, e.swatch.y);
-        cairo_line_to(cr, e.swatch.x + layout.swatchLength, e.swatch.y);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, e.text.x, e.text.y, legendText, inkStyle(e.ink).legend);
-    }
+    drawLegend(cr, layout, 0);
     if (!drawing.notice.empty()) {
         cairo_set_source_rgb(cr, 0.6, 0, 0);
         text(cr, layout.heading.x, layout.noticeBaseline, legendText, drawing.notice);
@@ -138,7 +150,7 @@ void drawRows(cairo_t* cr, const SheetLayout& layout, const ViewDrawing& drawing
         cairo_set_source_rgb(cr, 0, 0, 0);
         std::string title = stage.title;
         if (!stage.product.empty()) title += "   " + stage.product;
-        if (stage.dividesByW) title += "   (divided by w)";
+        if (stage.dividesByW) title += std::string("   ") + _("(divided by w)");
         text(cr, row.titleBand.x, row.titleBand.y + 0.706 * row.titleBand.height,
              sheetTextSize(layout, SHEET_TITLE_TEXT), title, true);
         for (int p = 0; p < 3; ++p) {
@@ -185,7 +197,7 @@ int drawSheetFile(SheetRequest* request)
     const std::string path = request->path;
     const SheetFormat format = sheetFormatOf(path);
     if (format == SheetFormat::Unknown) {
-        return fail(request, "unknown extension, use .png, .svg or .pdf");
+        return fail(request, _("unknown extension, use .png, .svg or .pdf"));
     }
     const ViewDrawing drawing = drawView(*request->view, request->kind, *request->normalization);
     // A PDF is printed: its pages are paper, the sheet scaled onto them and text held to
@@ -195,7 +207,8 @@ int drawSheetFile(SheetRequest* request)
     const double points = paperScale(*paper, request->width);
     const bool printed = format == SheetFormat::Pdf;
     const SheetLayout layout =
-        layoutSheet(drawing, request->width, printed ? PAPER_MIN_TEXT / points : SCREEN_MIN_TEXT);
+        printed ? layoutSheet(drawing, request->width, PAPER_MIN_TEXT / points, PAPER_MIN_LINE / points)
+                : layoutSheet(drawing, request->width, SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
 
     // Drawn into memory, then written whole or not at all by the one file writer.
     std::string bytes;
@@ -221,8 +234,9 @@ int drawSheetFile(SheetRequest* request)
         const std::vector<SheetPage> pages = paginateSheet(layout, pageHeight);
         for (const SheetPage& page : pages) {
             // The page's number at its foot, in the bottom margin.
-            const std::string number = "page " + std::to_string(&page - pages.data() + 1) +
-                                       " of " + std::to_string(pages.size());
+            const std::string number =
+                formatText(_("page %d of %d"), static_cast<int>(&page - pages.data() + 1),
+                           static_cast<int>(pages.size()));
             cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
             text(cr, paper->width - PAPER_MARGIN - 40, paper->height - PAPER_MARGIN / 2,
                  PAPER_MIN_TEXT, number);
@@ -230,7 +244,11 @@ int drawSheetFile(SheetRequest* request)
             cairo_translate(cr, PAPER_MARGIN, PAPER_MARGIN);
             cairo_scale(cr, points, points);
             cairo_translate(cr, 0, -page.top);
-            if (page.firstRow == 0) drawHeading(cr, layout, drawing, request->heading);
+            if (page.firstRow == 0) {
+                drawHeading(cr, layout, drawing, request->heading);
+            } else {
+                drawLegend(cr, layout, page.top - layout.legendTop);
+            }
             drawRows(cr, layout, drawing, page.firstRow, page.endRow);
             cairo_restore(cr);
             cairo_show_page(cr);

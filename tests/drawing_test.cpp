@@ -224,6 +224,160 @@ TEST(DrawingClip, AVolumeWithoutAnInsideDrawsTheHouseFaintAndSaysSo)
     EXPECT_TRUE(d.houseInside);
 }
 
+// examples/front.view: straight at the blue face, which lies on n = 0 (z = 54); the red face
+// on n = -24 (z = 30); the house's sides at u = -8 and 8 (x = 0, 16), v = -8 and 8 (y = 0, 16).
+const ViewSpec FRONT = {{8, 8, 54}, {0, 0, 1}, {0, 1, 0}, {0, 0, 50}, {-10, 10, -10, 10}, 10, -30};
+
+// The house's pieces of a view's world, each with whether it is solid.
+std::vector<StageSegment> worldHouse(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+{
+    return housePieces(drawView(view, kind, method).stages[0]);
+}
+
+TEST(DrawingClip, AFaceOnAPlaneOfTheVolumeIsInside)
+{
+    // The volume is closed. Each case puts faces of the house exactly on planes of the volume
+    // and nowhere outside it: every edge whole and solid, in every kind and method, whatever
+    // the unrelated numbers (the eye near or far). Moving the plane a hundredth inwards makes
+    // the face on it faint.
+    struct Case {
+        const char* name;
+        float front, back;
+        ViewWindow window;
+        float prpN;
+    } cases[] = {
+        {"front on the blue face, back on the red", 0, -24, {-10, 10, -10, 10}, 50},
+        {"the same, the eye far", 0, -24, {-10, 10, -10, 10}, 400},
+        {"front on the blue face, back beyond", 0, -30, {-10, 10, -10, 10}, 50},
+        {"back on the red face", 10, -24, {-10, 10, -10, 10}, 50},
+        {"every side on a face, front and back too", 0, -24, {-8, 8, -8, 8}, 50},
+        {"the sides only", 10, -30, {-8, 8, -8, 8}, 30},
+    };
+    for (const Case& c : cases) {
+        ViewSpec view = FRONT;
+        view.front = c.front;
+        view.back = c.back;
+        view.window = c.window;
+        view.prp.z = c.prpN;
+        for (ProjectionKind kind : KINDS) {
+            for (NormalizationMethod method : METHODS) {
+                SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind) + " method " +
+                             std::to_string(static_cast<int>(method)));
+                const std::vector<StageSegment> pieces = worldHouse(view, kind, method);
+                ASSERT_EQ(pieces.size(), 15u);
+                for (const StageSegment& p : pieces) EXPECT_TRUE(isSolidHouse(p.ink));
+            }
+        }
+    }
+    // A hundredth inside the face: the blue face (z = 54) faint with the front plane at
+    // -0.01; the red face (z = 30) with the back plane at -23.99; the face x = 16 with umax
+    // at 7.99 (parallel: DOP along -n, so the side plane is u = 7.99 at every depth).
+    struct Off {
+        const char* name;
+        float front, back, umax;
+        ProjectionKind kind;
+        bool (*onFace)(const StageSegment&);
+        int edges;
+    } offs[] = {
+        {"front", -0.01f, -24, 10, PROJ_PERSPECTIVE_TO_PARALLEL,
+         [](const StageSegment& s) { return s.a.z == 54 && s.b.z == 54; }, 5},
+        {"back", 0, -23.99f, 10, PROJ_PERSPECTIVE,
+         [](const StageSegment& s) { return s.a.z == 30 && s.b.z == 30; }, 5},
+        {"side", 0, -24, 7.99f, PROJ_PARALLEL,
+         [](const StageSegment& s) { return s.a.x == 16 && s.b.x == 16; }, 4},
+    };
+    for (const Off& o : offs) {
+        ViewSpec view = FRONT;
+        view.front = o.front;
+        view.back = o.back;
+        view.window.umax = o.umax;
+        for (NormalizationMethod method : METHODS) {
+            SCOPED_TRACE(std::string(o.name) + " moved in, method " + std::to_string(static_cast<int>(method)));
+            int onFace = 0;
+            for (const StageSegment& p : worldHouse(view, o.kind, method)) {
+                if (!o.onFace(p)) continue;
+                ++onFace;
+                EXPECT_FALSE(isSolidHouse(p.ink)) << p.a.x << " " << p.a.y << " " << p.a.z;
+            }
+            EXPECT_EQ(onFace, o.edges);
+        }
+    }
+}
+
+TEST(DrawingClip, TheBackAndSidePlanesCutWhereWorkedOutByHand)
+{
+    // FRONT with the back plane at n = -12: the edges from the red face (n = -24) to the blue
+    // (n = 0), e.g. (u, v, n) = (-8, -8, -24) to (-8, -8, 0), cross it half-way, at
+    // (-8, -8, -12), world z = 54 - 12 = 42: the far piece, z 30 to 42, faint; the near one
+    // solid; the red face wholly faint. The same in every kind: the side planes are far off
+    // (perspective: at n = -24 the window reaches 10·74/50 = 14.8 > 8).
+    ViewSpec back = FRONT;
+    back.back = -12;
+    // FRONT with umax = 4 and the eye at u = -3, on the window's centre line: the blue face's
+    // bottom edge, u = -8 to 8 at n = 0, leaves at u = 4, x = 12, in every kind. The red face's
+    // bottom edge at n = -24: for kind 1 (DOP = (0, 0, -50)) at u = 4, x = 12; through the eye
+    // (-3, 0, 50), the ray to (4, 0, 0) reaches n = -24 at u = -3 + 7·74/50 = 7.36, x = 15.36.
+    ViewSpec side = FRONT;
+    side.window.umax = 4;
+    side.prp.x = -3;
+    for (ProjectionKind kind : KINDS) {
+        for (NormalizationMethod method : METHODS) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " method " + std::to_string(static_cast<int>(method)));
+            int cut = 0, redFace = 0;
+            for (const StageSegment& p : worldHouse(back, kind, method)) {
+                if (p.a.z == 30 && p.b.z == 30) {
+                    ++redFace;
+                    EXPECT_EQ(p.ink, Ink::HouseNearOutside);
+                } else if (p.a.x == p.b.x && p.a.y == p.b.y) {  // an edge between the faces
+                    ++cut;
+                    const bool far = p.a.z == 30;
+                    EXPECT_EQ(p.ink, far ? Ink::HouseNearOutside : Ink::HouseNear);
+                    EXPECT_NEAR(far ? p.b.z : p.a.z, 42, 1e-9);
+                    EXPECT_DOUBLE_EQ(far ? p.a.z : p.b.z, far ? 30 : 54);
+                } else {
+                    EXPECT_EQ(p.ink, Ink::HouseFar);  // the blue face, inside
+                }
+            }
+            EXPECT_EQ(cut, 10);
+            EXPECT_EQ(redFace, 5);
+
+            const double redSplit = kind == PROJ_PARALLEL ? 12 : 8 - 3 + 7 * 74.0 / 50;
+            int split = 0;
+            for (const StageSegment& p : worldHouse(side, kind, method)) {
+                if (p.a.y != 0 || p.b.y != 0 || p.a.z != p.b.z) continue;  // the bottom edges
+                ++split;
+                const double at = p.a.x == 0 ? p.b.x : p.a.x;  // the end that is not a corner
+                EXPECT_NEAR(at, p.a.z == 54 ? 12 : redSplit, 1e-9);
+                EXPECT_EQ(isSolidHouse(p.ink), p.a.x == 0) << p.a.x << " to " << p.b.x;
+            }
+            EXPECT_EQ(split, 4);
+        }
+    }
+}
+
+TEST(DrawingClip, AThinVolumeJustBeforeTheEyeStillClips)
+{
+    // The front plane 0.003 before the eye: float squeezes the normalization's front plane
+    // onto the back one, but the volume is a good one and the house crosses it.
+    const ViewSpec thin = {{8, 8, 42}, {0.2f, 0.1f, 1}, {0, 1, 0}, {0, 0, 4.003f}, {-3, 3, -3, 3}, 4, -20};
+    for (ProjectionKind kind : {PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+        for (NormalizationMethod method : METHODS) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " method " + std::to_string(static_cast<int>(method)));
+            const ViewDrawing d = drawView(thin, kind, method);
+            EXPECT_TRUE(d.hasInside);
+            EXPECT_TRUE(d.houseInside);
+            EXPECT_EQ(d.notice, "");
+            int solid = 0;
+            for (const StageSegment& s : housePieces(d.stages[0])) {
+                const Point3 m = middle(s);
+                EXPECT_EQ(insideVolume(thin, kind, m, -1e-3), isSolidHouse(s.ink)) << m.x << " " << m.y << " " << m.z;
+                solid += isSolidHouse(s.ink);
+            }
+            EXPECT_GE(solid, 7);
+        }
+    }
+}
+
 TEST(DrawingStages, EachStageIsTheWorldThroughItsRunningProduct)
 {
     const ViewDrawing d = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
@@ -406,3 +560,110 @@ TEST(DrawingInks, EveryInkLooksDifferent)
 }
 
 }  // namespace
+
+namespace {
+
+// The boxes of labels as estimatedLabelBox sizes them, placed by fit at unit per screen unit.
+std::vector<PanelBounds> labelBoxes(const std::vector<PanelLabel>& labels, const PanelFit& fit, double unit)
+{
+    std::vector<PanelBounds> boxes;
+    for (const PanelLabel& l : labels) {
+        const PanelPoint at = fit.place(l.at);
+        const double x = at.x + l.dx * unit, y = at.y + l.dy * unit;
+        const double chars = static_cast<double>(l.text.size());
+        boxes.push_back({x, y - 0.75 * l.size * unit, x + 0.62 * l.size * unit * chars, y});
+    }
+    return boxes;
+}
+
+bool overlap(const PanelBounds& a, const PanelBounds& b)
+{
+    return std::min(a.right, b.right) > std::max(a.left, b.left) &&
+           std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+
+}  // namespace
+
+TEST(DrawingLabels, NoLabelOverlapsAnother)
+{
+    // Three labels on one anchor, as "DOP", "PRP" and an axis name can meet: the first keeps
+    // its place, the others move off it, and none overlaps another.
+    const PanelFit identity{1, 0, 0};
+    std::vector<PanelLabel> same = {{{100, 100}, 4, -4, 12, Ink::Dop, "DOP"},
+                                    {{100, 100}, 6, -6, 12, Ink::Frame, "PRP"},
+                                    {{101, 99}, 3, -3, 13, Ink::Frame, "z"}};
+    auto estimate = [](const PanelLabel& l) { return estimatedLabelBox(l, l.size, 1); };
+    separateLabels(same, identity, estimate);
+    EXPECT_EQ(same[0].dx, 4);
+    EXPECT_EQ(same[0].dy, -4);
+    const std::vector<PanelBounds> boxes = labelBoxes(same, identity, 1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(overlap(boxes[i], boxes[j])) << i << " " << j;
+    }
+    // A label alone keeps its offset.
+    std::vector<PanelLabel> alone = {same[1]};
+    alone[0].dx = 6;
+    alone[0].dy = -6;
+    separateLabels(alone, identity, estimate);
+    EXPECT_EQ(alone[0].dx, 6);
+    EXPECT_EQ(alone[0].dy, -6);
+
+    // Every stage of the example views in the orbit and the three sheet projections, at the
+    // scale of a 300-pixel panel: no two labels overlap.
+    for (const ViewSpec& view : {HOUSE, OBLIQUE, ABOVE}) {
+        const ViewDrawing d = drawView(view, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+        for (const StageDrawing& stage : d.stages) {
+            for (Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet, Projection::Orbit}) {
+                PanelRequest request;
+                request.projection = projection;
+                request.yaw = DEFAULT_ORBIT_YAW;
+                request.pitch = DEFAULT_ORBIT_PITCH;
+                const double scale = fitScale(panelBounds(stage, request), 400, 300, 0.84);
+                request.axisLength = 60 / scale;
+                PanelDrawing panel = panelDrawing(stage, request);
+                const PanelFit fit = fitPanel(panel.bounds, 0, 0, 400, 300, scale);
+                separateLabels(panel.labels, fit, estimate);
+                const std::vector<PanelBounds> placed = labelBoxes(panel.labels, fit, 1);
+                for (size_t i = 0; i < placed.size(); ++i) {
+                    for (size_t j = i + 1; j < placed.size(); ++j) {
+                        EXPECT_FALSE(overlap(placed[i], placed[j]))
+                            << stage.title << " projection " << static_cast<int>(projection) << ": "
+                            << panel.labels[i].text << " / " << panel.labels[j].text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)
+{
+    // vup along vpn: R has no u and no v, and the volume, the window, u, v, n and the PRP
+    // all fall on vrp, here the origin. The world's panels still hold the whole house.
+    ViewSpec collapsed = HOUSE;
+    collapsed.vrp = {0, 0, 0};
+    collapsed.vup = {1, 0, 1};
+    const ViewDrawing d = drawView(collapsed, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    for (Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet, Projection::Orbit}) {
+        PanelRequest request;
+        request.projection = projection;
+        const PanelDrawing panel = panelDrawing(d.stages[0], request);
+        int corners = 0;
+        for (const PanelLine& l : panel.lines) {
+            if (!isHouse(l.ink)) continue;
+            for (PanelPoint p : {l.a, l.b}) {
+                ++corners;
+                EXPECT_GE(p.x, panel.bounds.left);
+                EXPECT_LE(p.x, panel.bounds.right);
+                EXPECT_GE(p.y, panel.bounds.top);
+                EXPECT_LE(p.y, panel.bounds.bottom);
+            }
+        }
+        EXPECT_EQ(corners, 30);
+        // The house is 16 wide and 24 deep: the box is at least that in the top view.
+        if (projection == Projection::Top) {
+            EXPECT_GE(panel.bounds.right - panel.bounds.left, 16);
+            EXPECT_GE(panel.bounds.bottom - panel.bounds.top, 24);
+        }
+    }
+}

@@ -170,8 +170,18 @@ TEST(ExplorerKeys, ActionsAndTheCamera)
     EXPECT_EQ(s.camera.yaw, start.yaw - 50);
     EXPECT_EQ(s.camera.pitch, start.pitch - 25);
     EXPECT_NEAR(s.camera.zoom, 1.331, 1e-12);
-    s.camera = orbitDrag(s.camera, 0, 1e6);  // never past the pole
-    EXPECT_LT(s.camera.pitch, 90);
+    // The name the title gives: as given until a number differs from the start, and again
+    // after the reset.
+    EXPECT_EQ(editedName(s, "built-in"), "built-in");
+    EXPECT_EQ(editedName(press("<Up>", s).state, "built-in"), "built-in, edited");
+    EXPECT_EQ(editedName(press("<Up><Down>", s).state, "house.view"), "house.view");
+    EXPECT_EQ(editedName(press("<Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab>-40<Enter>", s).state, "house.view"),
+              "house.view, edited");
+    EXPECT_EQ(editedName(press("<Up>r", s).state, "built-in"), "built-in");
+    EXPECT_EQ(editedName(press("k", s).state, "built-in"), "built-in");  // the kind is no number
+    s.camera = orbitDrag(s.camera, 0, 1e6);  // never past the pole: held at 89 degrees
+    EXPECT_EQ(s.camera.pitch, 89);
+    EXPECT_EQ(orbitDrag(s.camera, 0, -1e6).pitch, -89);
     const OrbitAngles back = press("o", s).state.camera;
     EXPECT_EQ(back.yaw, start.yaw);
     EXPECT_EQ(back.pitch, start.pitch);

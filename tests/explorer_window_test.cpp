@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -106,6 +107,8 @@ TEST(Explorer, StepsANumberWithTheKeysAndPrintsEachViewsReports)
     // prp.n is the twelfth number; 28.2 + 1 is what a file's 29.2 reads as.
     explorer.press(repeatKeys("<Tab>", 11) + "<Up><Up><Up>");
     ASSERT_TRUE(explorer.stderrBecomes("prp.n = 29.2\nprp.n = 30.2\nprp.n = 31.2\n"));
+    // The title says the view is no longer the built-in one.
+    EXPECT_NE(explorer.session.client.waitForWindow("view-steps explorer: built-in, edited", 10s), 0u);
     for (const char* prp : {"--prp=0,25,29.2", "--prp=0,25,30.2", "--prp=0,25,31.2"}) {
         wanted += reportsFor({prp});
     }
@@ -540,3 +543,103 @@ TEST(Explorer, WeathersAStormOfKeysAndDrags)
 }
 
 }  // namespace
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& needle)
+{
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+// The box around the selected number's blue, (0, 77, 230), in the band.
+Box selectedBox(const Picture& p)
+{
+    Box found{p.width, p.height, 0, 0};
+    for (int y = bandTop(p); y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t rgb = p.at(x, y);
+            const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+            if (r > 30 || g < 60 || g > 95 || b < 210) continue;
+            found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                     std::max(found.bottom, y + 1)};
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(Explorer, TheSelectedNumberStaysInTheWindowAtEverySize)
+{
+    // Six decimals in every number: the band's line of numbers is then some 230 characters,
+    // wrapped at the window's width in whole groups. The selected back, typed and then set,
+    // is drawn wholly inside the window; the band keeps its height through Left, Right and m.
+    const char* const values[] = {"16.123456", "0.123456",   "54.123456", "1.123456",  "0.000001",
+                                  "1.123456",  "0.000001",   "1.123456",  "0.000001",  "0.123456",
+                                  "25.123456", "28.123456",  "-20.123456", "20.123456", "-5.123456",
+                                  "35.123456", "-1.123456"};
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1200, 800}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ExplorerWindow explorer;
+        ASSERT_EQ(explorer.start({}, "built-in"), "");
+        ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
+        if (width != 1200) {
+            explorer.session.client.resize(explorer.session.window, width, height);
+            ASSERT_TRUE(explorer.session.client.waitForGeometry(explorer.session.window, 0, 0, width, height, 10s));
+        }
+        std::string keys;
+        for (const char* v : values) keys += std::string(v) + "<Enter><Tab>";
+        explorer.press(keys + "-30.123456");
+        ASSERT_TRUE(waitUntil([&] { return countOf(explorer.session.viewer->stderrText(), "\n") == 17; }, 20s))
+            << explorer.session.viewer->stderrText();
+        // While typing: "[-30.123456_]", twelve characters of 9 pixels.
+        Picture picture;
+        Box box{};
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                picture = explorer.session.client.capture(explorer.session.window);
+                box = selectedBox(picture);
+                return box.right - box.left >= 11 * 9;
+            },
+            10s))
+            << "typed back is " << box.right - box.left << " pixels wide";
+        EXPECT_GE(box.left, 0);
+        EXPECT_LE(box.right, width);
+        EXPECT_LE(box.bottom, height);
+        explorer.press("<Enter>");
+        ASSERT_TRUE(waitUntil([&] { return countOf(explorer.session.viewer->stderrText(), "\n") == 18; }, 20s));
+        EXPECT_NE(explorer.session.viewer->stderrText().find("back = -30.1234"), std::string::npos);
+        // Set: "[-30.123456]", eleven characters.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                picture = explorer.session.client.capture(explorer.session.window);
+                box = selectedBox(picture);
+                return box.right - box.left >= 10 * 9 && box.right - box.left < 12 * 9;
+            },
+            10s))
+            << "back is " << box.right - box.left << " pixels wide";
+        EXPECT_LE(box.right, width);
+        const int top = bandTop(picture);
+        EXPECT_GT(top, height / 3) << "the panes keep most of the window";
+
+        // Left, Right and m: the band's top stays where it is. Stage 0 (the world) has no
+        // matrix rows; the other method another verdict.
+        for (const char* key : {"<Left>", "<Left>", "<Left>", "<Left>", "<Left>", "<Left>", "<Left>",
+                                "<Right>", "m", "m"}) {
+            const std::string out = explorer.session.viewer->stdoutText();
+            explorer.press(key);
+            if (std::string(key) == "m") {
+                ASSERT_TRUE(waitUntil([&] { return explorer.session.viewer->stdoutSize() > out.size(); }, 10s));
+            }
+            explorer.session.waitForQuiet();
+            std::this_thread::sleep_for(100ms);
+            picture = explorer.session.client.capture(explorer.session.window);
+            EXPECT_EQ(bandTop(picture), top) << "after " << key;
+            box = selectedBox(picture);
+            EXPECT_LE(box.right, width) << "after " << key;
+            EXPECT_GT(box.right - box.left, 9 * 9) << "after " << key;
+        }
+    }
+}

@@ -257,6 +257,62 @@ double distanceToSegment(SheetPoint p, SheetPoint a, SheetPoint b)
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
+TEST(SheetLayout, PanelsAndPagesWorkedOutByHand)
+{
+    const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
+    // Three panels across, a margin of 20 and gaps of 20 units at 1500 (scaled with the width):
+    // at 1500, (1500 - 4·20) / 3 = 473.33 wide, at x = 20, 513.33 and 1006.67, 3/4 as high;
+    // at 600, (600 - 4·8) / 3 = 189.33 wide at x = 8, 205.33 and 402.67. A row's title band
+    // is 34 units high at 1500 (twice the 17-unit title) and 20 at 600 (twice the 10 px floor).
+    struct Case {
+        double width;
+        double x[3];
+        double panelWidth, titleHeight, gap;
+    } cases[] = {
+        {1500, {20, 513.333333, 1006.666667}, 473.333333, 34, 20},
+        {600, {8, 205.333333, 402.666667}, 189.333333, 20, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width));
+        const SheetLayout layout = layoutSheet(drawing, c.width, SCREEN_MIN_TEXT);
+        ASSERT_EQ(layout.rows.size(), 7u);
+        for (size_t r = 0; r < layout.rows.size(); ++r) {
+            const SheetLayout::Row& row = layout.rows[r];
+            EXPECT_NEAR(row.titleBand.height, c.titleHeight, 1e-9);
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_NEAR(row.panels[p].x, c.x[p], 1e-6);
+                EXPECT_NEAR(row.panels[p].width, c.panelWidth, 1e-6);
+                EXPECT_NEAR(row.panels[p].height, 0.75 * c.panelWidth, 1e-6);
+                EXPECT_NEAR(row.panels[p].y, row.titleBand.y + c.titleHeight, 1e-9);
+            }
+            if (r > 0) {
+                const SheetLayout::Row& above = layout.rows[r - 1];
+                EXPECT_NEAR(row.titleBand.y, above.titleBand.y + c.titleHeight + 0.75 * c.panelWidth + c.gap, 1e-6);
+            }
+        }
+    }
+
+    // A row that ends exactly at the page's height fits on it; a hair less and it goes over.
+    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+    const SheetLayout::Row& second = layout.rows[1];
+    const double exact = second.panels[0].y + second.panels[0].height - layout.heading.y;
+    const std::vector<SheetPage> fit = paginateSheet(layout, exact);
+    EXPECT_EQ(fit[0].endRow, 2u);
+    const std::vector<SheetPage> over = paginateSheet(layout, std::nextafter(exact, 0.0));
+    EXPECT_EQ(over[0].endRow, 1u);
+    // Every later page begins with the legend's band, then whole rows, within the page.
+    const double legend = layout.legendBottom - layout.legendTop;
+    EXPECT_GT(legend, 25);
+    for (const std::vector<SheetPage>& pages : {fit, over}) {
+        for (size_t i = 1; i < pages.size(); ++i) {
+            EXPECT_EQ(pages[i].firstRow, pages[i - 1].endRow);
+            EXPECT_NEAR(pages[i].top, layout.rows[pages[i].firstRow].titleBand.y - legend, 1e-9);
+            EXPECT_TRUE(pages[i].bottom - pages[i].top <= exact || pages[i].endRow == pages[i].firstRow + 1);
+        }
+        EXPECT_EQ(pages.back().endRow, 7u);
+    }
+}
+
 TEST(StagesSheet, DrawsEachRowWhereTheLayoutPutsIt)
 {
     const std::string dir = freshDir("sheet-png");
@@ -508,6 +564,8 @@ TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
             EXPECT_EQ(countOf(text, "side (z-y)"), c.rows[page]);
             EXPECT_EQ(countOf(text, "cabinet"), c.rows[page]);
             EXPECT_EQ(countOf(text, "view-steps: built-in"), page == 0 ? 1u : 0u);
+            // The legend on every page.
+            for (Ink ink : SHEET_INKS) EXPECT_EQ(countOf(text, inkStyle(ink).legend), 1u) << inkStyle(ink).legend;
             EXPECT_EQ(countOf(text, "page " + number + " of " + std::to_string(c.rows.size())), 1u);
         }
         // Vector: nothing drawn as an image.
@@ -532,13 +590,16 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
             }
         }
     }
-    // Drawn, each swatch differs from every other in colour or in dash.
+    // Drawn, each swatch differs from every other in colour or in dash, on a sheet of the
+    // default size and on the smallest, where the thin lines are held to a pixel and more.
     const std::string dir = freshDir("sheet-legend");
-    ASSERT_EQ(viewSteps({"--stages", dir + "/legend.png"}).exitStatus, 0);
+    for (int size : {1500, 600}) {
+    SCOPED_TRACE("--size " + std::to_string(size));
+    ASSERT_EQ(viewSteps({"--stages", dir + "/legend.png", "--size", std::to_string(size)}).exitStatus, 0);
     Png png(dir + "/legend.png");
     ASSERT_TRUE(png.ok());
     const ViewDrawing drawing = drawView(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const SheetLayout layout = layoutSheet(drawing, 1500, SCREEN_MIN_TEXT);
+    const SheetLayout layout = layoutSheet(drawing, size, SCREEN_MIN_TEXT);
     ASSERT_EQ(layout.legend.size(), std::size(SHEET_INKS));
     struct Swatch {
         Rgb colour;  // its most strongly inked pixel
@@ -573,6 +634,15 @@ TEST(StagesSheet, TheLegendTellsEveryInkApart)
             EXPECT_TRUE(step > 40 || swatches[i].dashed != swatches[j].dashed)
                 << inkStyle(layout.legend[i].ink).legend << " / " << inkStyle(layout.legend[j].ink).legend;
         }
+    }
+    // The faint swatches near their inks, (255, 153, 153) and (153, 153, 255), somewhere along
+    // the sample line: not washed out by a line thinner than a pixel.
+    for (size_t i : {2u, 3u}) {
+        ASSERT_TRUE(layout.legend[i].ink == Ink::HouseNearOutside || layout.legend[i].ink == Ink::HouseFarOutside);
+        const Rgb c = swatches[i].colour;
+        EXPECT_LE(std::min(c.r, c.b), 180) << inkStyle(layout.legend[i].ink).legend;
+        EXPECT_GE(std::max(c.r, c.b), 245);
+    }
     }
 }
 

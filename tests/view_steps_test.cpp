@@ -105,6 +105,66 @@ TEST(ViewSteps, PrintsTheBytesOfComputeViewTransformForEveryKind)
     }
 }
 
+// The sixteen numbers of the "Transformacion Total" report in out, row by row.
+std::vector<double> totalOf(const std::string& out)
+{
+    std::vector<double> values;
+    const size_t at = out.find("Transformacion Total \n");
+    if (at == std::string::npos) return values;
+    std::istringstream rows(out.substr(out.find("\n\n", at) + 2));
+    double value;
+    while (values.size() < 16 && rows >> value) values.push_back(value);
+    return values;
+}
+
+TEST(ViewSteps, TotalsWorkedOutByHandBeyondTheHouse)
+{
+    // The textbook method's total, worked out here in double from the view's numbers.
+    // oblique.view, kind 1: R = I (vpn = z, vup = y); T1 moves vrp (0, 0, 54) to the origin;
+    // DOP = CW - prp = (2, 2, 0) - (-10, -10, 24) = (12, 12, -24), so the shear adds
+    // -DOP.x/DOP.z = 0.5 of n to u and to v; then CW and the front plane (n = 1) go to the
+    // origin and the window's 32 x 32 and the depth 1 - (-26) = 27 are scaled to 2, 2, 1.
+    const double sx = 2.0 / 32, sz = 1.0 / 27;
+    const std::vector<double> oblique = {sx, 0, 0.5 * sx, sx * (-0.5 * 54 - 2),
+                                         0, sx, 0.5 * sx, sx * (-0.5 * 54 - 2),
+                                         0, 0, sz, sz * (-54 - 1),
+                                         0, 0, 0, 1};
+    // above.view, kind 2: vpn = y, vup = -z, so u = x - 8, v = 42 - z, n = y - 16. prp =
+    // (0, 0, 40) on the window's centre line: no shear. With vrp' = -prp.n = -40 and
+    // vrp' + back = -60: sx = 2·vrp'/(24·(vrp' + back)) = 1/18, sy = 2·vrp'/(32·(vrp' + back))
+    // = 1/24, sz = -1/(vrp' + back) = 1/60, applied to (u, v, n - 40).
+    const std::vector<double> above2 = {1.0 / 18, 0, 0, -8.0 / 18,
+                                        0, 0, -1.0 / 24, 42.0 / 24,
+                                        0, 1.0 / 60, 0, -56.0 / 60,
+                                        0, 0, 0, 1};
+    // Kind 3 adds M with zmin = -(vrp' + front)/(vrp' + back) = -39/60: the z row becomes
+    // (z - zmin)/(1 + zmin) of kind 2's z row, and w = -z.
+    const double zmin = -39.0 / 60;
+    std::vector<double> above3 = above2;
+    for (int c = 0; c < 4; ++c) {
+        above3[8 + c] = above2[8 + c] / (1 + zmin) + (c == 3 ? -zmin / (1 + zmin) : 0);
+        above3[12 + c] = -above2[8 + c];
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<double> total;
+    } cases[] = {
+        {{EXAMPLES + "/oblique.view", "--kind=1", "--method=textbook"}, oblique},
+        {{EXAMPLES + "/above.view", "--kind=2", "--method=textbook"}, above2},
+        {{EXAMPLES + "/above.view", "--kind=3", "--method=textbook"}, above3},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = viewSteps(c.args);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::vector<double> printed = totalOf(r.out);
+        ASSERT_EQ(printed.size(), 16u) << r.out;
+        for (size_t i = 0; i < 16; ++i) {
+            // Six decimals printed, from float: within a unit of the last digit.
+            EXPECT_NEAR(printed[i], c.total[i], 1e-6) << c.args[0] << " " << c.args[1] << " element " << i;
+        }
+    }
+}
+
 TEST(ViewSteps, FlagsOverrideSingleFieldsAndKindsHaveNames)
 {
     ViewSpec moved = HOUSE;
@@ -314,10 +374,13 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
             const std::string& out = explained.out;
             ASSERT_GT(out.size(), 2u) << c.name << " " << method << ": " << explained.err;
             const size_t last = out.rfind('\n', out.size() - 2);
-            if (!explained.err.empty()) {
-                EXPECT_EQ(out.compare(last + 1, 17, "Does not land on "), 0)
-                    << c.name << " " << method << ": " << out.substr(last + 1);
-            }
+            // Every case warns in both methods, but for the documented shear's vrp.z = 0,
+            // which the textbook's shear does not use: that view lands.
+            const bool lands = c.name == "vrp.z = 0, documented" &&
+                               std::string(method) == "--method=textbook";
+            EXPECT_EQ(explained.err.empty(), lands) << c.name << " " << method << ": " << explained.err;
+            EXPECT_EQ(out.compare(last + 1, lands ? 9 : 17, lands ? "Lands on " : "Does not land on "), 0)
+                << c.name << " " << method << ": " << out.substr(last + 1);
         }
     }
     // The textbook shear does not use vrp.z, so a view it handles draws no warning there.

@@ -38,8 +38,11 @@ std::string panelJson(const StageDrawing& stage, const PanelRequest& request, do
     const double zoom = request.projection == Projection::Orbit ? std::fabs(request.zoom) : 1;
     PanelRequest withAxes = request;
     withAxes.axisLength = height / 5 / scale / zoom;
-    const PanelDrawing panel = panelDrawing(stage, withAxes);
+    PanelDrawing panel = panelDrawing(stage, withAxes);
     const PanelFit fit = fitPanel(panel.bounds, 0, 0, width, height, scale);
+    separateLabels(panel.labels, fit, [unit](const PanelLabel& label) {
+        return estimatedLabelBox(label, label.size * unit, unit);
+    });
     nlohmann::json lines = nlohmann::json::array();
     for (const PanelLine& l : panel.lines) {
         const PanelPoint a = fit.place(l.a), b = fit.place(l.b);
