@@ -7,6 +7,7 @@
 #include "exercise.h"
 #include "explain.h"
 #include "formats.h"
+#include "i18n.h"
 #include "modules.h"
 #include "option_table.h"
 #include "quote.h"
@@ -137,8 +138,9 @@ void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::st
     if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
         kind = *parsed;
     } else {
-        errors.push_back("--kind: unknown kind " + quotedText(text) +
-                         ", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
+        errors.push_back(formatText(_("--kind: unknown kind %s, use 1, 2, 3, parallel, "
+                                      "perspective or perspective-to-parallel"),
+                                    quotedText(text).c_str()));
     }
 }
 
@@ -150,8 +152,8 @@ void methodFlag(const std::string& text, NormalizationMethod& method,
     if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
         method = *parsed;
     } else {
-        errors.push_back("--method: unknown method " + quotedText(text) +
-                         ", use documented or textbook");
+        errors.push_back(formatText(_("--method: unknown method %s, use documented or textbook"),
+                                    quotedText(text).c_str()));
     }
 }
 
@@ -171,7 +173,7 @@ Request readRequest(const Options& o)
     if (o.file.empty()) {
         // house-viewer's own view, so that both print the same bytes.
         q.settings.view = HOUSE_VIEW;
-        q.name = "built-in";
+        q.name = _("built-in");
     } else {
         const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
@@ -199,8 +201,8 @@ Request readRequest(const Options& o)
     kindFlag(o.kind, q.settings.kind, q.errors);
     methodFlag(o.method, q.method, q.errors);
     if (!o.stages.empty() && sheetFormatOf(o.stages) == SheetFormat::Unknown) {
-        q.errors.push_back("--stages: unknown extension in " + quotedText(o.stages) +
-                           ", use .png, .svg or .pdf");
+        q.errors.push_back(formatText(_("--stages: unknown extension in %s, use .png, .svg or .pdf"),
+                                      quotedText(o.stages).c_str()));
     }
     if (!o.size.empty()) {
         int width = 0;
@@ -209,9 +211,9 @@ Request readRequest(const Options& o)
         const auto parsed = std::from_chars(first, last, width);
         if (parsed.ec != std::errc() || parsed.ptr != last || width < MIN_SHEET_WIDTH ||
             width > MAX_SHEET_WIDTH) {
-            q.errors.push_back("--size: " + quotedText(o.size) + " is not a sheet width, use " +
-                               std::to_string(MIN_SHEET_WIDTH) + " to " +
-                               std::to_string(MAX_SHEET_WIDTH));
+            q.errors.push_back(formatText(_("--size: %s is not a sheet width, use %d to %d"),
+                                          quotedText(o.size).c_str(), MIN_SHEET_WIDTH,
+                                          MAX_SHEET_WIDTH));
         } else {
             q.sheetWidth = width;
         }
@@ -220,12 +222,12 @@ Request readRequest(const Options& o)
         if (const Paper* paper = paperNamed(o.paper)) {
             q.paper = paper;
         } else {
-            q.errors.push_back("--paper: unknown paper " + quotedText(o.paper) +
-                               ", use a4 or letter");
+            q.errors.push_back(formatText(_("--paper: unknown paper %s, use a4 or letter"),
+                                          quotedText(o.paper).c_str()));
         }
         if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
             sheetFormatOf(o.stages) != SheetFormat::Unknown) {
-            q.errors.push_back("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet");
+            q.errors.push_back(_("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet"));
         }
     }
     return q;
@@ -253,8 +255,8 @@ int finishOutput(int status)
         outputErrno = errno;
     }
     if (outputFailed || std::ferror(stdout)) {
-        std::fprintf(stderr, "view-steps: cannot write standard output: %s\n",
-                     outputErrno != 0 ? std::strerror(outputErrno) : "write error");
+        std::fprintf(stderr, _("view-steps: cannot write standard output: %s\n"),
+                     outputErrno != 0 ? std::strerror(outputErrno) : _("write error"));
         return EXIT_BAD_INPUT;
     }
     return status;
@@ -269,8 +271,9 @@ int runExercise(const Options& o)
     const char* last = first + o.exercise.size();
     const auto parsed = std::from_chars(first, last, seed);
     if (parsed.ec != std::errc() || parsed.ptr != last) {
-        errors.push_back("--exercise: " + quotedText(o.exercise) +
-                         " is not a seed, use a whole number from 0 to 4294967295");
+        errors.push_back(formatText(_("--exercise: %s is not a seed, use a whole number from 0 "
+                                      "to 4294967295"),
+                                    quotedText(o.exercise).c_str()));
     }
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     kindFlag(o.kind, kind, errors);
@@ -296,7 +299,7 @@ int runExerciseSet(const Options& o)
 {
     ExerciseSetRequest request;
     std::vector<std::string> errors;
-    if (o.out.empty()) errors.push_back("--exercise-set: needs --out DIR, the folder for the exercises");
+    if (o.out.empty()) errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
     if (!errors.empty()) {
@@ -315,7 +318,7 @@ int runGrade(const Options& o)
 {
     GradeRequest request;
     std::vector<std::string> errors;
-    if (o.answers.empty()) errors.push_back("--grade: needs --answers DIR, the folder of ID.txt");
+    if (o.answers.empty()) errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     if (!errors.empty()) {
         printErrors(errors);
@@ -350,7 +353,7 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         return EXIT_BAD_INPUT;
     }
     if (answers.answers.empty()) {
-        std::fprintf(stderr, "%s: no answers in it\n", shown.c_str());
+        std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
         return EXIT_BAD_INPUT;
     }
     const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
@@ -367,13 +370,14 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
     std::string error;
     auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
     if (draw == nullptr) {
-        std::fprintf(stderr, "--stages: cannot load the sheet drawing: %s\n", error.c_str());
+        std::fprintf(stderr, _("--stages: cannot load the sheet drawing: %s\n"), error.c_str());
         return false;
     }
     const ProjectionKind kind = q.settings.kind;
-    const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
-                                ", " + (q.method == NormalizationMethod::Textbook
-                                            ? "textbook" : "documented") + " method";
+    // The method by the name a view file gives it, never translated.
+    const std::string heading =
+        formatText(_("view-steps: %s, kind %d, %s method"), q.name.c_str(), static_cast<int>(kind),
+                   q.method == NormalizationMethod::Textbook ? "textbook" : "documented");
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
                          q.sheetWidth, q.paper->name, {}};
     if (draw(&request) != 0) {
@@ -389,7 +393,7 @@ int runShow(const Request& q, const ViewNormalization& n)
     std::string error;
     auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
     if (show == nullptr) {
-        std::fprintf(stderr, "view-steps: --show: cannot load the window: %s\n", error.c_str());
+        std::fprintf(stderr, _("view-steps: --show: cannot load the window: %s\n"), error.c_str());
         return EXIT_BAD_INPUT;
     }
     const std::string title = "view-steps: " + q.name;
@@ -405,7 +409,7 @@ int runExplorer(const Request& q)
     std::string error;
     auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
     if (explore == nullptr) {
-        std::fprintf(stderr, "view-steps: --explore: cannot load the explorer: %s\n", error.c_str());
+        std::fprintf(stderr, _("view-steps: --explore: cannot load the explorer: %s\n"), error.c_str());
         return EXIT_BAD_INPUT;
     }
     const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
@@ -417,8 +421,8 @@ int runExplorer(const Request& q)
 int runOnView(const Options& o)
 {
     if (o.file == "-" && o.check == "-") {
-        std::fprintf(stderr, "--check: standard input already holds the view (-); give the "
-                             "answers as a file\n");
+        std::fprintf(stderr, "%s", _("--check: standard input already holds the view (-); give "
+                                     "the answers as a file\n"));
         return EXIT_BAD_INPUT;
     }
     Request q = readRequest(o);
@@ -435,7 +439,7 @@ int runOnView(const Options& o)
     // A window needs a display; without one, no file is written either.
     if (o.mode == SHOW || o.mode == EXPLORE) {
         if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, "%s needs an X display: %s\n",
+            std::fprintf(stderr, _("%s needs an X display: %s\n"),
                          o.mode == SHOW ? "--show" : "--explore", problem.c_str());
             return EXIT_BAD_INPUT;
         }
@@ -485,7 +489,7 @@ std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
 int judgeCommandLine(const CLI::App& app, Options& o)
 {
     if (o.format != "text" && o.format != "latex" && o.format != "json") {
-        std::fprintf(stderr, "--format: unknown format %s, use text, latex or json\n",
+        std::fprintf(stderr, _("--format: unknown format %s, use text, latex or json\n"),
                      quotedText(o.format).c_str());
         return EXIT_BAD_INPUT;
     }
@@ -506,178 +510,197 @@ std::string parseErrorText(const std::string& what)
     return shown.size() <= LONGEST ? shown : shown.substr(0, LONGEST) + "...";
 }
 
+// The words CLI11 writes around the options, in the chosen language; the help flag is
+// made again so that its text and its group follow.
+void helpInChosenLanguage(CLI::App& app)
+{
+    const auto formatter = app.get_formatter();
+    formatter->label("Usage", _("Usage"));
+    formatter->label("OPTIONS", _("OPTIONS"));
+    formatter->label("Positionals", _("Positionals"));
+    formatter->label("TEXT", _("TEXT"));
+    formatter->label("REQUIRED", _("REQUIRED"));
+    app.option_defaults()->group(_("Options"));
+    app.set_help_flag("-h,--help", _("Print this help message and exit"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Prints the step matrices of the normalizing transformation for a view, from a "
-                 "view file or the flags; with no file, house-viewer's built-in view.",
+    chooseLanguageFromEnvironment();
+    CLI::App app{_("Prints the step matrices of the normalizing transformation for a view, from a "
+                   "view file or the flags; with no file, house-viewer's built-in view."),
                  "view-steps"};
-    app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION);
+    helpInChosenLanguage(app);
+    app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION,
+                         _("Display program version information and exit"));
     Options o;
     bool show = false;
     bool explore = false;
     app.add_option(VIEW_FILE_OPTION, o.file,
-                   "view file, - for standard input (e.g. examples/house.view)");
+                   _("view file, - for standard input (e.g. examples/house.view)"));
     app.add_option("--kind", o.kind,
-                   "1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
-                   "default the file's kind, else 3 (e.g. --kind parallel)")
+                   _("1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
+                     "default the file's kind, else 3 (e.g. --kind parallel)"))
         ->type_name("K");
     app.add_option("--method", o.method,
-                   "documented or textbook; default the file's method, else documented "
-                   "(e.g. --method textbook)")
+                   _("documented or textbook; default the file's method, else documented "
+                     "(e.g. --method textbook)"))
         ->type_name("M");
-    const char* const fieldHelp[KEY_KIND][2] = {
-        {"X,Y,Z", "view reference point, world (e.g. --vrp 16,0,54)"},
-        {"X,Y,Z", "view-plane normal, world (e.g. --vpn 1,0,1)"},
-        {"X,Y,Z", "view-up vector, world (e.g. --vup 0,1,0)"},
-        {"U,V,N", "projection reference point, (u, v, n) (e.g. --prp 0,25,28.2)"},
-        {"UMIN,UMAX,VMIN,VMAX", "window on the view plane (e.g. --window=-20,20,-5,35)"},
-        {"F", "front plane, n = F (e.g. --front=-1)"},
-        {"B", "back plane, n = B (e.g. --back=-30)"},
+    const char* const fieldHelp[KEY_KIND][2] = {  // the value's form, the help
+        {"X,Y,Z", N_("view reference point, world (e.g. --vrp 16,0,54)")},
+        {"X,Y,Z", N_("view-plane normal, world (e.g. --vpn 1,0,1)")},
+        {"X,Y,Z", N_("view-up vector, world (e.g. --vup 0,1,0)")},
+        {"U,V,N", N_("projection reference point, (u, v, n) (e.g. --prp 0,25,28.2)")},
+        {"UMIN,UMAX,VMIN,VMAX", N_("window on the view plane (e.g. --window=-20,20,-5,35)")},
+        {"F", N_("front plane, n = F (e.g. --front=-1)")},
+        {"B", N_("back plane, n = B (e.g. --back=-30)")},
     };
     for (int k = 0; k < KEY_KIND; ++k) {
         app.add_option(std::string("--") + viewKeyName(static_cast<ViewKey>(k)), o.field[k],
-                       fieldHelp[k][1])
+                       _(fieldHelp[k][1]))
             ->type_name(fieldHelp[k][0])
             ->allow_extra_args(false);
     }
     app.add_flag("--explain", o.explain,
-                 "after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
-                 "before and after the total (e.g. --explain)");
+                 _("after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
+                   "before and after the total (e.g. --explain)"));
     app.add_flag("--show", show,
-                 "open a window that draws the house through the total and prints the reports "
-                 "on every redraw (e.g. --show)");
+                 _("open a window that draws the house through the total and prints the reports "
+                   "on every redraw (e.g. --show)"));
     app.add_flag("--explore", explore,
-                 "open the explorer: change the view's numbers, kind and method with keys and "
-                 "watch every step; prints the reports at start and after each change "
-                 "(e.g. --explore)");
+                 _("open the explorer: change the view's numbers, kind and method with keys and "
+                   "watch every step; prints the reports at start and after each change "
+                   "(e.g. --explore)"));
     app.add_option("--format", o.format,
-                   "text (default, the reports), latex (bmatrix per step, for handouts) or json "
-                   "(for autograders) (e.g. --format latex)")
+                   _("text (default, the reports), latex (bmatrix per step, for handouts) or json "
+                     "(for autograders) (e.g. --format latex)"))
         ->type_name("F");
     app.add_option("--exercise", o.exercise,
-                   "write an exercise view file for the seed, for --kind and --method, and stop "
-                   "(e.g. --exercise 42 > ex42.view)")
-        ->type_name("SEED");
+                   _("write an exercise view file for the seed, for --kind and --method, and stop "
+                     "(e.g. --exercise 42 > ex42.view)"))
+        ->type_name(_("SEED"));
     app.add_option("--check", o.check,
-                   "check a student's matrices, written as the reports are, step by step; exit "
-                   "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
-        ->type_name("ANSWERS");
+                   _("check a student's matrices, written as the reports are, step by step; exit "
+                     "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)"))
+        ->type_name(_("ANSWERS"));
     app.add_option("--exercise-set", o.exerciseSet,
-                   "write an exercise per student of a roster (CSV with a header naming a "
-                   "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
-                   "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)")
-        ->type_name("ROSTER");
-    app.add_option("--out", o.out, "the folder --exercise-set writes into, made if missing "
-                                   "(e.g. --out exercises)")
-        ->type_name("DIR");
+                   _("write an exercise per student of a roster (CSV with a header naming a "
+                     "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
+                     "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)"))
+        ->type_name(_("ROSTER"));
+    app.add_option("--out", o.out, _("the folder --exercise-set writes into, made if missing "
+                                     "(e.g. --out exercises)"))
+        ->type_name(_("DIR"));
     app.add_option("--course", o.course,
-                   "text that makes another course's exercises differ from this one's, default "
-                   "none (e.g. --course \"Graphics 2026\")")
-        ->type_name("TEXT");
-    app.add_flag("--force", o.force, "let --exercise-set overwrite existing DIR/ID.view files");
+                   _("text that makes another course's exercises differ from this one's, default "
+                     "none (e.g. --course \"Graphics 2026\")"))
+        ->type_name(_("TEXT"));
+    app.add_flag("--force", o.force, _("let --exercise-set overwrite existing DIR/ID.view files"));
     app.add_option("--grade", o.grade,
-                   "grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
-                   "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
-                   "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
-                   "grades.csv)")
-        ->type_name("DIR");
-    app.add_option("--answers", o.answers, "the folder of answers files, ID.txt, for --grade "
-                                           "(e.g. --answers answers)")
-        ->type_name("DIR");
+                   _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
+                     "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
+                     "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
+                     "grades.csv)"))
+        ->type_name(_("DIR"));
+    app.add_option("--answers", o.answers, _("the folder of answers files, ID.txt, for --grade "
+                                             "(e.g. --answers answers)"))
+        ->type_name(_("DIR"));
     app.add_option("--roster", o.roster,
-                   "the roster for --grade: its students in its order, its other columns in the "
-                   "sheet (e.g. --roster roster.csv)")
-        ->type_name("FILE");
-    app.add_option("--summary", o.summary, "write --grade's summary into FILE instead of stderr "
-                                           "(e.g. --summary summary.txt)")
-        ->type_name("FILE");
+                   _("the roster for --grade: its students in its order, its other columns in the "
+                     "sheet (e.g. --roster roster.csv)"))
+        ->type_name(_("FILE"));
+    app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
+                                             "(e.g. --summary summary.txt)"))
+        ->type_name(_("FILE"));
     app.add_option("--decimals", o.decimals,
-                   "the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
-                   "\"Checking answers\" below) (e.g. --decimals 4)")
+                   _("the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
+                     "\"Checking answers\" below) (e.g. --decimals 4)"))
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   "replace the rule of --check and --grade by an absolute bound: right when |given - expected| "
-                   "<= T (e.g. --tolerance 0.001)")
+                   _("replace the rule of --check and --grade by an absolute bound: right when |given - expected| "
+                     "<= T (e.g. --tolerance 0.001)"))
         ->type_name("T");
     app.add_option("--stages", o.stages,
-                   "draw every step's effect on the house and the view volume into a sheet, "
-                   ".png or .svg (one tall sheet) or .pdf (pages to print) "
-                   "(e.g. --stages steps.png)")
-        ->type_name("FILE");
+                   _("draw every step's effect on the house and the view volume into a sheet, "
+                     ".png or .svg (one tall sheet) or .pdf (pages to print) "
+                     "(e.g. --stages steps.png)"))
+        ->type_name(_("FILE"));
     app.add_option("--size", o.size,
-                   "the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
-                   "default 1500 (e.g. --size 2400)")
-        ->type_name("WIDTH");
+                   _("the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
+                     "default 1500 (e.g. --size 2400)"))
+        ->type_name(_("WIDTH"));
     app.add_option("--paper", o.paper,
-                   "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
-                   "a page as fit (e.g. --paper letter)")
-        ->type_name("PAPER");
-    app.footer(
-        "Files:\n"
-        "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
-        "  a comment. kind and method are optional; flags override what the file says and\n"
-        "  may give what it leaves out. For example, the built-in view:\n"
-        "    vrp 16 0 54              # view reference point, world\n"
-        "    vpn 1 0 1                # view-plane normal, world\n"
-        "    vup 0 1 0                # view-up vector, world\n"
-        "    prp 0 25 28.2            # projection reference point, (u, v, n)\n"
-        "    window -20 20 -5 35      # umin umax vmin vmax, on the view plane\n"
-        "    front -1                 # front plane, n = -1\n"
-        "    back -30                 # back plane, n = -30\n"
-        "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
-        "    method documented        # documented or textbook\n"
-        "\n"
-        "  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
-        "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
-        "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
-        "  steps, in any order; # starts a comment. For example, for the built-in view:\n"
-        "    Paso 1 T =               # T1, moving vrp to the origin\n"
-        "    1 0 0 -16                # row 0\n"
-        "    0 1 0 0                  # row 1\n"
-        "    [0, 0, 1, -54]           # row 2, as a student may write it\n"
-        "    0 0 0 1                  # row 3\n"
-        "\n"
-        "Examples:\n"
-        "  view-steps                                  the built-in view, as house-viewer prints it\n"
-        "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
-        "  view-steps --method textbook --explain      the textbook's steps, explained\n"
-        "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
-        "  view-steps - < house.view                   the view from standard input\n"
-        "  view-steps --exercise 7 --kind 2 > ex7.view  an exercise; view-steps ex7.view: its key\n"
-        "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
-        "  view-steps house.view --format json         the steps for an autograder\n"
-        "  view-steps --stages steps.png               the steps drawn, one row each\n"
-        "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
-        "                                              an exercise per student: ex/ID.view\n"
-        "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
-        "                                              the class graded, a summary on stderr\n"
-        "\n"
-        "Checking answers: a value is right when it agrees with the computed one to the\n"
-        "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
-        "counted as at least 3 (--decimals N) and at most 6, plus the float rounding of the\n"
-        "computed value (|e|*2^-23). For 0.707107: 0.707, 0.7071, 0.70711, 0.707107 and\n"
-        "0.707106 are right; 0.7, 0.71, 0.7061 and 0.70700 are wrong. For -36.599998 (the float\n"
-        "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
-        "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"
-        "\n"
-        "A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
-        "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
-        "and --course give the same files on every machine. --grade ex --answers answers checks\n"
-        "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
-        "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, not\n"
-        "answered, unreadable), the steps right and the first slip named.\n"
-        "\n"
-        "Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
-        "unreadable (--grade), 2 bad input or usage.");
+                   _("a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
+                     "a page as fit (e.g. --paper letter)"))
+        ->type_name(_("PAPER"));
+    // The help's closing sections, each a text of its own, a blank line apart.
+    const char* const footer[] = {
+        N_("Files:\n"
+           "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
+           "  a comment. kind and method are optional; flags override what the file says and\n"
+           "  may give what it leaves out. For example, the built-in view:\n"
+           "    vrp 16 0 54              # view reference point, world\n"
+           "    vpn 1 0 1                # view-plane normal, world\n"
+           "    vup 0 1 0                # view-up vector, world\n"
+           "    prp 0 25 28.2            # projection reference point, (u, v, n)\n"
+           "    window -20 20 -5 35      # umin umax vmin vmax, on the view plane\n"
+           "    front -1                 # front plane, n = -1\n"
+           "    back -30                 # back plane, n = -30\n"
+           "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
+           "    method documented        # documented or textbook\n"),
+        N_("  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
+           "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
+           "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
+           "  steps, in any order; # starts a comment. For example, for the built-in view:\n"
+           "    Paso 1 T =               # T1, moving vrp to the origin\n"
+           "    1 0 0 -16                # row 0\n"
+           "    0 1 0 0                  # row 1\n"
+           "    [0, 0, 1, -54]           # row 2, as a student may write it\n"
+           "    0 0 0 1                  # row 3\n"),
+        N_("Examples:\n"
+           "  view-steps                                  the built-in view, as house-viewer prints it\n"
+           "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
+           "  view-steps --method textbook --explain      the textbook's steps, explained\n"
+           "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
+           "  view-steps - < house.view                   the view from standard input\n"
+           "  view-steps --exercise 7 --kind 2 > ex7.view  an exercise; view-steps ex7.view: its key\n"
+           "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
+           "  view-steps house.view --format json         the steps for an autograder\n"
+           "  view-steps --stages steps.png               the steps drawn, one row each\n"
+           "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
+           "                                              an exercise per student: ex/ID.view\n"
+           "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
+           "                                              the class graded, a summary on stderr\n"),
+        N_("Checking answers: a value is right when it agrees with the computed one to the\n"
+           "decimals the student wrote, within one unit of the last written decimal, the decimals\n"
+           "counted as at least 3 (--decimals N) and at most 6, plus the float rounding of the\n"
+           "computed value (|e|*2^-23). For 0.707107: 0.707, 0.7071, 0.70711, 0.707107 and\n"
+           "0.707106 are right; 0.7, 0.71, 0.7061 and 0.70700 are wrong. For -36.599998 (the float\n"
+           "nearest -36.6): -36.6, -36.600000 and -36.599998 are right. 1, 0 and -18 are right for\n"
+           "those whole values. --tolerance T replaces the rule: right when |given - expected| <= T.\n"),
+        N_("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
+           "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
+           "and --course give the same files on every machine. --grade ex --answers answers checks\n"
+           "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
+           "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, not\n"
+           "answered, unreadable), the steps right and the first slip named.\n"),
+        N_("Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
+           "unreadable (--grade), 2 bad input or usage."),
+    };
+    std::string footerText;
+    for (const char* section : footer) {
+        footerText += (footerText.empty() ? "" : "\n") + std::string(_(section));
+    }
+    app.footer(footerText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e);  // --help or --version
         }
-        std::fprintf(stderr, "view-steps: %s\nRun view-steps --help for the options.\n",
+        std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
                      parseErrorText(e.what()).c_str());
         return EXIT_BAD_INPUT;
     }
