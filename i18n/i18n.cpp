@@ -69,6 +69,15 @@ const char* translatedPlural(const char* singular, const char* plural, unsigned 
 
 #include <cstdlib>
 
+// The catalog folder from the executable's folder, as CMake works them out; a program
+// built without them (the fuzzer) looks in the usual places.
+#ifndef I18N_BUILD_LOCALE_DIR
+#define I18N_BUILD_LOCALE_DIR "../locale"
+#endif
+#ifndef I18N_INSTALLED_LOCALE_DIR
+#define I18N_INSTALLED_LOCALE_DIR "../share/locale"
+#endif
+
 namespace {
 
 // Spanish or not, from the environment as gettext reads it.
