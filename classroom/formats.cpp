@@ -92,9 +92,10 @@ const char* methodName(NormalizationMethod method)
 
 std::string latexReport(const ViewNormalization& n, ProjectionKind kind, NormalizationMethod method)
 {
-    // TRANSLATORS: a LaTeX comment line; keep the %% that starts it.
-    std::string t = formatText(_("%% view-steps, kind %d, %s method; needs \\usepackage{amsmath}\n"),
-                               static_cast<int>(kind), methodName(method));
+    std::string t =
+        // TRANSLATORS: a LaTeX comment line; keep the %% that starts it.
+        formatText(_("%% view-steps, kind %d, %s method; needs \\usepackage{amsmath}\n"),
+                   static_cast<int>(kind), methodName(method));
     for (int i = 0; i < n.stepCount; ++i) {
         t += "% " + std::string(n.steps[i].title) + "\n";
         t += "\\[ " + latexName(n.steps[i].symbol) + " = " + latexMatrix(n.steps[i].matrix) + " \\]\n";

@@ -201,8 +201,9 @@ Request readRequest(const Options& o)
     kindFlag(o.kind, q.settings.kind, q.errors);
     methodFlag(o.method, q.method, q.errors);
     if (!o.stages.empty() && sheetFormatOf(o.stages) == SheetFormat::Unknown) {
-        q.errors.push_back(formatText(_("--stages: unknown extension in %s, use .png, .svg or .pdf"),
-                                      quotedText(o.stages).c_str()));
+        q.errors.push_back(
+            formatText(_("--stages: unknown extension in %s, use .png, .svg or .pdf"),
+                       quotedText(o.stages).c_str()));
     }
     if (!o.size.empty()) {
         int width = 0;
@@ -227,7 +228,8 @@ Request readRequest(const Options& o)
         }
         if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
             sheetFormatOf(o.stages) != SheetFormat::Unknown) {
-            q.errors.push_back(_("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet"));
+            q.errors.push_back(
+                _("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet"));
         }
     }
     return q;
@@ -299,7 +301,9 @@ int runExerciseSet(const Options& o)
 {
     ExerciseSetRequest request;
     std::vector<std::string> errors;
-    if (o.out.empty()) errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
+    if (o.out.empty()) {
+        errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
+    }
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
     if (!errors.empty()) {
@@ -318,7 +322,9 @@ int runGrade(const Options& o)
 {
     GradeRequest request;
     std::vector<std::string> errors;
-    if (o.answers.empty()) errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
+    if (o.answers.empty()) {
+        errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
+    }
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     if (!errors.empty()) {
         printErrors(errors);
@@ -409,7 +415,8 @@ int runExplorer(const Request& q)
     std::string error;
     auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
     if (explore == nullptr) {
-        std::fprintf(stderr, _("view-steps: --explore: cannot load the explorer: %s\n"), error.c_str());
+        std::fprintf(stderr, _("view-steps: --explore: cannot load the explorer: %s\n"),
+                     error.c_str());
         return EXIT_BAD_INPUT;
     }
     const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};

@@ -42,7 +42,8 @@ std::string refusal(const std::vector<OptionRule>& table, const std::string& opt
                     const OptionRule& rule, const OptionRule* chooser)
 {
     if (chooser == nullptr) {
-        return formatText(_("%s: only with %s"), option.c_str(), choosersOf(table, rule.modes).c_str());
+        return formatText(_("%s: only with %s"), option.c_str(),
+                          choosersOf(table, rule.modes).c_str());
     }
     if (option == VIEW_FILE_OPTION) {
         return formatText(_("%s: takes no view file"), chooser->option);

@@ -35,8 +35,8 @@ const char* translatedPlural(const char* singular, const char* plural, unsigned 
 // executable (the build's locale folder, or ../share/locale once installed), and only the
 // messages category changes, never LC_NUMERIC. Process-wide: the loaded modules follow it.
 void chooseLanguageFromEnvironment();
-// The language for translatedText by name, "es" or anything else for English; the page's
-// core only (its catalog is compiled in from po/es.po).
+// The language for translatedText by name: "es" (or es_*) Spanish, anything else English.
+// The page's core calls it from setLanguage, with its catalog compiled in from po/es.po.
 void chooseLanguage(const char* language);
 // "es" when the texts are Spanish, "en" otherwise.
 const char* chosenLanguage();

@@ -202,6 +202,10 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns)
 }
 
 // The language of the core's texts, "es" or "en"; the current view's texts are made again.
-EMSCRIPTEN_KEEPALIVE void setLanguage(const char* lang) { chooseLanguage(lang); shown = pageTexts(current); }
+EMSCRIPTEN_KEEPALIVE void setLanguage(const char* lang)
+{
+    chooseLanguage(lang);
+    shown = pageTexts(current);
+}
 
 }  // extern "C"
