@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -509,6 +510,31 @@ int judgeCommandLine(const CLI::App& app, Options& o)
     return EXIT_DONE;
 }
 
+// CLI11's words for the commonest slips, an unknown argument and a missing value, in the
+// chosen language; any other message as CLI11 words it.
+std::string parseErrorMessage(const CLI::ParseError& e)
+{
+    const std::string what = e.what();
+    const std::pair<const char*, const char*> extras[] = {
+        {"The following argument was not expected: ",
+         N_("The following argument was not expected: %s")},
+        {"The following arguments were not expected: ",
+         N_("The following arguments were not expected: %s")}};
+    for (const auto& [english, format] : extras) {
+        if (what.rfind(english, 0) == 0) {
+            return formatText(_(format), what.substr(std::strlen(english)).c_str());
+        }
+    }
+    // "--kind: 1 required K missing"
+    const size_t colon = what.find(": ");
+    if (e.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
+        what.find(" required ", colon) != std::string::npos &&
+        what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
+        return formatText(_("%s: the value is missing"), what.substr(0, colon).c_str());
+    }
+    return what;
+}
+
 // A parse error from CLI11 with the user's text made printable and short.
 std::string parseErrorText(const std::string& what)
 {
@@ -708,7 +734,7 @@ int main(int argc, char** argv)
             return app.exit(e);  // --help or --version
         }
         std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
-                     parseErrorText(e.what()).c_str());
+                     parseErrorText(parseErrorMessage(e)).c_str());
         return EXIT_BAD_INPUT;
     }
     if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {

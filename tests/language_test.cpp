@@ -160,6 +160,11 @@ TEST(Language, ErrorsAndWarningsSpeakSpanishWithTheSameStatus)
          "--paper: solo con una lámina .pdf; PNG y SVG son una única lámina alta\n"},
         {{"--vrp=1,x"}, 2, "--vrp: lleva 3 números separados por comas; hay 2\n"},
         {{"--tolerance", "0.1"}, 2, "--tolerance: solo con --check o --grade\n"},
+        {{"--colour"}, 2,
+         "view-steps: No se esperaba este argumento: --colour\n"
+         "Ejecute view-steps --help para ver las opciones.\n"},
+        {{"--kind"}, 2,
+         "view-steps: --kind: falta el valor\nEjecute view-steps --help para ver las opciones.\n"},
     };
     for (const Case& c : cases) {
         const CommandResult es = viewStepsWith({"LANGUAGE=es"}, c.args);
