@@ -1,5 +1,7 @@
 #include "exercise.h"
 
+#include "i18n.h"
+
 #include <random>
 
 namespace {
@@ -78,14 +80,17 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
         }
     } while (prpN == 0);
 
-    const char* kindName = kind == PROJ_PARALLEL     ? "1 (parallel)"
-                           : kind == PROJ_PERSPECTIVE ? "2 (perspective)"
-                                                      : "3 (perspective-to-parallel)";
+    const char* kindName = kind == PROJ_PARALLEL     ? _("1 (parallel)")
+                           : kind == PROJ_PERSPECTIVE ? _("2 (perspective)")
+                                                      : _("3 (perspective-to-parallel)");
+    // The method by the name the file's method line gives it.
     const char* methodName = method == NormalizationMethod::Textbook ? "textbook" : "documented";
-    const std::string whose =
-        student.empty() ? ", seed " + std::to_string(seed) : " for " + student;
-    std::string t = "# view-steps exercise" + whose + ": kind " + kindName + ", " + methodName +
-                    " method\n";
+    std::string t =
+        student.empty()
+            ? formatText(_("# view-steps exercise, seed %lu: kind %s, %s method\n"),
+                         static_cast<unsigned long>(seed), kindName, methodName)
+            : formatText(_("# view-steps exercise for %s: kind %s, %s method\n"), student.c_str(),
+                         kindName, methodName);
     t += "vrp     " + whole(vrp[0]) + " " + whole(vrp[1]) + " " + whole(vrp[2]) + "\n";
     t += "vpn     " + whole(vpn[0]) + " " + whole(vpn[1]) + " " + whole(vpn[2]) + "\n";
     t += "vup     " + whole(vup[0]) + " " + whole(vup[1]) + " " + whole(vup[2]) + "\n";

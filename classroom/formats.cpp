@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include "i18n.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -90,16 +92,18 @@ const char* methodName(NormalizationMethod method)
 
 std::string latexReport(const ViewNormalization& n, ProjectionKind kind, NormalizationMethod method)
 {
-    std::string t = "% view-steps, kind " + std::to_string(kind) + ", " + methodName(method) +
-                    " method; needs \\usepackage{amsmath}\n";
+    std::string t =
+        // TRANSLATORS: a LaTeX comment line; keep the %% that starts it.
+        formatText(_("%% view-steps, kind %d, %s method; needs \\usepackage{amsmath}\n"),
+                   static_cast<int>(kind), methodName(method));
     for (int i = 0; i < n.stepCount; ++i) {
         t += "% " + std::string(n.steps[i].title) + "\n";
         t += "\\[ " + latexName(n.steps[i].symbol) + " = " + latexMatrix(n.steps[i].matrix) + " \\]\n";
     }
     if (n.divisionUnreported) {
-        t += "% M: applied after S, not among the printed reports\n";
-        t += "\\[ M = " + latexMatrix(unreportedDivision()) +
-             " \\quad \\text{(applied, not reported)} \\]\n";
+        t += _("% M: applied after S, not among the printed reports\n");
+        t += "\\[ M = " + latexMatrix(unreportedDivision()) + " \\quad \\text{" +
+             _("(applied, not reported)") + "} \\]\n";
     }
     // The total named as the product it is, the first step on the right.
     std::string product = n.divisionUnreported ? "M" : "";

@@ -1,6 +1,7 @@
 #include "explain.h"
 
 #include "diagnose.h"
+#include "i18n.h"
 #include "stages.h"
 
 #include <cfloat>
@@ -45,15 +46,18 @@ std::string floatTriple(Vector3 v)
     return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
 }
 
+// TRANSLATORS: the corners' names line up in a column: give all eight one width.
 const char* const CORNER_NAMES[8] = {
-    "front umin vmin", "front umax vmin", "front umax vmax", "front umin vmax",
-    "back  umin vmin", "back  umax vmin", "back  umax vmax", "back  umin vmax"};
+    N_("front umin vmin"), N_("front umax vmin"), N_("front umax vmax"), N_("front umin vmax"),
+    N_("back  umin vmin"), N_("back  umax vmin"), N_("back  umax vmax"), N_("back  umin vmax")};
 
 // "at X" for a range that is one value at six decimals, "from X to Y" otherwise.
 std::string range(double low, double high)
 {
     const std::string a = number(low), b = number(high);
-    return a == b ? "at " + a : "from " + a + " to " + b;
+    // TRANSLATORS: a place on an axis, after "the front plane lands at z".
+    return a == b ? formatText(_("at %s"), a.c_str())
+                  : formatText(_("from %s to %s"), a.c_str(), b.c_str());
 }
 
 }  // namespace
@@ -67,32 +71,35 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
     }
     const bool textbook = method == NormalizationMethod::Textbook;
     const ViewWindow& w = view.window;
-    std::string t = "Explained for checking by hand\n";
+    std::string t = _("Explained for checking by hand\n");
     // The frame as R holds it, in float, as it is printed in "Paso 2 R  = ".
     const Matrix4& r = normalization.steps[1].matrix;
-    t += "u    = " + floatTriple({r.e[0], r.e[1], r.e[2]}) + "   row 0 of R, world\n";
-    t += "v    = " + floatTriple({r.e[4], r.e[5], r.e[6]}) + "   row 1 of R, world\n";
-    t += "n    = " + floatTriple({r.e[8], r.e[9], r.e[10]}) + "   row 2 of R, world\n";
+    t += formatText(_("u    = %s   row 0 of R, world\n"),
+                    floatTriple({r.e[0], r.e[1], r.e[2]}).c_str());
+    t += formatText(_("v    = %s   row 1 of R, world\n"),
+                    floatTriple({r.e[4], r.e[5], r.e[6]}).c_str());
+    t += formatText(_("n    = %s   row 2 of R, world\n"),
+                    floatTriple({r.e[8], r.e[9], r.e[10]}).c_str());
     const Vector3 cw{(w.umax + w.umin) / 2.0f, (w.vmax + w.vmin) / 2.0f, 0.0f};
-    t += "CW   = " + floatTriple(cw) + "   window centre, (u, v, n)\n";
+    t += formatText(_("CW   = %s   window centre, (u, v, n)\n"), floatTriple(cw).c_str());
     const Vector3 dop{cw.x - view.prp.x, cw.y - view.prp.y, cw.z - view.prp.z};
-    t += "DOP  = " + floatTriple(dop) + "   CW - prp, (u, v, n)\n";
+    t += formatText(_("DOP  = %s   CW - prp, (u, v, n)\n"), floatTriple(dop).c_str());
     if (kind != PROJ_PARALLEL) {
         const float d = -view.prp.z + view.back;
-        t += "d    = " + number(d) + "   back - prp.z\n";
+        t += formatText(_("d    = %s   back - prp.z\n"), number(d).c_str());
         if (textbook) {
-            t += "zmin = " + number(textbookFrontDepth(view)) +
-                 "   -(front - prp.z) / (back - prp.z)\n";
+            t += formatText(_("zmin = %s   -(front - prp.z) / (back - prp.z)\n"),
+                            number(textbookFrontDepth(view)).c_str());
         }
     }
 
     const CanonicalFit fit = canonicalFit(view, kind, normalization);
     const std::array<Point3, 8> corners = viewVolumeCorners(view, kind);
     t += kind == PROJ_PERSPECTIVE
-             ? "View volume corners: (u, v, n) -> (x, y, z) after the total, w = 1\n"
-             : "View volume corners: (u, v, n) -> (x, y, z) after the total, divided by w\n";
+             ? _("View volume corners: (u, v, n) -> (x, y, z) after the total, w = 1\n")
+             : _("View volume corners: (u, v, n) -> (x, y, z) after the total, divided by w\n");
     for (size_t i = 0; i < 8; ++i) {
-        t += std::string(CORNER_NAMES[i]) + "  " + triple(corners[i]) + " -> " +
+        t += std::string(_(CORNER_NAMES[i])) + "  " + triple(corners[i]) + " -> " +
              triple(fit.landed[i]) + "\n";
     }
 
@@ -108,70 +115,75 @@ std::string explainVerdict(const ViewSpec& view, ProjectionKind kind, Normalizat
     const bool textbook = method == NormalizationMethod::Textbook;
     const CanonicalFit fit = canonicalFit(view, kind, normalization);
     const char* volume = kind == PROJ_PERSPECTIVE
-                             ? "the canonical perspective volume (x = ±z, y = ±z, back at z = -1)"
-                             : "the canonical parallel volume (x, y in [-1, 1], z in [-1, 0])";
+                             ? _("the canonical perspective volume (x = ±z, y = ±z, back at z = -1)")
+                             : _("the canonical parallel volume (x, y in [-1, 1], z in [-1, 0])");
     if (fit.lands) {
         const std::vector<std::string> warnings = viewWarnings(view, kind, method, normalization);
-        if (warnings.empty()) return std::string("Lands on ") + volume + ".";
+        if (warnings.empty()) return formatText(_("Lands on %s."), volume);
         // The corners may fall in place by the numbers while the view itself is ill-posed.
+        // Each warning without its "warning: ".
         std::string why;
         for (const std::string& w : warnings) {
             why += (why.empty() ? "" : "; ") + w.substr(w.find(':') + 2);
         }
-        return std::string("Does not land on ") + volume + " as a well-posed view does: " + why + ".";
+        return formatText(_("Does not land on %s as a well-posed view does: %s."), volume,
+                          why.c_str());
     }
     std::string why;
     auto add = [&](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
     if (!fit.finite) {
-        add("some corners are not finite");
+        add(_("some corners are not finite"));
     } else {
         if (!fit.sidesLand) {
             const char* x = kind == PROJ_PERSPECTIVE ? "x/-z" : "x";
             const char* y = kind == PROJ_PERSPECTIVE ? "y/-z" : "y";
-            std::string sides = std::string("the sides land at ") + x + " " +
-                                range(fit.xLow, fit.xHigh) + " and " + y + " " +
-                                range(fit.yLow, fit.yHigh) + " instead of -1 to 1";
-            if (!textbook && kind != PROJ_PARALLEL) {
-                sides += " (the documented shear, from vrp, does not carry the window's centre "
-                         "line onto the z axis)";
-            }
-            add(sides);
+            const bool shearMissesCentre = !textbook && kind != PROJ_PARALLEL;
+            add(formatText(shearMissesCentre
+                               ? _("the sides land at %s %s and %s %s instead of -1 to 1 (the "
+                                   "documented shear, from vrp, does not carry the window's "
+                                   "centre line onto the z axis)")
+                               : _("the sides land at %s %s and %s %s instead of -1 to 1"),
+                           x, range(fit.xLow, fit.xHigh).c_str(), y,
+                           range(fit.yLow, fit.yHigh).c_str()));
         } else if (!fit.cornersInPlace) {
             // Right ranges, but corners in the wrong places: a mirrored or swapped volume.
-            add("the corners land on the sides mirrored (umin or vmin where max belongs)");
+            add(_("the corners land on the sides mirrored (umin or vmin where max belongs)"));
         }
         if (!fit.frontLands) {
-            add("the front plane lands at z " + range(fit.frontLow, fit.frontHigh) +
-                " instead of " + number(fit.frontWanted));
+            add(formatText(_("the front plane lands at z %s instead of %s"),
+                           range(fit.frontLow, fit.frontHigh).c_str(),
+                           number(fit.frontWanted).c_str()));
         }
         if (!fit.backLands) {
-            add("the back plane lands at z " + range(fit.backLow, fit.backHigh) +
-                " instead of " + number(fit.backWanted));
+            add(formatText(_("the back plane lands at z %s instead of %s"),
+                           range(fit.backLow, fit.backHigh).c_str(),
+                           number(fit.backWanted).c_str()));
         }
         if (!textbook && kind == PROJ_PERSPECTIVE_TO_PARALLEL && !fit.frontLands) {
-            add("M has no front or back terms, so after the division every point has z = -1");
+            add(_("M has no front or back terms, so after the division every point has z = -1"));
         }
         if (!textbook && kind == PROJ_PERSPECTIVE && !fit.backLands) {
-            add("S's depth scale is +1/d, which sends the back plane to +1");
+            add(_("S's depth scale is +1/d, which sends the back plane to +1"));
         }
         if (!fit.frameOrthonormal) {
             const FrameCheck frame = frameCheck(normalization.steps[1].matrix);
-            add("R is not orthonormal in float (rows of length " + exact(frame.length[0]) +
-                ", " + exact(frame.length[1]) + ", " + exact(frame.length[2]) + ")");
+            add(formatText(_("R is not orthonormal in float (rows of length %s, %s, %s)"),
+                           exact(frame.length[0]).c_str(), exact(frame.length[1]).c_str(),
+                           exact(frame.length[2]).c_str()));
         }
         if (!fit.aheadOfEye) {
-            add("the view volume is not wholly in front of the centre of projection "
-                "(front and back must be below prp.z)");
+            add(_("the view volume is not wholly in front of the centre of projection "
+                  "(front and back must be below prp.z)"));
         }
         const int orientation = orientationSign(view, kind, normalization);
         if (orientation < 0) {
-            add("the volume lands mirrored or turned inside out (the map into the canonical "
-                "volume has a negative determinant)");
+            add(_("the volume lands mirrored or turned inside out (the map into the canonical "
+                  "volume has a negative determinant)"));
         } else if (orientation == 0 && (textbook || kind != PROJ_PERSPECTIVE_TO_PARALLEL)) {
             // The documented M flattens every kind 3 volume, as said above.
-            add("the volume lands flat (the map into the canonical volume has a zero "
-                "determinant)");
+            add(_("the volume lands flat (the map into the canonical volume has a zero "
+                  "determinant)"));
         }
     }
-    return std::string("Does not land on ") + volume + ": " + why + ".";
+    return formatText(_("Does not land on %s: %s."), volume, why.c_str());
 }

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,8 +148,9 @@ void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::st
     if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
         kind = *parsed;
     } else {
-        errors.push_back("--kind: unknown kind " + quotedText(text) +
-                         ", use 1, 2, 3, parallel, perspective or perspective-to-parallel");
+        errors.push_back(formatText(_("--kind: unknown kind %s, use 1, 2, 3, parallel, "
+                                      "perspective or perspective-to-parallel"),
+                                    quotedText(text).c_str()));
     }
 }
 
@@ -160,8 +162,8 @@ void methodFlag(const std::string& text, NormalizationMethod& method,
     if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
         method = *parsed;
     } else {
-        errors.push_back("--method: unknown method " + quotedText(text) +
-                         ", use documented or textbook");
+        errors.push_back(formatText(_("--method: unknown method %s, use documented or textbook"),
+                                    quotedText(text).c_str()));
     }
 }
 
@@ -181,7 +183,7 @@ Request readRequest(const Options& o)
     if (o.file.empty()) {
         // house-viewer's own view, so that both print the same bytes.
         q.settings.view = HOUSE_VIEW;
-        q.name = "built-in";
+        q.name = _("built-in");
     } else {
         const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
@@ -209,8 +211,9 @@ Request readRequest(const Options& o)
     kindFlag(o.kind, q.settings.kind, q.errors);
     methodFlag(o.method, q.method, q.errors);
     if (!o.stages.empty() && sheetFormatOf(o.stages) == SheetFormat::Unknown) {
-        q.errors.push_back("--stages: unknown extension in " + quotedText(o.stages) +
-                           ", use .png, .svg or .pdf");
+        q.errors.push_back(
+            formatText(_("--stages: unknown extension in %s, use .png, .svg or .pdf"),
+                       quotedText(o.stages).c_str()));
     }
     if (!o.size.empty()) {
         int width = 0;
@@ -219,9 +222,9 @@ Request readRequest(const Options& o)
         const auto parsed = std::from_chars(first, last, width);
         if (parsed.ec != std::errc() || parsed.ptr != last || width < MIN_SHEET_WIDTH ||
             width > MAX_SHEET_WIDTH) {
-            q.errors.push_back("--size: " + quotedText(o.size) + " is not a sheet width, use " +
-                               std::to_string(MIN_SHEET_WIDTH) + " to " +
-                               std::to_string(MAX_SHEET_WIDTH));
+            q.errors.push_back(formatText(_("--size: %s is not a sheet width, use %d to %d"),
+                                          quotedText(o.size).c_str(), MIN_SHEET_WIDTH,
+                                          MAX_SHEET_WIDTH));
         } else {
             q.sheetWidth = width;
         }
@@ -230,12 +233,13 @@ Request readRequest(const Options& o)
         if (const Paper* paper = paperNamed(o.paper)) {
             q.paper = paper;
         } else {
-            q.errors.push_back("--paper: unknown paper " + quotedText(o.paper) +
-                               ", use a4 or letter");
+            q.errors.push_back(formatText(_("--paper: unknown paper %s, use a4 or letter"),
+                                          quotedText(o.paper).c_str()));
         }
         if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
             sheetFormatOf(o.stages) != SheetFormat::Unknown) {
-            q.errors.push_back("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet");
+            q.errors.push_back(
+                _("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet"));
         }
     }
     return q;
@@ -263,8 +267,8 @@ int finishOutput(int status)
         outputErrno = errno;
     }
     if (outputFailed || std::ferror(stdout)) {
-        std::fprintf(stderr, "view-steps: cannot write standard output: %s\n",
-                     outputErrno != 0 ? std::strerror(outputErrno) : "write error");
+        std::fprintf(stderr, _("view-steps: cannot write standard output: %s\n"),
+                     outputErrno != 0 ? std::strerror(outputErrno) : _("write error"));
         return EXIT_BAD_INPUT;
     }
     return status;
@@ -279,8 +283,9 @@ int runExercise(const Options& o)
     const char* last = first + o.exercise.size();
     const auto parsed = std::from_chars(first, last, seed);
     if (parsed.ec != std::errc() || parsed.ptr != last) {
-        errors.push_back("--exercise: " + quotedText(o.exercise) +
-                         " is not a seed, use a whole number from 0 to 4294967295");
+        errors.push_back(formatText(_("--exercise: %s is not a seed, use a whole number from 0 "
+                                      "to 4294967295"),
+                                    quotedText(o.exercise).c_str()));
     }
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     kindFlag(o.kind, kind, errors);
@@ -337,7 +342,9 @@ int runGrade(const Options& o)
 {
     GradeRequest request;
     std::vector<std::string> errors;
-    if (o.answers.empty()) errors.push_back("--grade: needs --answers DIR, the folder of ID.txt");
+    if (o.answers.empty()) {
+        errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
+    }
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     request.rule.strictTotal = o.strictTotal;
     if (!errors.empty()) {
@@ -374,7 +381,7 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         return EXIT_BAD_INPUT;
     }
     if (answers.answers.empty()) {
-        std::fprintf(stderr, "%s: no answers in it\n", shown.c_str());
+        std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
         return EXIT_BAD_INPUT;
     }
     const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
@@ -391,13 +398,14 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
     std::string error;
     auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
     if (draw == nullptr) {
-        std::fprintf(stderr, "--stages: cannot load the sheet drawing: %s\n", error.c_str());
+        std::fprintf(stderr, _("--stages: cannot load the sheet drawing: %s\n"), error.c_str());
         return false;
     }
     const ProjectionKind kind = q.settings.kind;
-    const std::string heading = "view-steps: " + q.name + ", kind " + std::to_string(kind) +
-                                ", " + (q.method == NormalizationMethod::Textbook
-                                            ? "textbook" : "documented") + " method";
+    // The method by the name a view file gives it, never translated.
+    const std::string heading =
+        formatText(_("view-steps: %s, kind %d, %s method"), q.name.c_str(), static_cast<int>(kind),
+                   q.method == NormalizationMethod::Textbook ? "textbook" : "documented");
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
                          q.sheetWidth, q.paper->name, {}};
     if (draw(&request) != 0) {
@@ -413,7 +421,7 @@ int runShow(const Request& q, const ViewNormalization& n)
     std::string error;
     auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
     if (show == nullptr) {
-        std::fprintf(stderr, "view-steps: --show: cannot load the window: %s\n", error.c_str());
+        std::fprintf(stderr, _("view-steps: --show: cannot load the window: %s\n"), error.c_str());
         return EXIT_BAD_INPUT;
     }
     const std::string title = "view-steps: " + q.name;
@@ -429,7 +437,8 @@ int runExplorer(const Request& q)
     std::string error;
     auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
     if (explore == nullptr) {
-        std::fprintf(stderr, "view-steps: --explore: cannot load the explorer: %s\n", error.c_str());
+        std::fprintf(stderr, _("view-steps: --explore: cannot load the explorer: %s\n"),
+                     error.c_str());
         return EXIT_BAD_INPUT;
     }
     const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
@@ -441,8 +450,8 @@ int runExplorer(const Request& q)
 int runOnView(const Options& o)
 {
     if (o.file == "-" && o.check == "-") {
-        std::fprintf(stderr, "--check: standard input already holds the view (-); give the "
-                             "answers as a file\n");
+        std::fprintf(stderr, "%s", _("--check: standard input already holds the view (-); give "
+                                     "the answers as a file\n"));
         return EXIT_BAD_INPUT;
     }
     Request q = readRequest(o);
@@ -459,7 +468,7 @@ int runOnView(const Options& o)
     // A window needs a display; without one, no file is written either.
     if (o.mode == SHOW || o.mode == EXPLORE) {
         if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, "%s needs an X display: %s\n",
+            std::fprintf(stderr, _("%s needs an X display: %s\n"),
                          o.mode == SHOW ? "--show" : "--explore", problem.c_str());
             return EXIT_BAD_INPUT;
         }
@@ -509,7 +518,7 @@ std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
 int judgeCommandLine(const CLI::App& app, Options& o)
 {
     if (o.format != "text" && o.format != "latex" && o.format != "json") {
-        std::fprintf(stderr, "--format: unknown format %s, use text, latex or json\n",
+        std::fprintf(stderr, _("--format: unknown format %s, use text, latex or json\n"),
                      quotedText(o.format).c_str());
         return EXIT_BAD_INPUT;
     }
@@ -520,6 +529,31 @@ int judgeCommandLine(const CLI::App& app, Options& o)
     }
     o.mode = static_cast<Mode>(verdict.mode);
     return EXIT_DONE;
+}
+
+// CLI11's words for the commonest slips, an unknown argument and a missing value, in the
+// chosen language; any other message as CLI11 words it.
+std::string parseErrorMessage(const CLI::ParseError& e)
+{
+    const std::string what = e.what();
+    const std::pair<const char*, const char*> extras[] = {
+        {"The following argument was not expected: ",
+         N_("The following argument was not expected: %s")},
+        {"The following arguments were not expected: ",
+         N_("The following arguments were not expected: %s")}};
+    for (const auto& [english, format] : extras) {
+        if (what.rfind(english, 0) == 0) {
+            return formatText(_(format), what.substr(std::strlen(english)).c_str());
+        }
+    }
+    // "--kind: 1 required K missing"
+    const size_t colon = what.find(": ");
+    if (e.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
+        what.find(" required ", colon) != std::string::npos &&
+        what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
+        return formatText(_("%s: the value is missing"), what.substr(0, colon).c_str());
+    }
+    return what;
 }
 
 // A parse error from CLI11 with the user's text made printable and short.
@@ -544,215 +578,235 @@ void holdClosedStandardStreams()
     }
 }
 
+// The words CLI11 writes around the options, in the chosen language; the help flag is
+// made again so that its text and its group follow.
+void helpInChosenLanguage(CLI::App& app)
+{
+    const auto formatter = app.get_formatter();
+    formatter->label("Usage", _("Usage"));
+    formatter->label("OPTIONS", _("OPTIONS"));
+    formatter->label("Positionals", _("Positionals"));
+    formatter->label("TEXT", _("TEXT"));
+    formatter->label("REQUIRED", _("REQUIRED"));
+    app.option_defaults()->group(_("Options"));
+    app.set_help_flag("-h,--help", _("Print this help message and exit"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     holdClosedStandardStreams();
-    CLI::App app{"Prints the step matrices of the normalizing transformation for a view, from a "
-                 "view file or the flags; with no file, house-viewer's built-in view.",
+    chooseLanguageFromEnvironment();
+    CLI::App app{_("Prints the step matrices of the normalizing transformation for a view, from a "
+                   "view file or the flags; with no file, house-viewer's built-in view."),
                  "view-steps"};
-    app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION);
+    helpInChosenLanguage(app);
+    app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION,
+                         _("Display program version information and exit"));
     Options o;
     bool show = false;
     bool explore = false;
     app.add_option(VIEW_FILE_OPTION, o.file,
-                   "view file, - for standard input (e.g. examples/house.view)");
+                   _("view file, - for standard input (e.g. examples/house.view)"));
     app.add_option("--kind", o.kind,
-                   "1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
-                   "default the file's kind, else 3 (e.g. --kind parallel)")
+                   _("1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
+                     "default the file's kind, else 3 (e.g. --kind parallel)"))
         ->type_name("K");
     app.add_option("--method", o.method,
-                   "documented or textbook; default the file's method, else documented "
-                   "(e.g. --method textbook)")
+                   _("documented or textbook; default the file's method, else documented "
+                     "(e.g. --method textbook)"))
         ->type_name("M");
-    const char* const fieldHelp[KEY_KIND][2] = {
-        {"X,Y,Z", "view reference point, world (e.g. --vrp 16,0,54)"},
-        {"X,Y,Z", "view-plane normal, world (e.g. --vpn 1,0,1)"},
-        {"X,Y,Z", "view-up vector, world (e.g. --vup 0,1,0)"},
-        {"U,V,N", "projection reference point, (u, v, n) (e.g. --prp 0,25,28.2)"},
-        {"UMIN,UMAX,VMIN,VMAX", "window on the view plane (e.g. --window=-20,20,-5,35)"},
-        {"F", "front plane, n = F (e.g. --front=-1)"},
-        {"B", "back plane, n = B (e.g. --back=-30)"},
+    const char* const fieldHelp[KEY_KIND][2] = {  // the value's form, the help
+        {"X,Y,Z", N_("view reference point, world (e.g. --vrp 16,0,54)")},
+        {"X,Y,Z", N_("view-plane normal, world (e.g. --vpn 1,0,1)")},
+        {"X,Y,Z", N_("view-up vector, world (e.g. --vup 0,1,0)")},
+        {"U,V,N", N_("projection reference point, (u, v, n) (e.g. --prp 0,25,28.2)")},
+        {"UMIN,UMAX,VMIN,VMAX", N_("window on the view plane (e.g. --window=-20,20,-5,35)")},
+        {"F", N_("front plane, n = F (e.g. --front=-1)")},
+        {"B", N_("back plane, n = B (e.g. --back=-30)")},
     };
     for (int k = 0; k < KEY_KIND; ++k) {
         app.add_option(std::string("--") + viewKeyName(static_cast<ViewKey>(k)), o.field[k],
-                       fieldHelp[k][1])
+                       _(fieldHelp[k][1]))
             ->type_name(fieldHelp[k][0])
             ->allow_extra_args(false);
     }
     app.add_flag("--explain", o.explain,
-                 "after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
-                 "before and after the total (e.g. --explain)");
+                 _("after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
+                   "before and after the total (e.g. --explain)"));
     app.add_flag("--show", show,
-                 "open a window that draws the house through the total and prints the reports "
-                 "on every redraw (e.g. --show)");
+                 _("open a window that draws the house through the total and prints the reports "
+                   "on every redraw (e.g. --show)"));
     app.add_flag("--explore", explore,
-                 "open the explorer: change the view's numbers, kind and method with keys and "
-                 "watch every step; prints the reports at start and after each change "
-                 "(e.g. --explore)");
+                 _("open the explorer: change the view's numbers, kind and method with keys and "
+                   "watch every step; prints the reports at start and after each change "
+                   "(e.g. --explore)"));
     app.add_option("--format", o.format,
-                   "text (default, the reports), latex (bmatrix per step, for handouts) or json "
-                   "(for autograders) (e.g. --format latex)")
+                   _("text (default, the reports), latex (bmatrix per step, for handouts) or json "
+                     "(for autograders) (e.g. --format latex)"))
         ->type_name("F");
     app.add_option("--exercise", o.exercise,
-                   "write an exercise view file for the seed, for --kind and --method, and stop "
-                   "(e.g. --exercise 42 > ex42.view)")
-        ->type_name("SEED");
+                   _("write an exercise view file for the seed, for --kind and --method, and stop "
+                     "(e.g. --exercise 42 > ex42.view)"))
+        ->type_name(_("SEED"));
     app.add_option("--check", o.check,
-                   "check a student's matrices, written as the reports are, step by step; exit "
-                   "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)")
-        ->type_name("ANSWERS");
+                   _("check a student's matrices, written as the reports are, step by step; exit "
+                     "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)"))
+        ->type_name(_("ANSWERS"));
     app.add_option("--exercise-set", o.exerciseSet,
-                   "write an exercise per student of a roster (CSV with a header naming a "
-                   "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
-                   "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)")
-        ->type_name("ROSTER");
+                   _("write an exercise per student of a roster (CSV with a header naming a "
+                     "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
+                     "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)"))
+        ->type_name(_("ROSTER"));
     app.add_option("--out", o.out, _("the folder --exercise-set writes into, made with every "
                                      "missing folder above it (e.g. --out exercises)"))
-        ->type_name("DIR");
+        ->type_name(_("DIR"));
     app.add_option("--course", o.course,
-                   "text that makes another course's exercises differ from this one's, default "
-                   "none (e.g. --course \"Graphics 2026\")")
-        ->type_name("TEXT");
+                   _("text that makes another course's exercises differ from this one's, default "
+                     "none (e.g. --course \"Graphics 2026\")"))
+        ->type_name(_("TEXT"));
     app.add_option("--keys", o.keys,
                    _("the folder where --exercise-set writes each student's answer key, "
                      "KEYS/ID.txt: the exercise's reports, as --check reads them; made if "
                      "missing (e.g. --keys keys)"))
-        ->type_name("KEYS");
+        ->type_name(_("KEYS"));
     app.add_flag("--force", o.force,
                  _("let --exercise-set replace existing files whose contents differ; without "
                    "it, files with the same contents are left alone and missing ones added"));
     app.add_option("--grade", o.grade,
-                   "grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
-                   "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
-                   "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
-                   "grades.csv)")
-        ->type_name("DIR");
-    app.add_option("--answers", o.answers, "the folder of answers files, ID.txt, for --grade "
-                                           "(e.g. --answers answers)")
-        ->type_name("DIR");
+                   _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
+                     "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
+                     "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
+                     "grades.csv)"))
+        ->type_name(_("DIR"));
+    app.add_option("--answers", o.answers, _("the folder of answers files, ID.txt, for --grade "
+                                             "(e.g. --answers answers)"))
+        ->type_name(_("DIR"));
     app.add_option("--roster", o.roster,
-                   "the roster for --grade: its students in its order, its other columns in the "
-                   "sheet (e.g. --roster roster.csv)")
-        ->type_name("FILE");
+                   _("the roster for --grade: its students in its order, its other columns in the "
+                     "sheet (e.g. --roster roster.csv)"))
+        ->type_name(_("FILE"));
     app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
                                              "(e.g. --summary summary.txt)"))
-        ->type_name("FILE");
+        ->type_name(_("FILE"));
     app.add_option("--feedback", o.feedback,
                    _("write each student's feedback into DIR/ID.txt, made if missing: every "
                      "step's verdict, every wrong element, the slips (e.g. --feedback back)"))
-        ->type_name("DIR");
+        ->type_name(_("DIR"));
     app.add_flag("--strict-total", o.strictTotal,
                  _("count a total that follows from the student's wrong steps as wrong in the "
                    "grade sheet and the summary (by default it counts as right)"));
     app.add_option("--decimals", o.decimals,
-                   "the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
-                   "\"Checking answers\" below) (e.g. --decimals 4)")
+                   _("the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
+                     "\"Checking answers\" below) (e.g. --decimals 4)"))
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
                    _("replace the rule of --check and --grade by an absolute bound: right when "
                      "|given - exact| <= T or |given - report| <= T (e.g. --tolerance 0.001)"))
         ->type_name("T");
     app.add_option("--stages", o.stages,
-                   "draw every step's effect on the house and the view volume into a sheet, "
-                   ".png or .svg (one tall sheet) or .pdf (pages to print) "
-                   "(e.g. --stages steps.png)")
-        ->type_name("FILE");
+                   _("draw every step's effect on the house and the view volume into a sheet, "
+                     ".png or .svg (one tall sheet) or .pdf (pages to print) "
+                     "(e.g. --stages steps.png)"))
+        ->type_name(_("FILE"));
     app.add_option("--size", o.size,
-                   "the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
-                   "default 1500 (e.g. --size 2400)")
-        ->type_name("WIDTH");
+                   _("the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
+                     "default 1500 (e.g. --size 2400)"))
+        ->type_name(_("WIDTH"));
     app.add_option("--paper", o.paper,
-                   "a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
-                   "a page as fit (e.g. --paper letter)")
-        ->type_name("PAPER");
-    app.footer(std::string(
-        "Files:\n"
-        "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
-        "  a comment. kind and method are optional; flags override what the file says and\n"
-        "  may give what it leaves out. For example, the built-in view:\n"
-        "    vrp 16 0 54              # view reference point, world\n"
-        "    vpn 1 0 1                # view-plane normal, world\n"
-        "    vup 0 1 0                # view-up vector, world\n"
-        "    prp 0 25 28.2            # projection reference point, (u, v, n)\n"
-        "    window -20 20 -5 35      # umin umax vmin vmax, on the view plane\n"
-        "    front -1                 # front plane, n = -1\n"
-        "    back -30                 # back plane, n = -30\n"
-        "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
-        "    method documented        # documented or textbook\n"
-        "\n") +
-        _("  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
-        "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
-        "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
-        "  steps, in any order; # starts a comment. In a row apart by spaces, tabs or\n"
-        "  semicolons a comma between digits is a decimal comma (0,7071); no-break and thin\n"
-        "  spaces are spaces and the minus sign U+2212 a minus. A title with the wrong step\n"
-        "  number is matched by its letters when they name one step; another \"Paso\" matrix is\n"
-        "  named and not graded. For example, for the built-in view:\n"
-        "    Paso 1 T =               # T1, moving vrp to the origin\n"
-        "    1 0 0 -16                # row 1\n"
-        "    0 1 0 0                  # row 2\n"
-        "    [0, 0, 1, -54]           # row 3, as a student may write it\n"
-        "    0 0 0 1                  # row 4\n"
-        "\n") +
-        std::string(
-        "Examples:\n"
-        "  view-steps                                  the built-in view, as house-viewer prints it\n"
-        "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
-        "  view-steps --method textbook --explain      the textbook's steps, explained\n"
-        "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
-        "  view-steps - < house.view                   the view from standard input\n"
-        "  view-steps --exercise 7 --kind 2 > ex7.view  an exercise; view-steps ex7.view: its key\n"
-        "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
-        "  view-steps house.view --format json         the steps for an autograder\n"
-        "  view-steps --stages steps.png               the steps drawn, one row each\n"
-        "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
-        "                                              an exercise per student: ex/ID.view\n"
-        "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
-        "                                              the class graded, a summary on stderr\n"
-        "\n") +
-        _("Checking answers: every step and the total are worked out exactly (in double, from\n"
-        "the view's numbers as written). A value written with d decimals, d counted as at\n"
-        "least 3 (--decimals N) and at most 6, is right when it is within one unit of its\n"
-        "last decimal of the exact value rounded to d decimals: one off in the last digit\n"
-        "either way is right, two off is wrong. For 0.70710678: 0.707, 0.706, 0.708, 0.7071,\n"
-        "0.707106 and 0.707108 are right; 0.7, 0.705 and 0.7061 are wrong. A value copied\n"
-        "from the report (six decimals, as -36.599998 for -36.6) is right; 1, 0 and -18 are\n"
-        "right written whole. --tolerance T replaces the rule: right when |given - exact| <= T\n"
-        "(or |given - report| <= T).\n"
-        "  The total is also judged against the product P of the student's own steps, taken\n"
-        "in order with M where the kind applies it: a student who rounds every step and every\n"
-        "partial product to w decimals, T1 first or M first, is right. With h = 10^-w / 2 and\n"
-        "Hk = h where the exact partial product Qk is not already a w-decimal value (else 0),\n"
-        "the allowance for each element is the larger of sum_k (|An|...|Ak+1|)*Hk (T1 first)\n"
-        "and sum_k Hk*(|Ak-1|...|A1|) (M first), over the partial products the student\n"
-        "rounds; w is the fewest decimals among the given matrices that show decimals (each\n"
-        "counted by its most), at least the --decimals floor and at most 6. An element of the\n"
-        "total follows from the steps when it is within one unit of its last decimal of P\n"
-        "rounded, plus the allowance. A total whose every element is exact or follows is\n"
-        "right when every step is right, and \"follows from your steps\" when some step is\n"
-        "wrong (right in the grade sheet unless --strict-total).\n"
-        "\n") +
-        _("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
-        "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
-        "and --course give the same files on every machine. --grade ex --answers answers checks\n"
-        "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
-        "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, follows\n"
-        "from your steps, not answered, unreadable), the steps asked, the steps right, every\n"
-        "slip named and why a file could not be read. --feedback DIR writes DIR/ID.txt for each\n"
-        "student to hand back.\n"
-        "\n") +
-        "Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
-        "unreadable (--grade), 2 bad input or usage.");
+                   _("a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
+                     "a page as fit (e.g. --paper letter)"))
+        ->type_name(_("PAPER"));
+    // The help's closing sections, each a text of its own, a blank line apart.
+    const char* const footer[] = {
+        N_("Files:\n"
+           "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
+           "  a comment. kind and method are optional; flags override what the file says and\n"
+           "  may give what it leaves out. For example, the built-in view:\n"
+           "    vrp 16 0 54              # view reference point, world\n"
+           "    vpn 1 0 1                # view-plane normal, world\n"
+           "    vup 0 1 0                # view-up vector, world\n"
+           "    prp 0 25 28.2            # projection reference point, (u, v, n)\n"
+           "    window -20 20 -5 35      # umin umax vmin vmax, on the view plane\n"
+           "    front -1                 # front plane, n = -1\n"
+           "    back -30                 # back plane, n = -30\n"
+           "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
+           "    method documented        # documented or textbook\n"),
+        N_("  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
+           "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
+           "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
+           "  steps, in any order; # starts a comment. In a row apart by spaces, tabs or\n"
+           "  semicolons a comma between digits is a decimal comma (0,7071); no-break and thin\n"
+           "  spaces are spaces and the minus sign U+2212 a minus. A title with the wrong step\n"
+           "  number is matched by its letters when they name one step; another \"Paso\" matrix is\n"
+           "  named and not graded. For example, for the built-in view:\n"
+           "    Paso 1 T =               # T1, moving vrp to the origin\n"
+           "    1 0 0 -16                # row 1\n"
+           "    0 1 0 0                  # row 2\n"
+           "    [0, 0, 1, -54]           # row 3, as a student may write it\n"
+           "    0 0 0 1                  # row 4\n"),
+        N_("Examples:\n"
+           "  view-steps                                  the built-in view, as house-viewer prints it\n"
+           "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
+           "  view-steps --method textbook --explain      the textbook's steps, explained\n"
+           "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
+           "  view-steps - < house.view                   the view from standard input\n"
+           "  view-steps --exercise 7 --kind 2 > ex7.view  an exercise; view-steps ex7.view: its key\n"
+           "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
+           "  view-steps house.view --format json         the steps for an autograder\n"
+           "  view-steps --stages steps.png               the steps drawn, one row each\n"
+           "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
+           "                                              an exercise per student: ex/ID.view\n"
+           "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
+           "                                              the class graded, a summary on stderr\n"),
+        N_("Checking answers: every step and the total are worked out exactly (in double, from\n"
+           "the view's numbers as written). A value written with d decimals, d counted as at\n"
+           "least 3 (--decimals N) and at most 6, is right when it is within one unit of its\n"
+           "last decimal of the exact value rounded to d decimals: one off in the last digit\n"
+           "either way is right, two off is wrong. For 0.70710678: 0.707, 0.706, 0.708, 0.7071,\n"
+           "0.707106 and 0.707108 are right; 0.7, 0.705 and 0.7061 are wrong. A value copied\n"
+           "from the report (six decimals, as -36.599998 for -36.6) is right; 1, 0 and -18 are\n"
+           "right written whole. --tolerance T replaces the rule: right when |given - exact| <= T\n"
+           "(or |given - report| <= T).\n"
+           "  The total is also judged against the product P of the student's own steps, taken\n"
+           "in order with M where the kind applies it: a student who rounds every step and every\n"
+           "partial product to w decimals, T1 first or M first, is right. With h = 10^-w / 2 and\n"
+           "Hk = h where the exact partial product Qk is not already a w-decimal value (else 0),\n"
+           "the allowance for each element is the larger of sum_k (|An|...|Ak+1|)*Hk (T1 first)\n"
+           "and sum_k Hk*(|Ak-1|...|A1|) (M first), over the partial products the student\n"
+           "rounds; w is the fewest decimals among the given matrices that show decimals (each\n"
+           "counted by its most), at least the --decimals floor and at most 6. An element of the\n"
+           "total follows from the steps when it is within one unit of its last decimal of P\n"
+           "rounded, plus the allowance. A total whose every element is exact or follows is\n"
+           "right when every step is right, and \"follows from your steps\" when some step is\n"
+           "wrong (right in the grade sheet unless --strict-total).\n"),
+        N_("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
+           "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
+           "and --course give the same files on every machine. --grade ex --answers answers checks\n"
+           "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
+           "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, follows\n"
+           "from your steps, not answered, unreadable), the steps asked, the steps right, every\n"
+           "slip named and why a file could not be read; a field that starts with =, +, -, @, a\n"
+           "tab or a carriage return is written with a leading ' so that no spreadsheet runs it.\n"
+           "--keys KEYS writes each student's answer key as KEYS/ID.txt; --feedback DIR writes\n"
+           "DIR/ID.txt for each student to hand back.\n"),
+        N_("Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
+           "unreadable (--grade), 2 bad input or usage."),
+    };
+    std::string footerText;
+    for (const char* section : footer) {
+        footerText += (footerText.empty() ? "" : "\n") + std::string(_(section));
+    }
+    app.footer(footerText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e);  // --help or --version
         }
-        std::fprintf(stderr, "view-steps: %s\nRun view-steps --help for the options.\n",
-                     parseErrorText(e.what()).c_str());
+        std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
+                     parseErrorText(parseErrorMessage(e)).c_str());
         return EXIT_BAD_INPUT;
     }
     if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {

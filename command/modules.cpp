@@ -1,5 +1,7 @@
 #include "modules.h"
 
+#include "i18n.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -13,7 +15,7 @@ void* loadModuleEntry(const char* module, const char* entry, std::string& error)
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        error = "cannot find the running executable";
+        error = _("cannot find the running executable");
         return nullptr;
     }
     std::string folder(self, static_cast<size_t>(length));
@@ -32,11 +34,11 @@ void* loadModuleEntry(const char* module, const char* entry, std::string& error)
         }
         void* address = dlsym(handle, entry);
         if (address == nullptr) {
-            error = std::string(path) + " has no " + entry;
+            error = formatText(_("%s has no %s"), path.c_str(), entry);
         }
         return address;
     }
-    error = std::string(module) + " is not installed beside view-steps";
+    error = formatText(_("%s is not installed beside view-steps"), module);
     return nullptr;
 }
 
@@ -46,7 +48,8 @@ std::string displayProblem()
     auto check = reinterpret_cast<DisplayCheckEntry>(
         loadModuleEntry(WINDOW_MODULE, DISPLAY_CHECK_ENTRY, error));
     if (check == nullptr) {
-        return "the window module, which looks for one, cannot be loaded: " + error;
+        return formatText(_("the window module, which looks for one, cannot be loaded: %s"),
+                          error.c_str());
     }
     char reason[256] = {};
     return check(reason, sizeof reason) == 0 ? "" : reason;

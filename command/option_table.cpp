@@ -1,5 +1,7 @@
 #include "option_table.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 
 namespace {
@@ -27,7 +29,10 @@ std::string choosersOf(const std::vector<OptionRule>& table, ModeSet modes)
     }
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+        // TRANSLATORS: the last two of a list of options, "--show, --explore or --check".
+        text = i == 0 ? names[i] : i + 1 == names.size()
+                                       ? formatText(_("%s or %s"), text.c_str(), names[i].c_str())
+                                       : text + ", " + names[i];
     }
     return text;
 }
@@ -37,12 +42,13 @@ std::string refusal(const std::vector<OptionRule>& table, const std::string& opt
                     const OptionRule& rule, const OptionRule* chooser)
 {
     if (chooser == nullptr) {
-        return option + ": only with " + choosersOf(table, rule.modes);
+        return formatText(_("%s: only with %s"), option.c_str(),
+                          choosersOf(table, rule.modes).c_str());
     }
     if (option == VIEW_FILE_OPTION) {
-        return std::string(chooser->option) + ": takes no view file";
+        return formatText(_("%s: takes no view file"), chooser->option);
     }
-    return option + ": not with " + chooser->option;
+    return formatText(_("%s: not with %s"), option.c_str(), chooser->option);
 }
 
 }  // namespace
@@ -60,21 +66,22 @@ OptionVerdict judgeOptions(const std::vector<OptionRule>& table, ModeSet default
             chooser = &rule;
             verdict.mode = rule.chooses;
         } else {
-            errors.push_back(std::string(rule.option) + ": not with " + chooser->option);
+            errors.push_back(formatText(_("%s: not with %s"), rule.option, chooser->option));
         }
     }
     for (const GivenOption& g : given) {
         const OptionRule* rule = ruleOf(table, g.option);
         if (rule == nullptr) continue;
         if (g.takesValue && g.value.empty()) {
-            errors.push_back(g.option == VIEW_FILE_OPTION ? std::string("the view file name is empty")
-                                                          : g.option + ": the value is empty");
+            errors.push_back(g.option == VIEW_FILE_OPTION
+                                 ? std::string(_("the view file name is empty"))
+                                 : formatText(_("%s: the value is empty"), g.option.c_str()));
         }
         if (rule->chooses != 0) continue;
         if ((rule->modes & verdict.mode) == 0) {
             errors.push_back(refusal(table, g.option, *rule, chooser));
         } else if (rule->needs != nullptr && !isGiven(given, rule->needs)) {
-            errors.push_back(g.option + ": only with " + rule->needs);
+            errors.push_back(formatText(_("%s: only with %s"), g.option.c_str(), rule->needs));
         }
     }
     return verdict;

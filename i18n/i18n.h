@@ -29,5 +29,17 @@ const char* translatedPlural(const char* singular, const char* plural, unsigned 
 #define N_(msgid) msgid
 #define P_(singular, plural, n) translatedPlural(singular, plural, n)
 
+// The language of the commands, chosen once at the start of main as gettext does: the first
+// non-empty of LANGUAGE (a list, "es:en"), LC_ALL, LC_MESSAGES, LANG; es or es_* is Spanish,
+// anything else English. Needs no generated locale: the catalog is found beside the
+// executable (the build's locale folder, or ../share/locale once installed), and only the
+// messages category changes, never LC_NUMERIC. Process-wide: the loaded modules follow it.
+void chooseLanguageFromEnvironment();
+// The language for translatedText by name: "es" (or es_*) Spanish, anything else English.
+// The page's core calls it from setLanguage, with its catalog compiled in from po/es.po.
+void chooseLanguage(const char* language);
+// "es" when the texts are Spanish, "en" otherwise.
+const char* chosenLanguage();
+
 // format filled as printf fills it, into a string of any length.
 std::string formatText(const char* format, ...) I18N_PRINTF(1, 2);

@@ -34,6 +34,11 @@ std::string makeTemp(const std::string& contents)
 
 }  // namespace
 
+// runCommand and runCommandWith: environment set in the child, then argv run.
+CommandResult runCommandIn(const std::vector<std::string>& environment,
+                           const std::vector<std::string>& argv, const std::string& input,
+                           long fileSizeLimit);
+
 std::string fileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -56,6 +61,19 @@ std::string writeTempFile(const std::string& name, const std::string& text)
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input,
                          long fileSizeLimit)
 {
+    return runCommandIn({}, argv, input, fileSizeLimit);
+}
+
+CommandResult runCommandWith(const std::vector<std::string>& environment,
+                             const std::vector<std::string>& argv, const std::string& input)
+{
+    return runCommandIn(environment, argv, input, -1);
+}
+
+CommandResult runCommandIn(const std::vector<std::string>& environment,
+                           const std::vector<std::string>& argv, const std::string& input,
+                           long fileSizeLimit)
+{
     const std::string in = makeTemp(input), out = makeTemp(""), err = makeTemp("");
     CommandResult result;
     const pid_t pid = fork();
@@ -67,6 +85,12 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
         dup2(outFd, 1);
         dup2(errFd, 2);
         unsetenv("DISPLAY");
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            unsetenv(variable);
+        }
+        for (const std::string& setting : environment) {
+            putenv(const_cast<char*>(setting.c_str()));  // the child's own copy of the list
+        }
         if (fileSizeLimit >= 0) {
             // Without the signal a write past the limit fails with EFBIG instead of killing.
             signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "viewfile.h"
 
+#include "i18n.h"
 #include "quote.h"
 
 #include <algorithm>
@@ -63,8 +64,10 @@ std::string listOf(const std::vector<std::string>& names)
 {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
+        // TRANSLATORS: the last two of a list of view-file keys, "vrp, vpn and window".
+        text = i == 0 ? names[i] : i + 1 == names.size()
+                                       ? formatText(_("%s and %s"), text.c_str(), names[i].c_str())
+                                       : text + ", " + names[i];
     }
     return text;
 }
@@ -77,9 +80,8 @@ std::string binaryProblem(std::string_view text)
         const auto byte = static_cast<unsigned char>(text[i]);
         if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
             byte == 0x7f) {
-            char where[64];
-            std::snprintf(where, sizeof where, "byte 0x%02x at offset %zu", byte, i);
-            return std::string("a binary file, not a view file (") + where + ")";
+            return formatText(_("a binary file, not a view file (byte 0x%02x at offset %zu)"),
+                              static_cast<unsigned>(byte), i);
         }
     }
     return "";
@@ -191,11 +193,12 @@ std::string numberProblemText(std::string_view token, NumberProblem problem)
 {
     switch (problem) {
     case NumberProblem::NotANumber:
-        return quotedText(token) + " is not a number";
+        return formatText(_("%s is not a number"), quotedText(token).c_str());
     case NumberProblem::OutOfRange:
-        return quotedText(token) + " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
+        return formatText(_("%s is out of the float range (magnitudes from 1.4e-45 to 3.4e38)"),
+                          quotedText(token).c_str());
     case NumberProblem::NotFinite:
-        return quotedText(token) + " is not a finite number";
+        return formatText(_("%s is not a finite number"), quotedText(token).c_str());
     case NumberProblem::None:
         break;
     }
@@ -308,38 +311,40 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             if (word == KEYS[k].name) found = k;
         }
         if (found < 0) {
-            std::string message = "unknown key " + quotedText(word);
-            if (std::string near = nearestViewKey(word, s.given); !near.empty()) {
-                message += ", did you mean " + near + "?";
-            }
-            error(lineNumber, message);
+            const std::string near = nearestViewKey(word, s.given);
+            error(lineNumber, near.empty()
+                                  ? formatText(_("unknown key %s"), quotedText(word).c_str())
+                                  : formatText(_("unknown key %s, did you mean %s?"),
+                                               quotedText(word).c_str(), near.c_str()));
             continue;
         }
         const auto key = static_cast<ViewKey>(found);
         if (s.given[key]) {
-            error(lineNumber, std::string(KEYS[key].name) + " given again (first on line " +
-                                  std::to_string(firstLine[key]) + ")");
+            error(lineNumber, formatText(_("%s given again (first on line %d)"), KEYS[key].name,
+                                         firstLine[key]));
             continue;
         }
         s.given[key] = true;
         firstLine[key] = lineNumber;
         const int values = static_cast<int>(fields.size()) - 1;
         if (values != KEYS[key].arity) {
-            const bool one = KEYS[key].arity == 1;
-            error(lineNumber, std::string(KEYS[key].name) + " takes " +
-                                  std::to_string(KEYS[key].arity) +
-                                  (key >= KEY_KIND ? (one ? " value" : " values")
-                                                   : (one ? " number" : " numbers")) +
-                                  ", found " + std::to_string(values));
+            const int arity = KEYS[key].arity;
+            const unsigned long n = static_cast<unsigned long>(arity);
+            error(lineNumber,
+                  formatText(key >= KEY_KIND ? P_("%s takes %d value, found %d",
+                                                  "%s takes %d values, found %d", n)
+                                             : P_("%s takes %d number, found %d",
+                                                  "%s takes %d numbers, found %d", n),
+                             KEYS[key].name, arity, values));
             continue;
         }
         if (key == KEY_KIND) {
             if (std::optional<ProjectionKind> kind = parseProjectionKind(fields[1])) {
                 s.kind = *kind;
             } else {
-                error(lineNumber, "unknown kind " + quotedText(fields[1]) +
-                                      ", use 1, 2, 3, parallel, perspective or "
-                                      "perspective-to-parallel");
+                error(lineNumber, formatText(_("unknown kind %s, use 1, 2, 3, parallel, "
+                                               "perspective or perspective-to-parallel"),
+                                             quotedText(fields[1]).c_str()));
             }
             continue;
         }
@@ -347,8 +352,8 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             if (std::optional<NormalizationMethod> method = parseMethod(fields[1])) {
                 s.method = *method;
             } else {
-                error(lineNumber, "unknown method " + quotedText(fields[1]) +
-                                      ", use documented or textbook");
+                error(lineNumber, formatText(_("unknown method %s, use documented or textbook"),
+                                             quotedText(fields[1]).c_str()));
             }
             continue;
         }
@@ -369,7 +374,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
     }
 
     if (!anySetting) {
-        errors.push_back(name + ": empty, no settings in it");
+        errors.push_back(formatText(_("%s: empty, no settings in it"), name.c_str()));
         return reading;
     }
     std::vector<std::string> missing;
@@ -377,12 +382,15 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
         if (!s.given[k] && (supplied == nullptr || !supplied[k])) missing.push_back(KEYS[k].name);
     }
     if (!missing.empty()) {
-        errors.push_back(name + ": missing " + listOf(missing) +
-                         " (a view gives vrp, vpn, vup, prp, window, front and back)");
+        errors.push_back(formatText(_("%s: missing %s (a view gives vrp, vpn, vup, prp, window, "
+                                      "front and back)"),
+                                    name.c_str(), listOf(missing).c_str()));
     }
     if (errorCount > MAX_ERRORS) {
-        errors.push_back(name + ": " + std::to_string(errorCount - MAX_ERRORS) +
-                         " more errors not shown");
+        const size_t more = errorCount - MAX_ERRORS;
+        errors.push_back(formatText(P_("%s: %zu more error not shown",
+                                       "%s: %zu more errors not shown", more),
+                                    name.c_str(), more));
     }
     return reading;
 }
@@ -392,7 +400,7 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
     text.clear();
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = std::string("cannot open: ") + std::strerror(errno);
+        error = formatText(_("cannot open: %s"), std::strerror(errno));
         return false;
     }
     // One block past the limit tells a file that is too long from one that fits, without
@@ -413,11 +421,11 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
     }
     if (file != stdin) std::fclose(file);
     if (failed) {
-        error = std::string("cannot read: ") + std::strerror(readErrno);
+        error = formatText(_("cannot read: %s"), std::strerror(readErrno));
         return false;
     }
     if (text.size() > MAX_VIEW_FILE_BYTES) {
-        error = "too long (over 1 MiB)";
+        error = _("too long (over 1 MiB)");
         return false;
     }
     return true;
@@ -452,9 +460,10 @@ std::vector<std::string> parseNumberList(std::string_view text, int count, const
         start = comma + 1;
     }
     if (static_cast<int>(tokens.size()) != count) {
-        errors.push_back(flag + ": takes " + std::to_string(count) +
-                         (count == 1 ? " number" : " comma-separated numbers") + ", found " +
-                         std::to_string(tokens.size()));
+        errors.push_back(formatText(P_("%s: takes %d number, found %zu",
+                                       "%s: takes %d comma-separated numbers, found %zu",
+                                       static_cast<unsigned long>(count)),
+                                    flag.c_str(), count, tokens.size()));
         return errors;
     }
     for (int i = 0; i < count; ++i) {

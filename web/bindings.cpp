@@ -6,6 +6,7 @@
 #include "explain.h"
 #include "explorer_band.h"
 #include "explorer_state.h"
+#include "i18n.h"
 #include "pictures.h"
 #include "sheet_svg.h"
 
@@ -209,6 +210,13 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns)
         {"zoom", explorer.camera.zoom},
         {"band", band}};
     return handBack(out.dump());
+}
+
+// The language of the core's texts, "es" or "en"; the current view's texts are made again.
+EMSCRIPTEN_KEEPALIVE void setLanguage(const char* lang)
+{
+    chooseLanguage(lang);
+    shown = pageTexts(current);
 }
 
 }  // extern "C"

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The Spanish catalog, po/es.po, in the forms the page needs: a C++ table for the core
+(translatedText under em++) and messages.js for the page's own texts. Only translated,
+not fuzzy entries go in; an entry without one falls back to its English."""
+import json
+import sys
+
+import polib
+
+
+def translated(po_path):
+    """The catalog's usable entries."""
+    return [e for e in polib.pofile(po_path) if e.translated() and not e.obsolete]
+
+
+def c_string(text):
+    """text as a C++ string literal, its UTF-8 kept as it is."""
+    escapes = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\t": "\\t", "\r": "\\r"}
+    return '"' + "".join(escapes.get(c, c) for c in text) + '"'
+
+
+def cpp_table(entries):
+    """A header with the entries sorted by msgid's bytes, as translatedText searches them."""
+    rows = []
+    for e in sorted(entries, key=lambda e: e.msgid.encode("utf-8")):
+        if e.msgid_plural:
+            text, plural = e.msgstr_plural[0], e.msgstr_plural[1]
+            rows.append(f"    {{{c_string(e.msgid)}, {c_string(text)}, {c_string(plural)}}},")
+        else:
+            rows.append(f"    {{{c_string(e.msgid)}, {c_string(e.msgstr)}, nullptr}},")
+    return ("// Made from po/es.po by po/catalog.py at build time; edit po/es.po instead.\n"
+            "#pragma once\n\n#include <cstddef>\n\n"
+            "// A msgid and its Spanish (plural: the singular's and the plural's).\n"
+            "struct CatalogEntry {\n    const char* msgid;\n    const char* text;\n"
+            "    const char* plural;\n};\n\n"
+            "constexpr CatalogEntry CATALOG[] = {\n" + "\n".join(rows) +
+            ("\n" if rows else "    {\"\", \"\", nullptr},\n") + "};\n"
+            f"constexpr size_t CATALOG_SIZE = {len(rows)};\n")
+
+
+def page_messages(entries):
+    """messages.js: the Spanish of the texts that web/page.js writes _("...")."""
+    page = {e.msgid: e.msgstr for e in entries
+            if not e.msgid_plural and any(f == "web/page.js" for f, _ in e.occurrences)}
+    return ("// Made from po/es.po at build time; edit po/es.po instead.\n"
+            "globalThis.VIEW_STEPS_MESSAGES = " +
+            json.dumps({"es": page}, ensure_ascii=False, indent=1, sort_keys=True) + ";\n")
+
+
+def main():
+    kind, po_path, out_path = sys.argv[1:4]
+    entries = translated(po_path)
+    text = cpp_table(entries) if kind == "cpp" else page_messages(entries)
+    with open(out_path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+if __name__ == "__main__":
+    main()

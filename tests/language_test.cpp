@@ -1,0 +1,248 @@
+// view-steps in the language a user's environment asks for, as gettext reads it: Spanish
+// for es and es_*, English otherwise, on a machine with no Spanish locale generated. The
+// words change; the reports, the numbers and the exit statuses never do.
+#include "run_command.h"
+
+#include "expected_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The usage lines, which tell the two languages apart on every run.
+const std::string USAGE_EN = "Usage: view-steps [OPTIONS] [VIEW_FILE]\n";
+const std::string USAGE_ES = "Uso: view-steps [OPCIONES] [VIEW_FILE]\n";
+
+// The built-in view's explanation (kind 3, documented), after its reports.
+const std::string HOUSE_EXPLAINED_ES =
+    "Explicación para comprobar a mano\n"
+    "u    = (0.707107, 0.000000, -0.707107)   fila 0 de R, en el mundo\n"
+    "v    = (0.000000, 1.000000, 0.000000)   fila 1 de R, en el mundo\n"
+    "n    = (0.707107, 0.000000, 0.707107)   fila 2 de R, en el mundo\n"
+    "CW   = (0.000000, 15.000000, 0.000000)   centro de la ventana, (u, v, n)\n"
+    "DOP  = (0.000000, -10.000000, -28.200001)   CW - prp, (u, v, n)\n"
+    "d    = -58.200001   back - prp.z\n"
+    "Esquinas del volumen de vista: (u, v, n) -> (x, y, z) tras la transformación total, "
+    "divididas entre w\n"
+    "delantero umin vmin  (-20.709220, -6.063830, -1.000000) -> (-1.417777, -1.108333, -1.000000)\n"
+    "delantero umax vmin  (20.709220, -6.063830, -1.000000) -> (0.582222, -1.108333, -1.000000)\n"
+    "delantero umax vmax  (20.709220, 35.354610, -1.000000) -> (0.582222, 0.891667, -1.000000)\n"
+    "delantero umin vmax  (-20.709220, 35.354610, -1.000000) -> (-1.417777, 0.891667, -1.000000)\n"
+    "trasero   umin vmin  (-41.276595, -36.914893, -30.000000) -> (-1.417778, -1.108333, -1.000000)\n"
+    "trasero   umax vmin  (41.276595, -36.914893, -30.000000) -> (0.582222, -1.108333, -1.000000)\n"
+    "trasero   umax vmax  (41.276595, 45.638298, -30.000000) -> (0.582222, 0.891667, -1.000000)\n"
+    "trasero   umin vmax  (-41.276595, 45.638298, -30.000000) -> (-1.417778, 0.891667, -1.000000)\n"
+    "No encaja en el volumen de vista canónico de la proyección paralela (x, y en [-1, 1], z en "
+    "[-1, 0]): los lados quedan con x de -1.417778 a 0.582222 y con y de -1.108333 a 0.891667, "
+    "en lugar de -1 a 1 (la cizalla documentada, tomada desde vrp, no lleva la línea central de "
+    "la ventana al eje z); el plano delantero queda con z igual a -1.000000 en lugar de "
+    "0.000000; M no tiene términos de los planos delantero y trasero, así que tras la división "
+    "todo punto tiene z = -1.\n";
+
+// The characters of a UTF-8 line, for widths on a terminal.
+size_t columns(const std::string& line)
+{
+    size_t n = 0;
+    for (unsigned char c : line) n += (c & 0xc0) != 0x80;
+    return n;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST(Language, TheEnvironmentChoosesAsGettextDoes)
+{
+    struct Case {
+        std::vector<std::string> environment;
+        bool spanish;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"LANGUAGE=en"}, false},
+        {{"LANGUAGE=es"}, true},
+        {{"LC_ALL=C"}, false},
+        {{"LANG=C"}, false},
+        {{"LANG=POSIX"}, false},
+        {{"LANG=es_ES.UTF-8"}, true},
+        {{"LC_MESSAGES=es_MX"}, true},
+        {{"LC_ALL=es_AR.UTF-8", "LANG=en_GB.UTF-8"}, true},
+        {{"LC_ALL=en_GB.UTF-8", "LANG=es_ES.UTF-8"}, false},
+        {{"LANGUAGE=es:en"}, true},
+        {{"LANGUAGE=en:es"}, false},
+        {{"LANGUAGE=fr:es"}, true},   // no French catalog: the next language on the list
+        {{"LANGUAGE=de"}, false},
+        {{"LANGUAGE=es", "LANG=en_US.UTF-8"}, true},
+        {{"LANGUAGE=", "LANG=es_ES.UTF-8"}, true},  // empty counts as unset
+        {{"LANG=fr_FR.UTF-8"}, false},
+        {{"LANG=est"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& e : c.environment) shown += e + " ";
+        const CommandResult r = viewStepsWith(c.environment, {"--help"});
+        EXPECT_EQ(r.exitStatus, 0) << shown;
+        EXPECT_NE(r.out.find(c.spanish ? USAGE_ES : USAGE_EN), std::string::npos) << shown;
+    }
+}
+
+TEST(Language, ExplainSpeaksSpanishAndTheReportsStayTheSame)
+{
+    const std::string reports = reportsText(HOUSE_KIND3);
+    const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--explain"});
+    EXPECT_EQ(es.exitStatus, 0);
+    EXPECT_EQ(es.err, "");
+    EXPECT_EQ(es.out, reports + HOUSE_EXPLAINED_ES);
+    // English: asked for, by default and under C, the same bytes.
+    const CommandResult en = viewStepsWith({"LANGUAGE=en"}, {"--explain"});
+    EXPECT_EQ(en.out.substr(0, reports.size()), reports);
+    EXPECT_EQ(en.out.substr(reports.size()).rfind("Explained for checking by hand\n", 0), 0u);
+    EXPECT_EQ(viewStepsWith({}, {"--explain"}).out, en.out);
+    EXPECT_EQ(viewStepsWith({"LC_ALL=C"}, {"--explain"}).out, en.out);
+}
+
+TEST(Language, OutputsThatAreNotWordsAreTheSameBytesInEveryLanguage)
+{
+    const std::string view = writeTempFile("language.view",
+                                           "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\n"
+                                           "window -20 20 -5 35\nfront -1\nback -30\nkind 2\n");
+    const std::vector<std::vector<std::string>> runs = {
+        {view},
+        {view, "--method", "textbook"},
+        {"--kind", "1", "--vrp=1.5,-2.25,3", "--prp=0.5,0.5,10"},
+        {view, "--format", "json"},
+    };
+    for (const auto& args : runs) {
+        const CommandResult en = viewStepsWith({}, args);
+        const CommandResult es = viewStepsWith({"LANGUAGE=es"}, args);
+        EXPECT_EQ(es.out, en.out) << args.back();
+        EXPECT_EQ(es.exitStatus, en.exitStatus) << args.back();
+        EXPECT_NE(es.out.find('.'), std::string::npos) << "numbers keep their decimal point";
+    }
+}
+
+TEST(Language, ErrorsAndWarningsSpeakSpanishWithTheSameStatus)
+{
+    const std::string bad = writeTempFile("language-bad.view",
+                                          "vrp 0 0 0\nvpm 0 0 1\nvrp 1 2 3\nprp 0 0\nkind 9\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{bad}, 2,
+         bad + ":2: clave desconocida \"vpm\"; ¿quería decir vpn?\n" +
+             bad + ":3: vrp aparece otra vez (la primera, en la línea 1)\n" +
+             bad + ":4: prp lleva 3 números; hay 2\n" +
+             bad + ":5: tipo desconocido \"9\"; use 1, 2, 3, parallel, perspective o "
+                   "perspective-to-parallel\n" +
+             bad + ": sin vpn, vup, window, front y back (una vista da vrp, vpn, vup, prp, "
+                   "window, front y back)\n"},
+        {{"--front=-5", "--back=-5", "--vrp=1,2,1"}, 0,
+         "aviso: front = back: el volumen de vista no tiene profundidad\n"},
+        {{"--window=1,1,0,2", "--kind", "1"}, 0,
+         "aviso: la ventana está vacía, umax = umin: la escala de x divide entre umax - umin = 0\n"},
+        {{"--explain", "--check", "answers.txt"}, 2, "--explain: no junto con --check\n"},
+        {{"--size", "10", "--stages", "x.png", "--paper", "b5"}, 2,
+         "--size: \"10\" no es un ancho de lámina; use de 600 a 8000\n"
+         "--paper: papel desconocido \"b5\"; use a4 o letter\n"
+         "--paper: solo con una lámina .pdf; PNG y SVG son una única lámina alta\n"},
+        {{"--vrp=1,x"}, 2, "--vrp: lleva 3 números separados por comas; hay 2\n"},
+        {{"--tolerance", "0.1"}, 2, "--tolerance: solo con --check o --grade\n"},
+        {{"--colour"}, 2,
+         "view-steps: No se esperaba este argumento: --colour\n"
+         "Ejecute view-steps --help para ver las opciones.\n"},
+        {{"--kind"}, 2,
+         "view-steps: --kind: falta el valor\nEjecute view-steps --help para ver las opciones.\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult es = viewStepsWith({"LANGUAGE=es"}, c.args);
+        EXPECT_EQ(es.err, c.err) << c.args[0];
+        EXPECT_EQ(es.exitStatus, c.status) << c.args[0];
+        const CommandResult en = viewStepsWith({}, c.args);
+        EXPECT_EQ(en.exitStatus, c.status) << c.args[0];
+        EXPECT_EQ(en.out, es.out) << c.args[0];
+        EXPECT_NE(en.err, es.err) << c.args[0];
+    }
+}
+
+TEST(Language, HelpSpeaksSpanishInTheColumnsOfTheEnglish)
+{
+    const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--help"});
+    const CommandResult en = viewStepsWith({"LANGUAGE=en"}, {"--help"});
+    ASSERT_EQ(es.exitStatus, 0);
+    EXPECT_EQ(viewStepsWith({}, {"--help"}).out, en.out);
+    EXPECT_EQ(viewStepsWith({"LANG=C"}, {"--help"}).out, en.out);
+    const std::vector<std::string> spanish = linesOf(es.out), english = linesOf(en.out);
+    // The options, line for line, up to the closing sections, which run longer in Spanish.
+    const auto footerEn = std::find(english.begin(), english.end(), "Files:");
+    const auto footerEs = std::find(spanish.begin(), spanish.end(), "Archivos:");
+    ASSERT_EQ(footerEs - spanish.begin(), footerEn - english.begin());
+    EXPECT_EQ(spanish[0], "Imprime las matrices de cada paso de la transformación de normalización "
+                          "de una vista, leída de un archivo de vista o de las opciones; sin "
+                          "archivo, la vista incorporada de house-viewer.");
+    EXPECT_EQ(spanish[1] + "\n", USAGE_ES);
+    for (const char* line :
+         {"Argumentos:", "Opciones:", "Archivos:", "Ejemplos:",
+          "  -h,--help                   Muestra esta ayuda y termina",
+          "  --check RESPUESTAS          corrige paso a paso las matrices de un alumno, escritas "
+          "como las imprimen los informes; sale con 0 si todas son correctas y con 1 si alguna "
+          "está mal o falta (p. ej. --check answers.txt)",
+          "  --vpn X,Y,Z                 normal al plano de vista, en el mundo (p. ej. --vpn 1,0,1)",
+          "    Paso 1 T =               # T1, lleva vrp al origen",
+          "Estado de salida: 0 hecho; 1 respuestas incorrectas o que faltan (--check) o archivo de"}) {
+        EXPECT_NE(std::find(spanish.begin(), spanish.end(), line), spanish.end()) << line;
+    }
+    // Every option and its value's name end where the English ones end: the descriptions
+    // start in the same column, and the Spanish texts below are no wider than the English.
+    for (size_t i = 0; english.begin() + i < footerEn; ++i) {
+        const bool option = english[i].rfind("  -", 0) == 0 || english[i].rfind("  VIEW_FILE", 0) == 0;
+        if (!option) continue;
+        const size_t nameEnd = english[i].find(' ', 2);
+        EXPECT_EQ(spanish[i].substr(0, nameEnd), english[i].substr(0, nameEnd)) << "the same option";
+        EXPECT_EQ(spanish[i].find_first_not_of(' ', spanish[i].find(' ', 2)),
+                  english[i].find_first_not_of(' ', nameEnd))
+            << spanish[i];
+    }
+    size_t widest = 0, widestSpanish = 0;
+    for (auto line = footerEn; line != english.end(); ++line) widest = std::max(widest, columns(*line));
+    for (auto line = footerEs; line != spanish.end(); ++line) {
+        widestSpanish = std::max(widestSpanish, columns(*line));
+    }
+    EXPECT_LE(widestSpanish, widest);
+}
+
+TEST(Language, ExerciseFilesAndLatexSpeakSpanishInTheirComments)
+{
+    const CommandResult en = viewStepsWith({}, {"--exercise", "7", "--kind", "2"});
+    const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--exercise", "7", "--kind", "2"});
+    ASSERT_EQ(es.exitStatus, 0);
+    const size_t firstLine = en.out.find('\n') + 1;
+    EXPECT_EQ(en.out.substr(0, firstLine),
+              "# view-steps exercise, seed 7: kind 2 (perspective), documented method\n");
+    EXPECT_EQ(es.out.substr(0, es.out.find('\n') + 1),
+              "# ejercicio de view-steps, semilla 7: tipo 2 (perspectiva), método documented\n");
+    EXPECT_EQ(es.out.substr(es.out.find('\n') + 1), en.out.substr(firstLine));
+    // The Spanish exercise is a view file all the same, with the English one's key.
+    const std::string path = writeTempFile("language-exercise.view", es.out);
+    EXPECT_EQ(viewStepsWith({}, {path}).out,
+              viewStepsWith({}, {writeTempFile("language-exercise-en.view", en.out)}).out);
+
+    const CommandResult latex = viewStepsWith({"LANGUAGE=es"}, {"--format", "latex"});
+    EXPECT_EQ(latex.out.substr(0, latex.out.find('\n') + 1),
+              "% view-steps, tipo 3, método documented; requiere \\usepackage{amsmath}\n");
+    EXPECT_NE(latex.out.find("\\quad \\text{(aplicada, sin informe)} \\]\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The page's core speaks the language setLanguage chooses, with the texts of the same
+// catalog as view-steps: its explanation, warnings and errors in Spanish and in English are
+// the bytes view-steps prints under LANGUAGE=es and with no language set; the reports never
+// change. messages.js, the page's own texts, is a script that sets VIEW_STEPS_MESSAGES.
+// Usage: node core_language_test.js VIEW_STEPS WEB_DIR
+'use strict';
+const {spawnSync} = require('child_process');
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
+
+const [viewSteps, webDir] = process.argv.slice(2);
+
+// view-steps in a language: 'es' through LANGUAGE, 'en' with no language variable at all.
+function native(language, args) {
+  const env = {...process.env};
+  for (const name of ['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG']) delete env[name];
+  if (language === 'es') env.LANGUAGE = 'es';
+  const r = spawnSync(viewSteps, args, {encoding: 'latin1', env});
+  return {stdout: r.stdout, stderr: r.stderr};
+}
+
+// The fixed cases: a view that lands, one that does not (the documented kind 2), one with
+// warnings, and one that cannot be read.
+const CASES = [
+  {query: 'vrp=16,0,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30&kind=3&method=textbook'},
+  {query: 'vrp=16,0,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30&kind=2&method=documented'},
+  {query: 'vrp=0,0,0&vpn=0,0,1&vup=0,1,0&prp=0,0,10&window=2,-2,3,-3&front=-5&back=-5&kind=1&method=textbook'},
+  {query: 'vrp=1,2&vpn=0,0,1&vup=0,1,0&prp=0,0,10&window=-2,2,-3,3&front=-1&back=-5&kind=1&method=textbook', bad: true},
+];
+
+function flags(query) {
+  return query.split('&').map((pair) => '--' + pair.replace(/^(\w+)=/, '$1='));
+}
+
+async function main() {
+  const module = await require(path.resolve(webDir, 'view-steps-core.js'))();
+  const text = (name) => module.cwrap(name, 'string', []);
+  const bytes = (s) => Buffer.from(s, 'utf8').toString('latin1');
+  const readQuery = module.cwrap('vs_read_query', 'number', ['string']);
+  const setLanguage = module.cwrap('setLanguage', null, ['string']);
+  const [reports, explain, warnings, errors] = ['vs_reports', 'vs_explain', 'vs_warnings', 'vs_errors'].map(text);
+
+  const seen = {};
+  for (const language of ['es', 'en', 'es']) {
+    setLanguage(language);
+    for (const {query, bad} of CASES) {
+      const n = native(language, flags(query).concat(['--explain']));
+      const what = language + ': ' + query;
+      if (bad) {
+        assert.notStrictEqual(readQuery(query), 0, what);
+        // The page names a field by its key; view-steps by its flag.
+        assert.strictEqual(bytes(errors()), n.stderr.replace(/^--/gm, ''), 'errors, ' + what);
+        continue;
+      }
+      assert.strictEqual(readQuery(query), 0, what);
+      assert.strictEqual(bytes(reports() + explain()), n.stdout, 'reports and explanation, ' + what);
+      assert.strictEqual(bytes(warnings()), n.stderr, 'warnings, ' + what);
+      (seen[language] = seen[language] || []).push(explain());
+    }
+  }
+  // Not the same text twice: the two languages differ, in the words a reader sees.
+  assert.match(seen.es[0], /^Explicación para comprobar a mano\n/);
+  assert.match(seen.en[0], /^Explained for checking by hand\n/);
+  assert.match(seen.es[1], /^No encaja en el volumen de vista canónico/m);
+
+  // A language switched after the view was read changes its texts at once.
+  readQuery(CASES[0].query);
+  setLanguage('en');
+  assert.match(explain(), /^Explained for checking by hand\n/);
+
+  const sandbox = {};
+  vm.runInNewContext(fs.readFileSync(path.join(webDir, 'messages.js'), 'utf8'), sandbox);
+  const messages = sandbox.VIEW_STEPS_MESSAGES;
+  assert.strictEqual(typeof messages.es, 'object');
+  for (const [english, spanish] of Object.entries(messages.es)) {
+    assert.ok(typeof spanish === 'string' && spanish.length > 0, 'messages.js: ' + english);
+  }
+  console.log('core language ok');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
