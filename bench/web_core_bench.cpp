@@ -40,10 +40,17 @@ size_t wholeEdit(int i)
     return texts.reports.size() + texts.explain.size() + drawing.stages.size();
 }
 
-// The median over 5 rounds of count calls, in microseconds a call.
+// The median over 5 rounds of count calls, in microseconds a call, after a second of
+// untimed calls: WebAssembly starts on the engine's quick baseline code and is compiled
+// again, optimized, in the background once it is hot; the rounds time the code an edit
+// runs on once the page has been open a moment.
 template <typename Work>
 double medianMicroseconds(int count, Work work, size_t& made)
 {
+    const auto warmStart = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - warmStart < std::chrono::seconds(1); ++i) {
+        made += work(i);
+    }
     std::vector<double> rounds;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();

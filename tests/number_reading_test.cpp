@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
@@ -46,5 +55,76 @@ TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
         EXPECT_EQ(value, 7) << c.text;
     }
 }
+
+#ifndef VIEWS_READ_WITH_STRTOF
+
+// What the C library makes of a decimal token: strtof's float, out of range when that is
+// infinite or 0 though a significand digit is not.
+NumberProblem readWithStrtof(const std::string& token, float& value)
+{
+    value = std::strtof(token.c_str(), nullptr);
+    const bool vanished =
+        value == 0.0f && token.find_first_of("123456789") < token.find_first_of("eE");
+    return std::isinf(value) || vanished ? NumberProblem::OutOfRange : NumberProblem::None;
+}
+
+// Decimal tokens that are hard to round: random digits, points and exponents over the
+// whole float range and past it, and the exact midpoints between neighbouring floats, as
+// they are and nudged by one unit in a far decimal place either way.
+std::vector<std::string> hardDecimals()
+{
+    std::mt19937 random(20261215);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 100000; ++i) {
+        std::string digits;
+        const int count = 1 + static_cast<int>(random() % 25);
+        for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+        const size_t point = random() % (digits.size() + 1);
+        std::string token = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." +
+                            digits.substr(point);
+        if (random() % 3 != 0) token += "e" + std::to_string(static_cast<int>(random() % 100) - 55);
+        tokens.push_back(token);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random()) & 0x7f7fffffu;
+        float low;
+        std::memcpy(&low, &bits, sizeof low);
+        const double midpoint =
+            (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2;
+        if (std::isinf(midpoint)) continue;
+        char text[1200];
+        std::snprintf(text, sizeof text, "%.800e", midpoint);  // exact: doubles are finite binary fractions
+        std::string exact(text);
+        const size_t e = exact.find('e');
+        std::string mantissa = exact.substr(0, e);
+        while (mantissa.back() == '0') mantissa.pop_back();
+        const std::string exponent = exact.substr(e);
+        tokens.push_back(mantissa + exponent);
+        tokens.push_back(mantissa + "000001" + exponent);
+        if (mantissa.size() > 3) tokens.push_back(mantissa.substr(0, mantissa.size() - 1) + exponent);
+    }
+    return tokens;
+}
+
+TEST(ViewFile, ReadsEveryDecimalAsTheCLibraryDoes)
+{
+    int differences = 0;
+    for (const std::string& token : hardDecimals()) {
+        float expected = 7, value = 7;
+        const NumberProblem expectedProblem = readWithStrtof(token, expected);
+        const NumberProblem problem = parseNumber(token, value);
+        EXPECT_EQ(problem, expectedProblem) << token;
+        if (problem == NumberProblem::None) {
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+                << token << ": " << value << " against strtof's " << expected;
+        }
+        if (problem != expectedProblem || (problem == NumberProblem::None &&
+                                           std::memcmp(&value, &expected, sizeof value) != 0)) {
+            if (++differences == 10) break;
+        }
+    }
+}
+
+#endif
 
 }  // namespace

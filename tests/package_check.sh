@@ -53,7 +53,7 @@ for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/vie
 done
 # The page goes with the package only when it was built first: then all of its files.
 if [ -n "$web" ] && [ -f "$web/index.html" ]; then
-  for file in index.html style.css page.js view-steps-core.js messages.js; do
+  for file in index.html style.css page.js view-steps-core.js messages.js first-reports.js; do
     grep -q "\./usr/share/view-steps/web/$file\$" <<<"$contents" || { echo "package lacks the page's $file"; exit 1; }
   done
 fi

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fast_float/fast_float.h>
 
 namespace {
 
@@ -88,18 +90,28 @@ std::string binaryProblem(std::string_view text)
 }
 
 
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && !defined(VIEWS_READ_WITH_STRTOF)
+#ifndef VIEWS_READ_WITH_STRTOF
 
-// The whole token as a float rounded once, to the nearest; from_chars never reads the locale.
+// The whole token as a float rounded once, to the nearest, as the C library's strtof rounds
+// it, by fast_float's from_chars, which never reads the locale nor allocates. It takes the
+// syntax of std::from_chars and, like it, neither hex nor a leading plus; it gives no error
+// for a number beyond the float range (the infinity, or zero), which is told apart here.
 NumberProblem readFloat(std::string_view token, float& value)
 {
     const char* first = token.data();
     const char* last = token.data() + token.size();
-    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument || r.ptr != last || token.empty()) {
+    const fast_float::from_chars_result r = fast_float::from_chars(first, last, value);
+    if (token.empty() || r.ec != std::errc() || r.ptr != last) {
         return NumberProblem::NotANumber;
     }
-    return r.ec == std::errc::result_out_of_range ? NumberProblem::OutOfRange : NumberProblem::None;
+    // "inf", "infinity" and "nan" (each with an n) read as themselves; parseNumber turns
+    // them away.
+    if (token.find_first_of("nN") != std::string_view::npos) return NumberProblem::None;
+    // Out of range: too large for a float, or so small it rounds to 0 though a digit of
+    // the significand is not.
+    const bool vanished =
+        value == 0.0f && token.find_first_of("123456789") < token.find_first_of("eE");
+    return std::isinf(value) || vanished ? NumberProblem::OutOfRange : NumberProblem::None;
 }
 
 #else
@@ -146,9 +158,9 @@ bool isNonFiniteName(std::string_view token)
            (lower.size() > 4 && lower.compare(0, 4, "nan(") == 0 && lower.back() == ')');
 }
 
-// The same reading for a library without float from_chars (libc++ 13): the syntax checked
-// here, then strtof, which also rounds the decimal straight to the nearest float. The
-// program never sets a locale, so the point is ".".
+// The C library's reading, which the one above matches for every token (the tests build
+// this one too): the syntax checked here, then strtof, which also rounds the decimal
+// straight to the nearest float. The program never sets LC_NUMERIC, so the point is ".".
 NumberProblem readFloat(std::string_view token, float& value)
 {
     if (isNonFiniteName(token)) {
