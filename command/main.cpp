@@ -172,6 +172,7 @@ struct Request {
     ViewSettings settings;
     NormalizationMethod method = NormalizationMethod::Documented;
     std::string name;  // for the window title
+    ViewSpec unedited{};  // the view as its file or the built-in view gives it, before the flags
     int sheetWidth = DEFAULT_SHEET_WIDTH;
     const Paper* paper = &PAPER_A4;
     std::vector<std::string> errors;
@@ -196,6 +197,7 @@ Request readRequest(const Options& o)
         q.name = o.file == "-" ? "stdin" : printableText(baseName(o.file));
     }
     // Flags override single fields, of the file or of the built-in view.
+    q.unedited = q.settings.view;
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
         if (o.field[k].empty()) continue;
@@ -392,6 +394,15 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
     return finishOutput(result.allCorrect ? EXIT_DONE : EXIT_ANSWERS_WRONG);
 }
 
+// The view's name for a sheet's title: q.name, with ", edited" once a flag has changed any of
+// the eighteen numbers (bit for bit, as the explorer counts its edits).
+std::string titleName(const Request& q)
+{
+    static_assert(sizeof(ViewSpec) == 18 * sizeof(float), "ViewSpec is its eighteen floats");
+    if (std::memcmp(&q.unedited, &q.settings.view, sizeof(ViewSpec)) == 0) return q.name;
+    return formatText(_("%s, edited"), q.name.c_str());
+}
+
 // --stages: the sheet of stages, written whole or not at all; false after saying why.
 bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
 {
@@ -404,7 +415,7 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
     const ProjectionKind kind = q.settings.kind;
     // The method by the name a view file gives it, never translated.
     const std::string heading =
-        formatText(_("view-steps: %s, kind %d, %s method"), q.name.c_str(), static_cast<int>(kind),
+        formatText(_("view-steps: %s, kind %d, %s method"), titleName(q).c_str(), static_cast<int>(kind),
                    q.method == NormalizationMethod::Textbook ? "textbook" : "documented");
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
                          q.sheetWidth, q.paper->name, {}};
@@ -441,7 +452,8 @@ int runExplorer(const Request& q)
                      error.c_str());
         return EXIT_BAD_INPUT;
     }
-    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str()};
+    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str(),
+                                 &q.unedited};
     explore(&request);  // runs until the window is closed, and exits there
     return EXIT_DONE;
 }

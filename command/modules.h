@@ -47,6 +47,7 @@ struct ExploreRequest {
     ProjectionKind kind;
     NormalizationMethod method;
     const char* name;
+    const ViewSpec* unedited;  // the view before any flag changed it
 };
 // Opens the explorer and runs the toolkit's loop, which ends the process.
 using ExploreEntry = void (*)(const ExploreRequest*);

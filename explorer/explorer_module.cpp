@@ -366,7 +366,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     explorer = &e;
     e.name = request->name;
     e.frameMarks = std::getenv("VIEW_STEPS_FRAME_MARKS") != nullptr;
-    e.state = startExplorer(*request->view, request->kind, request->method);
+    e.state = startExplorer(*request->view, request->kind, request->method, request->unedited);
     rebuild(e);
     // The user's own arguments are view-steps'; GLUT gets none of them.
     int argc = 1;
@@ -375,7 +375,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(e.width, e.height);
-    e.title = "view-steps explorer: " + e.name;
+    e.title = "view-steps explorer: " + editedName(e.state, e.name);
     glutCreateWindow(e.title.c_str());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);

@@ -338,10 +338,12 @@ std::string steppedDecimal(float value, int tenths)
     return (sum.negative ? "-" : "") + sum.digits + "e" + std::to_string(sum.exponent);
 }
 
-ExplorerState startExplorer(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method)
+ExplorerState startExplorer(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                            const ViewSpec* unedited)
 {
     ExplorerState s;
     s.view = s.startView = view;
+    s.uneditedView = unedited != nullptr ? *unedited : view;
     s.kind = s.startKind = kind;
     s.method = s.startMethod = method;
     s.stage = stageCount(s) - 1;
@@ -415,7 +417,7 @@ const char* methodName(NormalizationMethod method)
 std::string editedName(const ExplorerState& state, const std::string& name)
 {
     for (int i = 0; i < VIEW_NUMBER_COUNT; ++i) {
-        const float now = viewNumber(state.view, i), start = viewNumber(state.startView, i);
+        const float now = viewNumber(state.view, i), start = viewNumber(state.uneditedView, i);
         // Bit for bit: -0 typed over 0 is an edit too, and a NaN never equals itself.
         if (std::memcmp(&now, &start, sizeof now) != 0) return formatText(_("%s, edited"), name.c_str());
     }

@@ -49,6 +49,9 @@ struct ExplorerState {
     NormalizationMethod method = NormalizationMethod::Documented;
     // What `r` returns to.
     ViewSpec startView{};
+    // The view as its file (or the built-in view) gives it, before any flag: what the
+    // title's ", edited" is measured from.
+    ViewSpec uneditedView{};
     ProjectionKind startKind = PROJ_PERSPECTIVE_TO_PARALLEL;
     NormalizationMethod startMethod = NormalizationMethod::Documented;
 
@@ -65,11 +68,14 @@ struct ExplorerState {
 };
 
 // The name the window title and the sheet give the view: name as given (a file's name or
-// "built-in"), with ", edited" once any of the eighteen numbers differs from the start.
+// "built-in"), with ", edited" once any of the eighteen numbers differs from the view as
+// its file or the built-in view gives it (flags count as edits).
 std::string editedName(const ExplorerState& state, const std::string& name);
 
-// The state at start: the view, kind and method given, the last stage shown, vrp.x selected.
-ExplorerState startExplorer(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method);
+// The state at start: the view, kind and method given, the last stage shown, vrp.x selected;
+// unedited is the view before any flag changed it (nullptr: view itself).
+ExplorerState startExplorer(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                            const ViewSpec* unedited = nullptr);
 
 // How many stages the normalization of the state's view, kind and method has: the world,
 // one per reported step, and for the documented kind 3 the total with its unreported M.

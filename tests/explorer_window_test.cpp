@@ -109,6 +109,12 @@ TEST(Explorer, StepsANumberWithTheKeysAndPrintsEachViewsReports)
     ASSERT_TRUE(explorer.stderrBecomes("prp.n = 29.2\nprp.n = 30.2\nprp.n = 31.2\n"));
     // The title says the view is no longer the built-in one.
     EXPECT_NE(explorer.session.client.waitForWindow("view-steps explorer: built-in, edited", 10s), 0u);
+    // A flag is an edit from the start, and r goes back to the flagged view, still edited.
+    ExplorerWindow flagged;
+    ASSERT_EQ(flagged.start({"--prp=0,25,40"}, "built-in, edited"), "");
+    flagged.press("r");
+    ASSERT_TRUE(flagged.stderrBecomes("reset: the starting view, kind 3, documented\n"));
+    EXPECT_NE(flagged.session.client.waitForWindow("view-steps explorer: built-in, edited", 10s), 0u);
     for (const char* prp : {"--prp=0,25,29.2", "--prp=0,25,30.2", "--prp=0,25,31.2"}) {
         wanted += reportsFor({prp});
     }

@@ -574,6 +574,32 @@ TEST(StagesSheet, PrintsPdfOnPagesOfWholeRows)
     }
 }
 
+// A view changed by a flag is no longer the one its file or the built-in view gives: the
+// sheet's title says "edited"; a flag that repeats a number changes nothing.
+TEST(StagesSheet, TheTitleSaysAViewChangedByAFlagIsEdited)
+{
+    const std::string path = freshDir("sheet-title") + "/title.pdf";
+    const std::string house = std::string(EXAMPLES_DIR) + "/house.view";
+    const struct {
+        std::vector<std::string> args;
+        const char* title;
+    } cases[] = {
+        {{}, "view-steps: built-in, kind 3, documented method"},
+        {{"--front=-1"}, "view-steps: built-in, kind 3, documented method"},
+        {{"--front=-2"}, "view-steps: built-in, edited, kind 3, documented method"},
+        {{house}, "view-steps: house.view, kind 3, documented method"},
+        {{house, "--prp=0,25,40"}, "view-steps: house.view, edited, kind 3, documented method"},
+        {{house, "--kind", "1"}, "view-steps: house.view, kind 1, documented method"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--stages", path});
+        ASSERT_EQ(viewSteps(args).exitStatus, 0);
+        const std::string text = runCommand({"/usr/bin/pdftotext", "-f", "1", "-l", "1", path, "-"}).out;
+        EXPECT_EQ(countOf(text, c.title), 1u) << c.title << "\n" << text;
+    }
+}
+
 TEST(StagesSheet, TheLegendTellsEveryInkApart)
 {
     // Every ink a sheet draws is in its legend.
