@@ -610,6 +610,14 @@ int main(int argc, char** argv)
 {
     holdClosedStandardStreams();
     chooseLanguageFromEnvironment();
+    // The commonest run, view-steps FILE, the reports of one view file: what the full parse
+    // gives for a lone argument that is no option, without setting up the option table,
+    // which is most of a short run's time.
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
+        Options o;
+        o.file = argv[1];
+        return runOnView(o);
+    }
     CLI::App app{_("Prints the step matrices of the normalizing transformation for a view, from a "
                    "view file or the flags; with no file, house-viewer's built-in view."),
                  "view-steps"};

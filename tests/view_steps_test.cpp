@@ -179,6 +179,29 @@ TEST(ViewSteps, FlagsOverrideSingleFieldsAndKindsHaveNames)
     EXPECT_EQ(reportShapeProblem(r.out, PARALLEL_TITLES), "");
 }
 
+// A lone file name is the commonest run and is read without the option table: the same
+// bytes, warnings, errors and status as the same file among options.
+TEST(ViewSteps, ALoneFileIsReadAsAmongOptions)
+{
+    const std::string cases[] = {
+        EXAMPLES + "/house.view",
+        EXAMPLES + "/above.view",
+        writeTempFile("lone-warned.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 0 1\nprp 0 0 5\n"
+                                          "window -1 1 -1 1\nfront 1\nback -5\nkind 2\n"),
+        writeTempFile("lone-bad.view", "vrp 16 0\nvpm 1 0 1\n"),
+        "/no/such/file.view",
+        "lone-relative.view",
+    };
+    for (const std::string& file : cases) {
+        const CommandResult lone = viewSteps({file});
+        const CommandResult among = viewSteps({file, "--format", "text"});
+        EXPECT_EQ(lone.exitStatus, among.exitStatus) << file;
+        EXPECT_EQ(lone.out, among.out) << file;
+        EXPECT_EQ(lone.err, among.err) << file;
+    }
+    EXPECT_EQ(viewSteps({EXAMPLES + "/house.view"}).out, documentedReports(HOUSE, PROJ_PERSPECTIVE_TO_PARALLEL));
+}
+
 TEST(ViewFile, SuggestsTheNearestKey)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -36,11 +36,14 @@ std::string colour(double r, double g, double b)
            "," + std::to_string(std::lround(255 * b)) + ")";
 }
 
-// The stroke attributes of an ink: colour, width and dash, scaled by unit.
-std::string stroke(Ink ink, double unit)
+// The stroke attributes of an ink: colour, dash scaled by the layout's unit, and a width never
+// under the layout's thinnest line.
+std::string stroke(Ink ink, const SheetLayout& layout)
 {
     const InkStyle s = inkStyle(ink);
-    std::string a = " stroke=\"" + colour(s.r, s.g, s.b) + "\" stroke-width=\"" + n(s.width * unit) + "\"";
+    const double unit = layout.unit;
+    std::string a = " stroke=\"" + colour(s.r, s.g, s.b) + "\" stroke-width=\"" +
+                    n(sheetLineWidth(layout, ink)) + "\"";
     if (s.dash > 0) a += " stroke-dasharray=\"" + n(s.dash * unit) + " " + n(s.gap * unit) + "\"";
     return a;
 }
@@ -71,7 +74,7 @@ std::string panelSvg(const SheetLayout& layout, const StageDrawing& stage, size_
     const double u = layout.unit;
     const SheetLayout::Row& r = layout.rows[row];
     const SheetRect& box = r.panels[which];
-    const PanelDrawing drawing = panelDrawing(stage, r.requests[which]);
+    PanelDrawing drawing = panelDrawing(stage, r.requests[which]);
     const std::string clip = "clip-" + std::to_string(row) + "-" + std::to_string(which);
     std::string svg = "<clipPath id=\"" + clip + "\"><rect x=\"" + n(box.x) + "\" y=\"" + n(box.y) +
                       "\" width=\"" + n(box.width) + "\" height=\"" + n(box.height) + "\"/></clipPath>\n";
@@ -88,13 +91,17 @@ std::string panelSvg(const SheetLayout& layout, const StageDrawing& stage, size_
     }
     const PanelFit& fit = r.fits[which];
     for (const PanelLine& l : drawing.lines) {
-        svg += line(fit.place(l.a), fit.place(l.b), stroke(l.ink, u));
+        svg += line(fit.place(l.a), fit.place(l.b), stroke(l.ink, layout));
     }
     for (const PanelDot& d : drawing.dots) {
         const PanelPoint at = fit.place(d.at);
         svg += "<circle cx=\"" + n(at.x) + "\" cy=\"" + n(at.y) + "\" r=\"" + n(d.radius * u) + "\"" +
                fill(d.ink) + "/>\n";
     }
+    separateLabels(drawing.labels, fit, [&](const PanelLabel& label) {
+        const double size = sheetTextSize(layout, label.size);
+        return estimatedLabelBox(label, size, size / label.size);
+    });
     for (const PanelLabel& l : drawing.labels) {
         // Offsets grow with the text where the floor raises it.
         const double size = sheetTextSize(layout, l.size), grow = size / l.size;
@@ -108,7 +115,7 @@ std::string panelSvg(const SheetLayout& layout, const StageDrawing& stage, size_
 
 std::string sheetSvg(const ViewDrawing& drawing, const std::string& heading, double width)
 {
-    const SheetLayout layout = layoutSheet(drawing, width, SCREEN_MIN_TEXT);
+    const SheetLayout layout = layoutSheet(drawing, width, SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
     const double u = layout.unit;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(layout.width) +
                       "\" height=\"" + n(layout.height) + "\" viewBox=\"0 0 " + n(layout.width) + " " +
@@ -119,7 +126,7 @@ std::string sheetSvg(const ViewDrawing& drawing, const std::string& heading, dou
                 heading, " font-weight=\"bold\"");
     const double legendText = sheetTextSize(layout, SHEET_LEGEND_TEXT);
     for (const SheetLayout::LegendEntry& e : layout.legend) {
-        svg += line(e.swatch, {e.swatch.x + layout.swatchLength, e.swatch.y}, stroke(e.ink, u));
+        svg += line(e.swatch, {e.swatch.x + layout.swatchLength, e.swatch.y}, stroke(e.ink, layout));
         svg += text(e.text.x, e.text.y, legendText, inkStyle(e.ink).legend);
     }
     if (!drawing.notice.empty()) {

@@ -38,7 +38,9 @@ async function main() {
   const module = await require(path.resolve(webDir, 'view-steps-core.js'))();
   const text = (name) => module.cwrap(name, 'string', []);
   const bytes = (s) => Buffer.from(s, 'utf8').toString('latin1');
-  const readQuery = module.cwrap('vs_read_query', 'number', ['string']);
+  // The core takes a text as its bytes and their length, so that a NUL is read, not an end.
+  const readQueryBytes = module.cwrap('vs_read_query', 'number', ['array', 'number']);
+  const readQuery = (s) => { const b = Buffer.from(s, 'utf8'); return readQueryBytes(b, b.length); };
   const setLanguage = module.cwrap('setLanguage', null, ['string']);
   const [reports, explain, warnings, errors] = ['vs_reports', 'vs_explain', 'vs_warnings', 'vs_errors'].map(text);
 

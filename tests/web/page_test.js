@@ -341,10 +341,12 @@ async function axeViolations(page) {
 // box; the sheet's text at least 9 px high), every field labelled, every control reached
 // by Tab, and no axe-core violation.
 async function checkLayout(browser, base, label) {
-  for (const [width, height] of SIZES) {
-    const what = label + ' ' + width + 'x' + height;
+  // Spanish runs longer: the phone's width once more in Spanish.
+  for (const [width, height, lang] of SIZES.concat([[360, 740, 'es']])) {
+    const what = label + ' ' + width + 'x' + height + (lang ? ' ' + lang : '');
     const page = await guardedPage(browser, base, width, height);
-    await openPage(page, base, '');
+    await openPage(page, base, lang ? 'lang=' + lang : '');
+    if (lang) expectEqual(await page.evaluate(() => document.documentElement.lang), lang, what + ': the page in its language');
     await page.waitForFunction(() => document.getElementById('sheet').dataset.view !== undefined, {timeout: 5000});
     const sizes = await page.evaluate(() => ({
       page: document.documentElement.scrollWidth,
@@ -362,7 +364,7 @@ async function checkLayout(browser, base, label) {
     expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
     // With the keyboard alone: Tab reaches every control shown, the canvas among them, and
     // leaves the canvas again (on the phone and the projector).
-    if (width === 768) {
+    if (width === 768 || lang) {
       await page.close();
       continue;
     }
@@ -405,10 +407,11 @@ const boxes = (page, a, b) => page.evaluate((a, b) => {
 // same fields again.
 async function checkReadable(browser, base, label) {
   const numbers = ORDER.slice(0, 7).flatMap((k) => LONG[k].split(','));
-  for (const [width, height] of SIZES) {
-    const what = label + ' ' + width + 'x' + height;
+  // The band once more at the phone's width in Spanish, whose lines run longer.
+  for (const [width, height, lang] of SIZES.concat([[360, 740, 'es']])) {
+    const what = label + ' ' + width + 'x' + height + (lang ? ' ' + lang : '');
     const page = await guardedPage(browser, base, width, height);
-    await openPage(page, base, fragment(LONG));
+    await openPage(page, base, fragment(LONG) + (lang ? '&lang=' + lang : ''));
     await page.focus('#canvas');
     const outside = [];
     for (let i = numbers.length - 1; i >= 0; --i) {
@@ -419,6 +422,10 @@ async function checkReadable(browser, base, label) {
       if (mark !== '[' + numbers[i] + ']' || !where.inside || band > 0) outside.push(mark + (where.inside ? '' : ' outside') + (band > 0 ? ' band overflows by ' + band : ''));
     }
     expectEqual(outside.join(', '), '', what + ': each selected number marked inside the band');
+    if (lang) {
+      await page.close();
+      continue;
+    }
 
     // An error beside its field: within the field's group, just under it, the field marked.
     await openPage(page, base, '');
@@ -511,8 +518,11 @@ async function checkWheelAndButtons(browser, base, label) {
   await nextFrames(page);
   expectEqual(await page.evaluate(() => window.bandChanges), 0, label + ': a drag does not rebuild the band');
   await page.keyboard.press(']');
-  expectEqual(await page.$eval('#band-news', (e) => e.textContent), 'vrp 16 [0] 54   vpn 1 0 1   vup 0 1 0   prp 0 25 28.2   window -20 20 -5 35   front -1   back -30',
-              label + ': ] announces the numbers\' line alone');
+  // The numbers wrap at the band's width: the one line that holds the new selection is
+  // announced, and no other.
+  const news = await page.$eval('#band-news', (e) => e.textContent);
+  expectTrue(/^vrp 16 \[0\] 54(   vpn 1 0 1)?(   vup 0 1 0)?(   prp 0 25 28\.2)?(   window -20 20 -5 35)?(   front -1)?(   back -30)?$/.test(news),
+             label + ': ] announces the numbers\' line that holds the selection alone: ' + JSON.stringify(news));
   await page.keyboard.press('Escape');
 
   expectEqual(await page.$eval('#check-box', (e) => e.hidden), true, label + ': no check bar before a check');
