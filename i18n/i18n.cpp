@@ -80,13 +80,30 @@ const char* translatedPlural(const char* singular, const char* plural, unsigned 
 
 namespace {
 
-// Spanish or not, from the environment as gettext reads it.
+// Whether the messages locale the environment names is the C locale ("C" or "POSIX",
+// with or without a codeset), under which gettext passes LANGUAGE over.
+bool environmentNamesTheCLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string name = std::string(value).substr(0, std::strcspn(value, ".@"));
+        return name == "C" || name == "POSIX";
+    }
+    return false;
+}
+
+// Spanish or not, from the environment as gettext reads it: LANGUAGE first, unless the
+// locale is named C or POSIX; then LC_ALL, LC_MESSAGES and LANG. With no locale named at
+// all, LANGUAGE still counts, so that LANGUAGE=es alone asks for Spanish.
 bool environmentAsksSpanish()
 {
+    const bool cLocale = environmentNamesTheCLocale();
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;
         if (std::strcmp(variable, "LANGUAGE") != 0) return isSpanish(value);
+        if (cLocale) continue;
         // A list by preference: the first Spanish or English entry decides; an entry in a
         // language without a catalog is passed over, as gettext passes it over.
         std::string list = value;

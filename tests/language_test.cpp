@@ -83,6 +83,10 @@ TEST(Language, TheEnvironmentChoosesAsGettextDoes)
         {{"LANGUAGE=fr:es"}, true},   // no French catalog: the next language on the list
         {{"LANGUAGE=de"}, false},
         {{"LANGUAGE=es", "LANG=en_US.UTF-8"}, true},
+        {{"LANGUAGE=es", "LC_ALL=C"}, false},  // the C locale passes LANGUAGE over
+        {{"LANGUAGE=es", "LANG=POSIX"}, false},
+        {{"LANGUAGE=es", "LC_MESSAGES=C.UTF-8"}, false},
+        {{"LANGUAGE=es", "LC_ALL=es_ES.UTF-8", "LANG=C"}, true},
         {{"LANGUAGE=", "LANG=es_ES.UTF-8"}, true},  // empty counts as unset
         {{"LANG=fr_FR.UTF-8"}, false},
         {{"LANG=est"}, false},
