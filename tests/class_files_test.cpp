@@ -3,6 +3,7 @@
 // spreadsheet cannot take for formulas, and runs that add to a class folder without
 // destroying anything in it.
 #include "run_command.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,34 +20,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::string freshFolder(const std::string& name)
-{
-    std::string path = testing::TempDir() + "class-" + name + "-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "cannot make " << path;
-    return path;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    if (DIR* listing = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(listing);
-    }
-    return names;
-}
 
 bool exists(const std::string& path)
 {
@@ -99,7 +72,7 @@ CommandResult exerciseSet(const std::string& dir, const std::string& roster,
 
 TEST(ClassKeys, EachKeyIsTheExercisesReportsAndGradesAllRight)
 {
-    const std::string dir = freshFolder("keys");
+    const std::string dir = freshFolder("class-keys");
     CommandResult r = exerciseSet(dir, "id,name\nana,Ana\nbo,Bo\n",
                                   {"--keys", dir + "/k/e/y/s", "--kind", "2", "--method", "textbook"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -142,7 +115,7 @@ TEST(ClassRoster, SpreadsheetAndLmsExportsAreRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = freshFolder("forms");
+        const std::string dir = freshFolder("class-forms");
         CommandResult r = exerciseSet(dir, c.roster);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_EQ(filesIn(dir + "/ex"), (std::set<std::string>{"ana.view", "bo.view"}));
@@ -159,7 +132,7 @@ TEST(ClassRoster, SpreadsheetAndLmsExportsAreRead)
 
 TEST(ClassRoster, TextThatIsNotUtf8IsNamedWhereItIs)
 {
-    const std::string dir = freshFolder("encoding");
+    const std::string dir = freshFolder("class-encoding");
     struct Case {
         std::string roster, err;
     } cases[] = {
@@ -201,7 +174,7 @@ TEST(ClassRoster, TextThatIsNotUtf8IsNamedWhereItIs)
 
 TEST(ClassRoster, IdsThatNameNoFileSomewhereAreRefused)
 {
-    const std::string dir = freshFolder("ids");
+    const std::string dir = freshFolder("class-ids");
     const std::string WINDOWS = ", which Windows does not allow in a file name";
     struct Case {
         std::string id, problem;
@@ -258,7 +231,7 @@ TEST(ClassRoster, IdsThatNameNoFileSomewhereAreRefused)
 
 TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
 {
-    const std::string dir = freshFolder("formula");
+    const std::string dir = freshFolder("class-formula");
     // Ids and roster fields alike; a comma with no quote still keeps a field whole.
     const std::string roster =
         "id,name,note\r\n"
@@ -286,7 +259,7 @@ TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
 
 TEST(ClassFolder, ANewRunAddsStudentsAndKeepsWhatIsThere)
 {
-    const std::string dir = freshFolder("again");
+    const std::string dir = freshFolder("class-again");
     const std::string out = dir + "/a/b/c";
     writeFile(dir + "/roster.csv", "id\nana\nbo\n");
     CommandResult r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out, "--keys", out + "/keys"});
@@ -327,7 +300,7 @@ TEST(ClassFolder, ANewRunAddsStudentsAndKeepsWhatIsThere)
 
 TEST(ClassFolder, StandardOutputThatCannotBeWrittenLeavesNoFile)
 {
-    const std::string dir = freshFolder("stdout");
+    const std::string dir = freshFolder("class-stdout");
     writeFile(dir + "/roster.csv", "id\nana\nbo\n");
     const std::string command = std::string(VIEW_STEPS_PATH) + " --exercise-set " + dir +
                                 "/roster.csv --out " + dir + "/ex --keys " + dir + "/keys";
@@ -347,7 +320,7 @@ TEST(ClassFolder, StandardOutputThatCannotBeWrittenLeavesNoFile)
 
 TEST(ClassAnswers, AnyLetterCaseOfTxtAndEveryOtherFileNamed)
 {
-    const std::string dir = freshFolder("answers");
+    const std::string dir = freshFolder("class-answers");
     CommandResult r = exerciseSet(dir, "id\nana\nbo\ncy\n", {"--keys", dir + "/answers"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string answers = dir + "/answers";

@@ -2,6 +2,7 @@
 // class's answers graded into one CSV sheet (read back with Python's csv module) and the
 // summary of what the class got right and which slips it made.
 #include "run_command.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,36 +23,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-// A fresh folder of the test's own, so that tests running side by side never share files.
-std::string freshFolder(const std::string& name)
-{
-    std::string path = testing::TempDir() + "grading-" + name + "-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "cannot make " << path;
-    return path;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
-// The names in a folder, sorted; empty when it does not exist.
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    if (DIR* listing = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(listing);
-    }
-    return names;
-}
 
 bool exists(const std::string& path)
 {
@@ -90,7 +61,7 @@ const std::vector<std::string> ROSTER_IDS = {"ana.p\xC3\xA9rez", "bo-42", "Zo\xC
 
 TEST(ExerciseSet, TheSameRosterGivesTheSameDistinctFilesEverywhere)
 {
-    const std::string dir = freshFolder("set");
+    const std::string dir = freshFolder("grading-set");
     const std::string roster = dir + "/roster.csv";
     writeFile(roster, ROSTER);
     const std::string course = "Graphics 2026";
@@ -138,7 +109,7 @@ TEST(ExerciseSet, TheSameRosterGivesTheSameDistinctFilesEverywhere)
 
 TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
 {
-    const std::string dir = freshFolder("refuse");
+    const std::string dir = freshFolder("grading-refuse");
     struct Case {
         std::string roster, err;
     } cases[] = {
@@ -349,7 +320,7 @@ std::vector<std::vector<std::string>> readCsv(const std::string& path)
 
 TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
 {
-    const std::string dir = freshFolder("grade");
+    const std::string dir = freshFolder("grading-grade");
     // The students, in roster order, with what each hands in.
     const std::vector<std::pair<std::string, std::string>> students = {
         {"ana.p\xC3\xA9rez", "all right"}, {"bo", "R transposed"}, {"Zo\xC3\xAB", "R transposed"},
@@ -466,7 +437,7 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
     // A perspective exercise answered right, and a parallel one not answered (its steps T1,
     // R, SH, Tpar, Spar print as Paso 1 T, 2 R, 3 Sh, 4 T, 4 S): each step a column, the
     // total last; each step's share taken among the exercises that have it.
-    const std::string dir = freshFolder("mixed");
+    const std::string dir = freshFolder("grading-mixed");
     const std::string exercises = dir + "/ex", answers = dir + "/answers";
     ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
     ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
@@ -496,7 +467,7 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
 
 TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
 {
-    const std::string dir = freshFolder("badgrade");
+    const std::string dir = freshFolder("grading-badgrade");
     ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0777), 0);
     writeFile(dir + "/bad.csv", "name\nAna\n");
     struct Case {
@@ -531,7 +502,7 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     // A summary that cannot be written ends the run before the sheet, and leaves no file:
     // a folder that is not there, and a disk that fills up after 120 bytes (the message
     // fits, the summary does not).
-    const std::string out = freshFolder("badsummary");
+    const std::string out = freshFolder("grading-badsummary");
     const std::vector<std::string> grade = {"--grade", dir + "/empty", "--answers", dir + "/empty",
                                             "--roster", dir + "/one.csv", "--summary"};
     std::vector<std::string> args = grade;
@@ -565,7 +536,7 @@ std::vector<double> roundedTo6(std::vector<double> m)
 
 TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
 {
-    const std::string dir = freshFolder("feedback");
+    const std::string dir = freshFolder("grading-feedback");
     const std::string exercises = dir + "/ex", answers = dir + "/answers", back = dir + "/back";
     ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
     ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);

@@ -4,6 +4,7 @@
 // anything, so these are the runs where only the writer's own rules keep a file safe.
 #include "output_file.h"
 #include "run_command.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,35 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string freshFolder(const std::string& name)
-{
-    std::string path = testing::TempDir() + "writes-" + name + "-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "cannot make " << path;
-    return path;
-}
-
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-}
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    if (DIR* listing = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(listing);
-    }
-    return names;
-}
 
 mode_t typeOf(const std::string& path)
 {
@@ -249,12 +221,12 @@ std::vector<Output> outputs(const std::string& base)
 TEST(Writes, EveryOutputOptionIntoEveryKindOfPath)
 {
     SKIP_UNLESS_ROOT();
-    const std::string base = freshFolder("options");
+    const std::string base = freshFolder("writes-options");
     for (const Output& output : outputs(base)) {
         ASSERT_FALSE(output.bytes.empty()) << output.option;
         for (const Place& place : PLACES) {
             SCOPED_TRACE(output.option + " into " + place.what);
-            const std::string folder = freshFolder("case");
+            const std::string folder = freshFolder("writes-case");
             make(place.thing, folder, output.name);
             std::unique_ptr<FifoReader> reader;
             if (place.thing == Thing::Fifo) reader = std::make_unique<FifoReader>(folder + "/" + output.name);
@@ -279,7 +251,7 @@ TEST(Writes, EveryOutputOptionIntoEveryKindOfPath)
 TEST(Writes, DevFullItselfIsWrittenThroughAndFails)
 {
     SKIP_UNLESS_ROOT();
-    const std::string base = freshFolder("devfull");
+    const std::string base = freshFolder("writes-devfull");
     const std::vector<Output> all = outputs(base);
     std::vector<std::string> args = all[0].args(base);
     args.back() = "/dev/full";
@@ -301,11 +273,11 @@ TEST(Writes, DevFullItselfIsWrittenThroughAndFails)
 TEST(Writes, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
 {
     SKIP_UNLESS_ROOT();
-    const std::string base = freshFolder("fulldisk");
+    const std::string base = freshFolder("writes-fulldisk");
     const std::vector<Output> all = outputs(base);
     for (const Output& output : all) {
         SCOPED_TRACE(output.option);
-        const std::string disk = freshFolder("disk");
+        const std::string disk = freshFolder("writes-disk");
         if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         }
@@ -334,7 +306,7 @@ TEST(Writes, TheWriterSaysWhyAndKeepsEveryRule)
     const std::string bytes = "vrp 1 2 3\n";
     for (const Place& place : PLACES) {
         SCOPED_TRACE(place.what);
-        const std::string folder = freshFolder("writer");
+        const std::string folder = freshFolder("writes-writer");
         make(place.thing, folder, "house-explored.view");
         const std::string path = folder + "/house-explored.view";
         std::unique_ptr<FifoReader> reader;
@@ -346,7 +318,7 @@ TEST(Writes, TheWriterSaysWhyAndKeepsEveryRule)
         checkAfter(place.thing, folder, "house-explored.view", bytes);
     }
     // Never: an existing file, or a link to one, is not replaced; nothing there is made.
-    const std::string folder = freshFolder("never");
+    const std::string folder = freshFolder("writes-never");
     writeFile(folder + "/kept", OLD);
     ASSERT_EQ(symlink("kept", (folder + "/link").c_str()), 0);
     EXPECT_EQ(writeWholeFile(folder + "/kept", bytes, Overwrite::Never), "File exists");
