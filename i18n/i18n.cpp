@@ -16,12 +16,6 @@ bool isSpanish(const std::string& name)
     return name.compare(0, 2, "es") == 0 && (name.size() == 2 || std::strchr("_.@", name[2]));
 }
 
-// Whether it names English or the C locale, before which no later entry of a list counts.
-bool isEnglish(const std::string& name)
-{
-    return name == "C" || name == "POSIX" || name.compare(0, 2, "en") == 0;
-}
-
 }  // namespace
 
 const char* chosenLanguage() { return spanish ? "es" : "en"; }
@@ -79,6 +73,12 @@ const char* translatedPlural(const char* singular, const char* plural, unsigned 
 #endif
 
 namespace {
+
+// Whether it names English or the C locale, before which no later entry of a list counts.
+bool isEnglish(const std::string& name)
+{
+    return name == "C" || name == "POSIX" || name.compare(0, 2, "en") == 0;
+}
 
 // Whether the messages locale the environment names is the C locale ("C" or "POSIX",
 // with or without a codeset), under which gettext passes LANGUAGE over.
