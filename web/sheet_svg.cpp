@@ -116,7 +116,6 @@ std::string panelSvg(const SheetLayout& layout, const StageDrawing& stage, size_
 std::string sheetSvg(const ViewDrawing& drawing, const std::string& heading, double width)
 {
     const SheetLayout layout = layoutSheet(drawing, width, SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
-    const double u = layout.unit;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(layout.width) +
                       "\" height=\"" + n(layout.height) + "\" viewBox=\"0 0 " + n(layout.width) + " " +
                       n(layout.height) + "\" font-family=\"DejaVu Sans, sans-serif\" role=\"img\">\n";
