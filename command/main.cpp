@@ -171,7 +171,8 @@ void methodFlag(const std::string& text, NormalizationMethod& method,
 struct Request {
     ViewSettings settings;
     NormalizationMethod method = NormalizationMethod::Documented;
-    std::string name;  // for the window title
+    std::string name;  // for the window title, in the chosen language
+    std::string stem;  // what written files are named after: the file's name or "built-in"
     ViewSpec unedited{};  // the view as its file or the built-in view gives it, before the flags
     int sheetWidth = DEFAULT_SHEET_WIDTH;
     const Paper* paper = &PAPER_A4;
@@ -185,6 +186,7 @@ Request readRequest(const Options& o)
         // house-viewer's own view, so that both print the same bytes.
         q.settings.view = HOUSE_VIEW;
         q.name = _("built-in");
+        q.stem = "built-in";
     } else {
         const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
@@ -194,7 +196,7 @@ Request readRequest(const Options& o)
         q.settings = reading.settings;
         q.method = reading.settings.method;
         q.errors = reading.errors;
-        q.name = o.file == "-" ? "stdin" : printableText(baseName(o.file));
+        q.name = q.stem = o.file == "-" ? "stdin" : printableText(baseName(o.file));
     }
     // Flags override single fields, of the file or of the built-in view.
     q.unedited = q.settings.view;
@@ -453,7 +455,7 @@ int runExplorer(const Request& q)
         return EXIT_BAD_INPUT;
     }
     const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str(),
-                                 &q.unedited};
+                                 &q.unedited, q.stem.c_str()};
     explore(&request);  // runs until the window is closed, and exits there
     return EXIT_DONE;
 }

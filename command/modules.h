@@ -40,14 +40,16 @@ using SheetEntry = int (*)(SheetRequest*);
 constexpr const char SHEET_MODULE[] = "view-steps-sheet.so";
 constexpr const char SHEET_ENTRY[] = "viewStepsDrawSheet";
 
-// What the explorer window needs: the view it starts with, its kind and method, and the
-// NAME of its title "view-steps explorer: NAME" and of the files it writes.
+// What the explorer window needs: the view it starts with, its kind and method, the NAME of
+// its title "view-steps explorer: NAME" (in the chosen language), and the stem of the files
+// it writes.
 struct ExploreRequest {
     const ViewSpec* view;
     ProjectionKind kind;
     NormalizationMethod method;
     const char* name;
     const ViewSpec* unedited;  // the view before any flag changed it
+    const char* stem;  // what the written files are named after, the same in every language
 };
 // Opens the explorer and runs the toolkit's loop, which ends the process.
 using ExploreEntry = void (*)(const ExploreRequest*);

@@ -4,6 +4,7 @@
 
 #include "viewer.h"
 
+#include "i18n.h"
 #include "quote.h"
 
 #include <GL/glut.h>
@@ -65,8 +66,8 @@ extern "C" __attribute__((visibility("default"))) int viewStepsCheckDisplay(char
     }
     const char* name = std::getenv("DISPLAY");
     const std::string why = name == nullptr || *name == '\0'
-                                ? std::string("cannot open display (DISPLAY is not set)")
-                                : "cannot open display " + quotedText(name);
+                                ? std::string(_("cannot open display (DISPLAY is not set)"))
+                                : formatText(_("cannot open display %s"), quotedText(name).c_str());
     std::snprintf(error, size, "%s", why.c_str());
     return 1;
 }

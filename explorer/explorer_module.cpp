@@ -37,6 +37,7 @@ constexpr int BAND_MARGIN = 8;
 // Everything the callbacks share; GLUT's callbacks take no arguments.
 struct Explorer {
     std::string name;
+    std::string stem;  // the files' names: the view file's or "built-in", in every language
     std::string title;  // the window's title as last set
     ExplorerState state;
     ViewNormalization normalization{};
@@ -111,25 +112,25 @@ void reportFile(Explorer& e, const std::string& path, const std::string& error)
 // w: the view, kind and method as NAME-explored.view in the working folder.
 void writeView(Explorer& e)
 {
-    const std::string path = exploredPath(e.name, ".view");
+    const std::string path = exploredPath(e.stem, ".view");
     const std::string text = viewFileText(e.state.view, e.state.kind, e.state.method,
-                                          "view-steps explorer: " + e.name + ", as explored");
+                                          formatText(_("view-steps explorer: %s, as explored"), e.name.c_str()));
     reportFile(e, path, writeWholeFile(path, text));
 }
 
 // p: the sheet of stages as NAME-explored.png in the working folder, by the sheet module.
 void writeSheet(Explorer& e)
 {
-    const std::string path = exploredPath(e.name, ".png");
+    const std::string path = exploredPath(e.stem, ".png");
     std::string error;
     auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
     if (draw == nullptr) {
-        reportFile(e, path, "cannot load the sheet drawing: " + error);
+        reportFile(e, path, formatText(_("cannot load the sheet drawing: %s"), error.c_str()));
         return;
     }
     const ExplorerState& s = e.state;
-    const std::string heading = "view-steps explorer: " + editedName(s, e.name) + ", kind " +
-                                std::to_string(s.kind) + ", " + methodName(s.method) + " method";
+    const std::string heading = formatText(_("view-steps explorer: %s, kind %d, %s method"),
+                                           editedName(s, e.name).c_str(), s.kind, methodName(s.method));
     SheetRequest request{&s.view, s.kind, &e.normalization, heading.c_str(), path.c_str(), 1500,
                          nullptr, {}};
     reportFile(e, path, draw(&request) == 0 ? "" : request.error);
@@ -151,7 +152,7 @@ void press(KeyPress key)
     e.state = out.state;
     if (!out.change.empty()) std::fprintf(stderr, "%s\n", out.change.c_str());
     // The title says once the view is no longer the one given.
-    const std::string title = "view-steps explorer: " + editedName(e.state, e.name);
+    const std::string title = formatText(_("view-steps explorer: %s"), editedName(e.state, e.name).c_str());
     if (title != e.title) {
         e.title = title;
         glutSetWindowTitle(title.c_str());
@@ -365,6 +366,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     static Explorer e;
     explorer = &e;
     e.name = request->name;
+    e.stem = request->stem;
     e.frameMarks = std::getenv("VIEW_STEPS_FRAME_MARKS") != nullptr;
     e.state = startExplorer(*request->view, request->kind, request->method, request->unedited);
     rebuild(e);
@@ -375,7 +377,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(e.width, e.height);
-    e.title = "view-steps explorer: " + editedName(e.state, e.name);
+    e.title = formatText(_("view-steps explorer: %s"), editedName(e.state, e.name).c_str());
     glutCreateWindow(e.title.c_str());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);

@@ -80,15 +80,14 @@ bool isEnglish(const std::string& name)
     return name == "C" || name == "POSIX" || name.compare(0, 2, "en") == 0;
 }
 
-// Whether the messages locale the environment names is the C locale ("C" or "POSIX",
-// with or without a codeset), under which gettext passes LANGUAGE over.
+// Whether the messages locale the environment names is exactly "C" or "POSIX", under which
+// gettext passes LANGUAGE over ("C.UTF-8" is not: there LANGUAGE still counts).
 bool environmentNamesTheCLocale()
 {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;
-        const std::string name = std::string(value).substr(0, std::strcspn(value, ".@"));
-        return name == "C" || name == "POSIX";
+        return std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0;
     }
     return false;
 }

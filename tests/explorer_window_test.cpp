@@ -57,13 +57,17 @@ std::string reportsFor(const std::vector<std::string>& args)
 class ExplorerWindow {
 public:
     // Starts view-steps with args and --explore; returns what went wrong, or "".
-    std::string start(const std::vector<std::string>& args, const std::string& name)
+    std::string start(const std::vector<std::string>& args, const std::string& name,
+                      const std::vector<std::string>& language = {})
     {
         std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && exec \"$@\"", folder.path(),
                                             VIEW_STEPS_PATH};
         command.insert(command.end(), args.begin(), args.end());
         command.push_back("--explore");
-        return session.start(command, EXPLORER_ENV, 10s, "view-steps explorer: " + name);
+        std::vector<std::string> environment = EXPLORER_ENV;
+        environment.insert(environment.end(), language.begin(), language.end());
+        const std::string title = language.empty() ? "view-steps explorer: " + name : name;
+        return session.start(command, environment, 10s, title);
     }
 
     void press(const std::string& keys)
@@ -167,6 +171,21 @@ TEST(Explorer, TypedValuesKindMethodAndTheWrittenViewFile)
     const std::string sheet = fileText(explorer.folder.path() + "/house-explored.png");
     EXPECT_EQ(sheet.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(sheet.size(), 10000u);
+}
+
+// In Spanish the title, the notices and the band speak Spanish; the files keep the names
+// they have in every language, and the view written reads back as the view shown.
+TEST(Explorer, SpeaksSpanishAndNamesItsFilesAsInEnglish)
+{
+    ExplorerWindow explorer;
+    ASSERT_EQ(explorer.start({}, "explorador de view-steps: vista incorporada", {"LANGUAGE=es"}), "");
+    ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
+    explorer.press("<Up>w");
+    ASSERT_TRUE(explorer.stderrBecomes("vrp.x = 17\nguardado built-in-explored.view\n"));
+    EXPECT_NE(explorer.session.client.waitForWindow(
+                  "explorador de view-steps: vista incorporada, modificada", 10s), 0u);
+    EXPECT_EQ(reportsFor({explorer.folder.path() + "/built-in-explored.view"}),
+              reportsFor({"--vrp=17,0,54"}));
 }
 
 // A view file that cannot be written is said on stderr and in the band, and leaves nothing

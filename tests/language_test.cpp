@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ size_t columns(const std::string& line)
     return n;
 }
 
+// An empty folder of that name in GoogleTest's temporary folder.
+std::string freshFolder(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -85,7 +95,7 @@ TEST(Language, TheEnvironmentChoosesAsGettextDoes)
         {{"LANGUAGE=es", "LANG=en_US.UTF-8"}, true},
         {{"LANGUAGE=es", "LC_ALL=C"}, false},  // the C locale passes LANGUAGE over
         {{"LANGUAGE=es", "LANG=POSIX"}, false},
-        {{"LANGUAGE=es", "LC_MESSAGES=C.UTF-8"}, false},
+        {{"LANGUAGE=es", "LC_MESSAGES=C.UTF-8"}, true},  // only C itself passes it over
         {{"LANGUAGE=es", "LC_ALL=es_ES.UTF-8", "LANG=C"}, true},
         {{"LANGUAGE=", "LANG=es_ES.UTF-8"}, true},  // empty counts as unset
         {{"LANG=fr_FR.UTF-8"}, false},
@@ -247,6 +257,156 @@ TEST(Language, ExerciseFilesAndLatexSpeakSpanishInTheirComments)
     EXPECT_EQ(latex.out.substr(0, latex.out.find('\n') + 1),
               "% view-steps, tipo 3, método documented; requiere \\usepackage{amsmath}\n");
     EXPECT_NE(latex.out.find("\\quad \\text{(aplicada, sin informe)} \\]\n"), std::string::npos);
+}
+
+TEST(Language, CheckedAnswersSpeakSpanish)
+{
+    // The built-in view: T1 with the translation the wrong way round, R right to three decimals.
+    const std::string answers = writeTempFile("language-answers.txt",
+                                              "Paso 1 T =\n1 0 0 16\n0 1 0 0\n0 0 1 54\n0 0 0 1\n"
+                                              "Paso 2 R =\n0.707 0 -0.707 0\n0 1 0 0\n0.707 0 0.707 0\n0 0 0 1\n");
+    const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--check", answers});
+    EXPECT_EQ(es.exitStatus, 1);
+    EXPECT_EQ(es.err, "");
+    EXPECT_EQ(es.out,
+              "Paso 1 T  = : mal en la fila 1, columna 4: pusiste 16 y se esperaba -16.000000; la "
+              "traslación va en sentido contrario: los signos de la columna 4 están cambiados por "
+              "encima del 1\n"
+              "Paso 2 R  = : bien\n"
+              "Paso 3 T  = : sin responder\n"
+              "Paso 4 Sh = : sin responder\n"
+              "Paso 5 S  = : sin responder\n"
+              "Transformacion Total : sin responder\n");
+    const std::string english =
+        "Paso 1 T  = : wrong at row 1, column 4: 16 given, -16.000000 expected; the translation "
+        "goes the other way: column 4's signs are flipped above the 1\n"
+        "Paso 2 R  = : correct\n"
+        "Paso 3 T  = : not answered\n"
+        "Paso 4 Sh = : not answered\n"
+        "Paso 5 S  = : not answered\n"
+        "Transformacion Total : not answered\n";
+    for (const std::vector<std::string>& environment :
+         std::vector<std::vector<std::string>>{{}, {"LANGUAGE=en"}, {"LC_ALL=C"}}) {
+        const CommandResult en = viewStepsWith(environment, {"--check", answers});
+        EXPECT_EQ(en.out, english) << (environment.empty() ? "unset" : environment[0]);
+        EXPECT_EQ(en.exitStatus, 1);
+    }
+}
+
+TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
+{
+    // Two students: ana hands in T1 with the translation the wrong way round and R copied from
+    // the key; beto hands in nothing. The exercises come from the ids, the same everywhere.
+    const std::string dir = freshFolder("language-grade");
+    const std::string roster = dir + "/roster.csv";
+    std::filesystem::create_directories(dir + "/answers");
+    {
+        const CommandResult made = runCommand({"/bin/sh", "-c",
+                                               "printf 'id,name\\nana,Ana\\nbeto,Beto\\n' > '" + roster +
+                                                   "' && printf '%s' \"$0\" > '" + dir + "/answers/ana.txt'",
+                                               "Paso 1 T =\n1 0 0 11\n0 1 0 -12\n0 0 1 -18\n0 0 0 1\n"
+                                               "Paso 2 R =\n0.904534 -0.301511 -0.301511 0\n"
+                                               "-0.123092 -0.861640 0.492366 0\n"
+                                               "-0.408248 -0.408248 -0.816497 0\n0 0 0 1\n"});
+        ASSERT_EQ(made.exitStatus, 0) << made.err;
+    }
+    const CommandResult set = viewStepsWith({"LANGUAGE=es"}, {"--exercise-set", roster, "--out", dir + "/ex",
+                                                              "--kind", "1"});
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+    EXPECT_EQ(set.out + set.err,
+              "2 ejercicios escritos en " + dir + "/ex/, un ID.view por alumno (tipo 1, método documented)\n");
+
+    const std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/answers"};
+    std::vector<std::string> es = grade, en = grade;
+    es.insert(es.end(), {"--feedback", dir + "/es"});
+    en.insert(en.end(), {"--feedback", dir + "/en"});
+    const CommandResult spanish = viewStepsWith({"LANGUAGE=es"}, es);
+    const CommandResult english = viewStepsWith({"LANG=C"}, en);
+    EXPECT_EQ(spanish.exitStatus, english.exitStatus);
+    // The grade sheet is CSV with CRLF line ends; its words speak the language, its step titles never.
+    EXPECT_EQ(spanish.out,
+              "id,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,pasos pedidos,"
+              "pasos bien,errores,problema\r\n"
+              "ana,mal,bien,sin responder,sin responder,sin responder,sin responder,6,1,"
+              "T1 con la traslación de signo cambiado,\r\n"
+              "beto,sin responder,sin responder,sin responder,sin responder,sin responder,sin responder,"
+              "6,0,,\r\n");
+    EXPECT_EQ(english.out,
+              "id,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,steps asked,"
+              "steps right,slips,problem\r\n"
+              "ana,wrong,correct,not answered,not answered,not answered,not answered,6,1,"
+              "T1 translation sign flipped,\r\n"
+              "beto,not answered,not answered,not answered,not answered,not answered,not answered,6,0,,\r\n");
+    EXPECT_EQ(spanish.err,
+              "2 alumnos: 1 archivo de respuestas leído; sin entregar: 1 (todos los pasos sin "
+              "responder); ilegibles: 0.\n"
+              "\n"
+              "Bien, por paso:\n"
+              "  Paso 1 T: 0 alumnos (0%)\n"
+              "  Paso 2 R: 1 alumno (50%)\n"
+              "  Paso 3 Sh: 0 alumnos (0%)\n"
+              "  Paso 4 T: 0 alumnos (0%)\n"
+              "  Paso 4 S: 0 alumnos (0%)\n"
+              "  Transformacion Total: 0 alumnos (0%)\n"
+              "\n"
+              "Errores, de más a menos frecuente:\n"
+              "  T1 con la traslación de signo cambiado: 1 alumno (50%)\n"
+              "\n"
+              "Sin archivo de respuestas: beto\n");
+    EXPECT_EQ(english.err.substr(0, english.err.find('\n') + 1),
+              "2 students: 1 answers file read, 1 missing (every step not answered), 0 unreadable.\n");
+    EXPECT_EQ(fileText(dir + "/es/ana.txt"),
+              "Corrección para ana\n"
+              "\n"
+              "Paso 1 T: mal, 3 elementos\n"
+              "  la traslación va en sentido contrario: los signos de la columna 4 están cambiados por "
+              "encima del 1 (T1 con la traslación de signo cambiado)\n"
+              "  fila 1, columna 4: pusiste 11 y se esperaba -11.000000\n"
+              "  fila 2, columna 4: pusiste -12 y se esperaba 12.000000\n"
+              "  fila 3, columna 4: pusiste -18 y se esperaba 18.000000\n"
+              "Paso 2 R: bien\n"
+              "Paso 3 Sh: sin responder\n"
+              "Paso 4 T: sin responder\n"
+              "Paso 4 S: sin responder\n"
+              "Transformacion Total: sin responder\n"
+              "\n"
+              "1 de 6 pasos bien.\n");
+    EXPECT_EQ(fileText(dir + "/es/beto.txt").rfind("Corrección para beto\n\nNo entregaste ningún archivo de "
+                                                   "respuestas.\n\nPaso 1 T: sin responder\n", 0),
+              0u);
+    const std::string feedbackEn = fileText(dir + "/en/ana.txt");
+    EXPECT_EQ(feedbackEn.substr(0, feedbackEn.find("  row 1")),
+              "Feedback for ana\n"
+              "\n"
+              "Paso 1 T: wrong, 3 elements\n"
+              "  the translation goes the other way: column 4's signs are flipped above the 1 (T1 "
+              "translation sign flipped)\n");
+    EXPECT_NE(feedbackEn.find("\n1 of 6 steps right.\n"), std::string::npos);
+}
+
+TEST(Language, TheSheetSpeaksSpanishAndKeepsTheStepTitles)
+{
+    // Cairo's SVG holds glyphs; its PDF keeps the text, which pdftotext reads back.
+    const std::string dir = freshFolder("language-sheet");
+    std::string words[2];
+    const char* const names[2] = {"es", "en"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string pdf = dir + "/" + names[i] + ".pdf";
+        const CommandResult r = viewStepsWith({std::string("LANGUAGE=") + names[i]}, {"--stages", pdf});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        words[i] = runCommand({"/usr/bin/pdftotext", pdf, "-"}).out;
+    }
+    for (const char* text : {"view-steps: vista incorporada, tipo 3, método documented", "casa z=30",
+                             "z=54 fuera del volumen", "plano delantero", "plano trasero",
+                             "aristas del volumen", "volumen canónico", "El mundo, antes de ningún paso",
+                             "planta (x-z)", "perfil (z-y)", "gabinete", "Paso 1 T", "Transformacion Total",
+                             "página 1 de"}) {
+        EXPECT_NE(words[0].find(text), std::string::npos) << text;
+    }
+    for (const char* text : {"house z=30", "World, before any step", "top (x-z)", "page 1 of"}) {
+        EXPECT_EQ(words[0].find(text), std::string::npos) << text;
+        EXPECT_NE(words[1].find(text), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sheet_svg.h"
 
+#include "i18n.h"
 #include "sheet_layout.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ std::string sheetSvg(const ViewDrawing& drawing, const std::string& heading, dou
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(layout.width) +
                       "\" height=\"" + n(layout.height) + "\" viewBox=\"0 0 " + n(layout.width) + " " +
                       n(layout.height) + "\" font-family=\"DejaVu Sans, sans-serif\" role=\"img\">\n";
-    svg += "<title>" + escaped(heading) + ": every stage</title>\n";
+    svg += "<title>" + escaped(formatText(_("%s: every stage"), heading.c_str())) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     svg += text(layout.heading.x, layout.headingBaseline, sheetTextSize(layout, SHEET_HEADING_TEXT),
                 heading, " font-weight=\"bold\"");
@@ -137,7 +138,7 @@ std::string sheetSvg(const ViewDrawing& drawing, const std::string& heading, dou
         const StageDrawing& stage = drawing.stages[r];
         std::string title = stage.title;
         if (!stage.product.empty()) title += "   " + stage.product;
-        if (stage.dividesByW) title += "   (divided by w)";
+        if (stage.dividesByW) title += std::string("   ") + _("(divided by w)");
         svg += text(row.titleBand.x, row.titleBand.y + 0.706 * row.titleBand.height,
                     sheetTextSize(layout, SHEET_TITLE_TEXT), title,
                     " font-weight=\"bold\" xml:space=\"preserve\"");
