@@ -2,8 +2,10 @@
 // against the floor of a small C program that reads the same files and does nothing else,
 // and against checking the same students with 1,000 view-steps --check processes.
 //
-//   grade_time [STUDENTS] [RUNS]
+//   grade_time [STUDENTS] [RUNS] [keep]
 //
+// With "keep", the 1,000 --check processes are not run and the class's folder stays, its
+// path printed, for a profiler to grade it again.
 // The students get their exercises from --exercise-set; their answers are their own keys,
 // a quarter of them right, the others each with one slip (R transposed, T1's translation
 // reversed, or one element of the total off), so that grading also looks for the slips.
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
 {
     const int students = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    const bool keep = argc > 3 && std::string(argv[3]) == "keep";
     char base[] = "/tmp/view-steps-grade-XXXXXX";
     if (mkdtemp(base) == nullptr) return 1;
     const std::string dir = base, exercises = dir + "/ex", answers = dir + "/answers";
@@ -102,6 +105,10 @@ int main(int argc, char** argv)
     std::printf("floor, a C program reading the same %d files: %.1f ms\n", 2 * students, f / 1000);
     std::printf("ratio: %.2f\n", g / f);
 
+    if (keep) {
+        std::printf("class kept in %s\n", base);
+        return 0;
+    }
     double checks = 0;
     for (int i = 0; i < students; ++i) {
         std::snprintf(id, sizeof id, "s%04d", i);
