@@ -196,6 +196,7 @@ bool isCommaBetweenDigits(std::string_view text, size_t i)
 std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
 {
     fields(line, out);
+    if (line.find(',') == std::string_view::npos) return "";
     bool decimalComma = false;
     for (size_t i = 0; i < line.size() && !decimalComma; ++i) decimalComma = isCommaBetweenDigits(line, i);
     if (!decimalComma) return "";
@@ -338,6 +339,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     // one of them, NOT_YET when it is a "Paso N ..." title matched by its letters at the end.
     constexpr size_t NOT_YET = static_cast<size_t>(-1);
     std::vector<AnsweredMatrix> read;
+    read.reserve(titles.size());
     std::vector<size_t> stepOf;
     std::vector<std::string> lettersOf;
     int rows = 0;
@@ -417,8 +419,8 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             continue;
         }
         AnsweredMatrix& current = read.back();
-        const std::string currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
         if (rows == 4) {
+            const std::string& currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
             error(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
             continue;
         }
