@@ -5,7 +5,8 @@
 //   grade_time [STUDENTS] [RUNS] [keep]
 //
 // With "keep", the 1,000 --check processes are not run and the class's folder stays, its
-// path printed, for a profiler to grade it again.
+// path printed, for a profiler to grade it again. GRADE_TIME_BEFORE=PATH times another
+// view-steps (an earlier build) on the same class, its runs alternating with the others'.
 // The students get their exercises from --exercise-set; their answers are their own keys,
 // a quarter of them right, the others each with one slip (R transposed, T1's translation
 // reversed, or one element of the total off), so that grading also looks for the slips.
@@ -13,7 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,16 +97,36 @@ int main(int argc, char** argv)
         writeFile(answers + "/" + id + ".txt", text);
     }
 
-    std::vector<double> grade, floor;
+    const char* before = std::getenv("GRADE_TIME_BEFORE");
+    std::vector<double> grade, floor, earlier, ratios, earlierRatios;
     for (int run = 0; run < runs; ++run) {
         grade.push_back(timedRun({VIEW_STEPS_PATH, "--grade", exercises, "--answers", answers}, null));
         floor.push_back(timedRun({READ_FILES_PATH, exercises, answers}, null));
+        ratios.push_back(grade.back() / floor.back());
+        if (before != nullptr) {
+            earlier.push_back(timedRun({before, "--grade", exercises, "--answers", answers}, null));
+            earlierRatios.push_back(earlier.back() / floor.back());
+        }
     }
     const double g = median(grade), f = median(floor);
-    std::printf("%d students, median of %d runs\n", students, runs);
-    std::printf("view-steps --grade: %.1f ms\n", g / 1000);
-    std::printf("floor, a C program reading the same %d files: %.1f ms\n", 2 * students, f / 1000);
-    std::printf("ratio: %.2f\n", g / f);
+    // The spread: the lowest and highest of the runs.
+    auto spread = [](std::vector<double> v, double scale) {
+        std::sort(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f to %.2f", v.front() / scale, v.back() / scale);
+        return std::string(text);
+    };
+    std::printf("%d students, median of %d runs (lowest to highest)\n", students, runs);
+    std::printf("view-steps --grade: %.1f ms (%s)\n", g / 1000, spread(grade, 1000).c_str());
+    std::printf("floor, a C program reading the same %d files: %.1f ms (%s)\n", 2 * students, f / 1000,
+                spread(floor, 1000).c_str());
+    std::printf("ratio: %.2f (each run's own: median %.2f, %s)\n", g / f, median(ratios),
+                spread(ratios, 1).c_str());
+    if (before != nullptr) {
+        std::printf("before (%s): %.1f ms (%s), ratio %.2f (each run's own: median %.2f, %s)\n", before,
+                    median(earlier) / 1000, spread(earlier, 1000).c_str(), median(earlier) / f,
+                    median(earlierRatios), spread(earlierRatios, 1).c_str());
+    }
 
     if (keep) {
         std::printf("class kept in %s\n", base);

@@ -44,12 +44,13 @@ bool isSeparator(char c)
 void fields(std::string_view line, std::vector<std::string_view>& out)
 {
     out.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !isSeparator(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        while (p < end && isSeparator(*p)) ++p;
+        const char* const start = p;
+        while (p < end && !isSeparator(*p)) ++p;
+        if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
     }
 }
 
@@ -255,17 +256,22 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     // digits [. digits] or . digits, then an optional exponent; the digits also gathered
     // into an integer while they fit, for the exact fast path below.
     size_t i = 0;
-    size_t integerDigits = 0, fractionDigits = 0;
     uint64_t digits = 0;
-    int gathered = 0;
-    auto gather = [&](char c) {
-        if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(c - '0');
-        if (gathered > 0 || c != '0') ++gathered;  // leading zeros cost nothing
+    int gathered = 0;  // from the first digit other than 0: leading zeros cost nothing
+    // Digits from rest[i] on, gathered; how many.
+    auto gatherDigits = [&]() {
+        const size_t first = i;
+        while (i < rest.size() && rest[i] == '0' && gathered == 0) ++i;
+        for (; i < rest.size() && isDigit(rest[i]); ++i, ++gathered) {
+            if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(rest[i] - '0');
+        }
+        return i - first;
     };
-    while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++integerDigits;
+    const size_t integerDigits = gatherDigits();
+    size_t fractionDigits = 0;
     if (i < rest.size() && rest[i] == '.') {
         ++i;
-        while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++fractionDigits;
+        fractionDigits = gatherDigits();
     }
     if (integerDigits + fractionDigits == 0) return std::nullopt;
     long exponent = 0;
