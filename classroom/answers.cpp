@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -166,6 +167,11 @@ constexpr Substitute TYPOGRAPHY[] = {{"\xC2\xA0", ' '}, {"\xE2\x80\x89", ' '},
 std::string_view plainLine(std::string_view line, std::string& out)
 {
     size_t i = 0;
+    // Eight bytes at a time while none has its high bit set.
+    for (uint64_t eight = 0; i + 8 <= line.size(); i += 8) {
+        std::memcpy(&eight, line.data() + i, 8);
+        if (eight & 0x8080808080808080u) break;
+    }
     while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
     if (i == line.size()) return line;
     out.assign(line.substr(0, i));
@@ -189,14 +195,13 @@ bool isCommaBetweenDigits(std::string_view text, size_t i)
     return text[i] == ',' && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) && isDigit(text[i + 1]);
 }
 
-// The numbers' texts of a row, into out. In a row apart by spaces, tabs or semicolons (more
+// The numbers' texts of a row, into out, which holds the row's fields as they come. In a row apart by spaces, tabs or semicolons (more
 // than one field without the commas), a comma between two digits is a decimal comma and
 // stays in its text, other commas separate; a row apart by commas alone is a list. Returns
 // the text of a field with more than one decimal comma ("0,5,0"), which is ambiguous;
 // empty otherwise.
 std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
 {
-    fields(line, out);
     if (line.find(',') == std::string_view::npos) return "";
     bool decimalComma = false;
     for (size_t i = 0; i < line.size() && !decimalComma; ++i) decimalComma = isCommaBetweenDigits(line, i);
