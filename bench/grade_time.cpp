@@ -24,13 +24,11 @@
 
 namespace {
 
-// The reports printed by view-steps for a view: six matrices of sixteen values, in order.
-std::vector<std::vector<double>> keyOf(const std::string& view, const std::string& scratch)
+// A student's answer key as --exercise-set --keys writes it (the reports view-steps prints
+// for the exercise): six matrices of sixteen values, in order.
+std::vector<std::vector<double>> keyOf(const std::string& path)
 {
-    const int out = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    timedRun({VIEW_STEPS_PATH, view}, out);
-    close(out);
-    std::ifstream in(scratch);
+    std::ifstream in(path);
     std::vector<std::vector<double>> matrices;
     std::string line;
     while (std::getline(in, line)) {
@@ -76,13 +74,14 @@ int main(int argc, char** argv)
     }
     writeFile(dir + "/roster.csv", roster);
     const int null = open("/dev/null", O_WRONLY);
-    timedRun({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", exercises}, null);
+    const std::string keys = dir + "/keys";
+    timedRun({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", exercises, "--keys", keys}, null);
     mkdir(answers.c_str(), 0777);
     const char* const TITLES[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =",
                                   "Paso 5 S =", "Transformacion Total ="};
     for (int i = 0; i < students; ++i) {
         std::snprintf(id, sizeof id, "s%04d", i);
-        std::vector<std::vector<double>> key = keyOf(exercises + "/" + id + ".view", dir + "/key");
+        std::vector<std::vector<double>> key = keyOf(keys + "/" + id + ".txt");
         if (i % 4 == 1) {
             std::vector<double>& r = key[1];
             for (int a = 0; a < 4; ++a)

@@ -343,6 +343,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
 
     std::vector<StepCheck> checks;
     const std::vector<std::string> titles = reportTitles(normalization);
+    checks.reserve(titles.size());
     std::vector<const AnsweredMatrix*> givenSteps;
     bool stepsRight = true;
     for (size_t t = 0; t < titles.size(); ++t) {
@@ -356,7 +357,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         if (!isTotal) givenSteps.push_back(given);
         if (given == nullptr) {
             stepsRight = false;
-            checks.push_back(check);
+            checks.push_back(std::move(check));
             continue;
         }
         if (given->renumbered) {
@@ -393,14 +394,14 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             if (neither.empty()) {
                 check.verdict = stepsRight ? Verdict::Correct : Verdict::FollowsFromSteps;
                 if (stepsRight) check.wrong.clear();
-                checks.push_back(check);
+                checks.push_back(std::move(check));
                 continue;
             }
             check.wrong = neither;
         }
         if (check.wrong.empty()) {
             check.verdict = Verdict::Correct;
-            checks.push_back(check);
+            checks.push_back(std::move(check));
             continue;
         }
         check.verdict = Verdict::Wrong;
@@ -417,7 +418,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             isTotal ? totalSlips(exact, otherMatrix, !textbook)
                     : stepSlips(exact.steps[t], otherMatrix, !textbook);
         check.slip = slipOf(*given, expected, candidates, rule);
-        checks.push_back(check);
+        checks.push_back(std::move(check));
     }
     return checks;
 }
