@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -44,12 +45,13 @@ bool isSeparator(char c)
 void fields(std::string_view line, std::vector<std::string_view>& out)
 {
     out.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !isSeparator(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        while (p < end && isSeparator(*p)) ++p;
+        const char* const start = p;
+        while (p < end && !isSeparator(*p)) ++p;
+        if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
     }
 }
 
@@ -165,6 +167,11 @@ constexpr Substitute TYPOGRAPHY[] = {{"\xC2\xA0", ' '}, {"\xE2\x80\x89", ' '},
 std::string_view plainLine(std::string_view line, std::string& out)
 {
     size_t i = 0;
+    // Eight bytes at a time while none has its high bit set.
+    for (uint64_t eight = 0; i + 8 <= line.size(); i += 8) {
+        std::memcpy(&eight, line.data() + i, 8);
+        if (eight & 0x8080808080808080u) break;
+    }
     while (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80) ++i;
     if (i == line.size()) return line;
     out.assign(line.substr(0, i));
@@ -188,14 +195,14 @@ bool isCommaBetweenDigits(std::string_view text, size_t i)
     return text[i] == ',' && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) && isDigit(text[i + 1]);
 }
 
-// The numbers' texts of a row, into out. In a row apart by spaces, tabs or semicolons (more
+// The numbers' texts of a row, into out, which holds the row's fields as they come. In a row apart by spaces, tabs or semicolons (more
 // than one field without the commas), a comma between two digits is a decimal comma and
 // stays in its text, other commas separate; a row apart by commas alone is a list. Returns
 // the text of a field with more than one decimal comma ("0,5,0"), which is ambiguous;
 // empty otherwise.
 std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
 {
-    fields(line, out);
+    if (line.find(',') == std::string_view::npos) return "";
     bool decimalComma = false;
     for (size_t i = 0; i < line.size() && !decimalComma; ++i) decimalComma = isCommaBetweenDigits(line, i);
     if (!decimalComma) return "";
@@ -254,17 +261,22 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     // digits [. digits] or . digits, then an optional exponent; the digits also gathered
     // into an integer while they fit, for the exact fast path below.
     size_t i = 0;
-    size_t integerDigits = 0, fractionDigits = 0;
     uint64_t digits = 0;
-    int gathered = 0;
-    auto gather = [&](char c) {
-        if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(c - '0');
-        if (gathered > 0 || c != '0') ++gathered;  // leading zeros cost nothing
+    int gathered = 0;  // from the first digit other than 0: leading zeros cost nothing
+    // Digits from rest[i] on, gathered; how many.
+    auto gatherDigits = [&]() {
+        const size_t first = i;
+        while (i < rest.size() && rest[i] == '0' && gathered == 0) ++i;
+        for (; i < rest.size() && isDigit(rest[i]); ++i, ++gathered) {
+            if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(rest[i] - '0');
+        }
+        return i - first;
     };
-    while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++integerDigits;
+    const size_t integerDigits = gatherDigits();
+    size_t fractionDigits = 0;
     if (i < rest.size() && rest[i] == '.') {
         ++i;
-        while (i < rest.size() && isDigit(rest[i])) gather(rest[i++]), ++fractionDigits;
+        fractionDigits = gatherDigits();
     }
     if (integerDigits + fractionDigits == 0) return std::nullopt;
     long exponent = 0;
@@ -338,6 +350,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     // one of them, NOT_YET when it is a "Paso N ..." title matched by its letters at the end.
     constexpr size_t NOT_YET = static_cast<size_t>(-1);
     std::vector<AnsweredMatrix> read;
+    read.reserve(titles.size());
     std::vector<size_t> stepOf;
     std::vector<std::string> lettersOf;
     int rows = 0;
@@ -417,8 +430,8 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             continue;
         }
         AnsweredMatrix& current = read.back();
-        const std::string currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
         if (rows == 4) {
+            const std::string& currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
             error(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
             continue;
         }

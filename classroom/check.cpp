@@ -4,6 +4,8 @@
 #include "quote.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -110,8 +112,11 @@ ExactMatrix uvNegated(const ExactMatrix& rotation)
 
 // A matrix a student may have formed instead of the expected one, and what that slip is.
 struct Candidate {
+    Candidate(const ExactMatrix& m, Slip s) : matrix(m), slip(std::move(s)) {}
+    Candidate(const ExactMatrix& m, std::function<Slip()> later) : matrix(m), slipLater(std::move(later)) {}
     ExactMatrix matrix;
     Slip slip;
+    std::function<Slip()> slipLater;  // when set, makes slip's texts once the slip is found
 };
 
 // The slips any step or the total may show, in the order they are tried: the transpose and
@@ -138,12 +143,14 @@ void addCommonSlips(const ExactMatrix& expected, const std::string& symbol, cons
 void addSignSlips(const ExactMatrix& expected, const std::string& symbol, std::vector<Candidate>& out)
 {
     for (int k = 0; k < 4; ++k) {
-        out.push_back({negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}),
-                       {formatText(_("%s row %d sign flipped"), symbol.c_str(), k + 1),
-                        formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)}});
-        out.push_back({negated(expected, {k, 4 + k, 8 + k, 12 + k}),
-                       {formatText(_("%s column %d sign flipped"), symbol.c_str(), k + 1),
-                        formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)}});
+        out.push_back({negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}), [symbol, k] {
+                           return Slip{formatText(_("%s row %d sign flipped"), symbol.c_str(), k + 1),
+                                       formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)};
+                       }});
+        out.push_back({negated(expected, {k, 4 + k, 8 + k, 12 + k}), [symbol, k] {
+                           return Slip{formatText(_("%s column %d sign flipped"), symbol.c_str(), k + 1),
+                                       formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)};
+                       }});
     }
 }
 
@@ -214,7 +221,9 @@ Slip slipOf(const AnsweredMatrix& given, const ExactMatrix& expected,
             const std::vector<Candidate>& candidates, const Acceptance& rule)
 {
     for (const Candidate& c : candidates) {
-        if (!sameMatrix(c.matrix, expected) && matches(given, c.matrix, rule)) return c.slip;
+        if (!sameMatrix(c.matrix, expected) && matches(given, c.matrix, rule)) {
+            return c.slipLater ? c.slipLater() : c.slip;
+        }
     }
     return {};
 }
@@ -334,6 +343,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
 
     std::vector<StepCheck> checks;
     const std::vector<std::string> titles = reportTitles(normalization);
+    checks.reserve(titles.size());
     std::vector<const AnsweredMatrix*> givenSteps;
     bool stepsRight = true;
     for (size_t t = 0; t < titles.size(); ++t) {
@@ -347,7 +357,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         if (!isTotal) givenSteps.push_back(given);
         if (given == nullptr) {
             stepsRight = false;
-            checks.push_back(check);
+            checks.push_back(std::move(check));
             continue;
         }
         if (given->renumbered) {
@@ -384,14 +394,14 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             if (neither.empty()) {
                 check.verdict = stepsRight ? Verdict::Correct : Verdict::FollowsFromSteps;
                 if (stepsRight) check.wrong.clear();
-                checks.push_back(check);
+                checks.push_back(std::move(check));
                 continue;
             }
             check.wrong = neither;
         }
         if (check.wrong.empty()) {
             check.verdict = Verdict::Correct;
-            checks.push_back(check);
+            checks.push_back(std::move(check));
             continue;
         }
         check.verdict = Verdict::Wrong;
@@ -408,7 +418,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             isTotal ? totalSlips(exact, otherMatrix, !textbook)
                     : stepSlips(exact.steps[t], otherMatrix, !textbook);
         check.slip = slipOf(*given, expected, candidates, rule);
-        checks.push_back(check);
+        checks.push_back(std::move(check));
     }
     return checks;
 }

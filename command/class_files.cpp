@@ -8,6 +8,7 @@
 #include "viewfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,12 +82,42 @@ bool entriesOf(const std::string& dir, std::vector<Entry>& entries, std::string&
     return true;
 }
 
+// The whole file at path into text by open and read alone, as a class's thousands of small
+// files are best read (no stdio buffer, no fstat); false when anything goes otherwise (it
+// cannot be opened or read, or it is too long), for readTextFile to say why.
+bool readPlainly(const std::string& path, std::string& text)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool read = true;
+    text.clear();
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > MAX_VIEW_FILE_BYTES) {
+            read = false;
+            break;
+        }
+    }
+    close(fd);
+    return read;
+}
+
 // A file's contents for grading: read, missing (not in its folder's listing), or why it
 // failed.
 FileContents contentsOf(const std::string& path, bool listed)
 {
     FileContents file;
     if (!listed) return file;
+    if (readPlainly(path, file.text)) {
+        file.state = FileContents::State::Read;
+        return file;
+    }
     std::string error;
     if (readTextFile(path, file.text, error)) {
         file.state = FileContents::State::Read;

@@ -5,6 +5,7 @@
 #include "answers.h"
 #include "check.h"
 #include "diagnose.h"
+#include "exact_steps.h"
 #include "exercise.h"
 #include "expected_reports.h"
 #include "viewfile.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -424,6 +426,41 @@ TEST(Check, ReadsEveryWrittenNumberAsTheCLibraryDoes)
     }
     for (const char* bad : {"", "-", ".", "1..2", "1e", "1e+", "0x10", "1,5", "--1", "+-1", "1 "}) {
         EXPECT_FALSE(readWrittenNumber(bad)) << bad;
+    }
+}
+
+TEST(Check, TakesAViewNumberAsTheShortestDecimalThatReadsBackToIt)
+{
+    // The value as the C library prints it with 1 to 9 significant digits and reads it back:
+    // decimals as teachers write them, floats of every size and bit pattern, the halfway
+    // cases of %g's rounding (0.125 to 2 digits, 25 to 1) and the sign of zero.
+    auto byText = [](float value) {
+        char text[64];
+        for (int digits = 1; digits <= 9; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+            if (std::strtof(text, nullptr) == value) return std::strtod(text, nullptr);
+        }
+        return static_cast<double>(value);
+    };
+    std::vector<float> values = {0.0f, -0.0f, 0.125f, 25.0f, 35.0f, 0.5f, 1.5f, 28.2f, -3.75f,
+                                 1e-12f, 9.99999e14f, 1e15f, 3.4e38f, 1e-40f, 16777217.0f,
+                                 123456789.0f, 0.1f, 1e-5f, 100.0f, 4.5e6f};
+    std::mt19937 draw(21);
+    for (int i = 0; i < 100000; ++i) {
+        const int places = static_cast<int>(draw() % 8);
+        const std::string written = std::to_string(static_cast<int>(draw() % 2000000) - 1000000) +
+                                    "e-" + std::to_string(places);
+        values.push_back(std::strtof(written.c_str(), nullptr));
+        uint32_t bits = draw();
+        float any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    for (float value : values) {
+        if (std::isnan(value)) continue;
+        const double expected = byText(value), got = writtenValue(value);
+        ASSERT_EQ(std::signbit(got), std::signbit(expected)) << value;
+        ASSERT_EQ(got, expected) << std::hexfloat << value;
     }
 }
 
