@@ -220,10 +220,10 @@ ExactMatrix exactDivisionMatrix()
     return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 0}};
 }
 
-ExactNormalization buildExactNormalization(const ViewSpec& spec, ProjectionKind kind,
+ExactNormalization buildExactNormalization(const ViewSpec& view, ProjectionKind kind,
                                            NormalizationMethod method)
 {
-    const ExactView v = exactView(spec);
+    const ExactView v = exactView(view);
     ExactNormalization n;
     setStep(n, "Paso 1 T  = ", "T1", translation(-v.vrp.x, -v.vrp.y, -v.vrp.z));
     setStep(n, "Paso 2 R  = ", "R", rotation(v));
