@@ -13,6 +13,19 @@ def translated(po_path):
     return [e for e in polib.pofile(po_path) if e.translated() and not e.obsolete]
 
 
+# The sources that only the commands compile: their texts never reach the page's core, so
+# the core's table leaves them out (the page's own texts go to messages.js instead).
+COMMAND_ONLY = ("command/main.cpp", "command/class_files.cpp", "command/modules.cpp",
+                "command/option_table.cpp", "command/window_module.cpp",
+                "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
+                "pictures/sheet_module.cpp", "output/", "web/page.js")
+
+
+def in_core(entry):
+    """Whether a source compiled into the page's core uses the entry."""
+    return any(not f.startswith(COMMAND_ONLY) for f, _ in entry.occurrences)
+
+
 def c_string(text):
     """text as a C++ string literal, its UTF-8 kept as it is."""
     escapes = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\t": "\\t", "\r": "\\r"}
@@ -20,9 +33,10 @@ def c_string(text):
 
 
 def cpp_table(entries):
-    """A header with the entries sorted by msgid's bytes, as translatedText searches them."""
+    """A header with the core's entries sorted by msgid's bytes, as translatedText searches
+    them."""
     rows = []
-    for e in sorted(entries, key=lambda e: e.msgid.encode("utf-8")):
+    for e in sorted(filter(in_core, entries), key=lambda e: e.msgid.encode("utf-8")):
         if e.msgid_plural:
             text, plural = e.msgstr_plural[0], e.msgstr_plural[1]
             rows.append(f"    {{{c_string(e.msgid)}, {c_string(text)}, {c_string(plural)}}},")
