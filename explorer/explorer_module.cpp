@@ -84,6 +84,12 @@ void rebuild(Explorer& e)
     e.otherVerdict = explainVerdict(s.view, s.kind, other, otherNormalization);
 }
 
+// The window's title: "view-steps explorer: NAME", NAME edited once a number differs.
+std::string windowTitle(const Explorer& e)
+{
+    return formatText(_("view-steps explorer: %s"), editedName(e.state, e.name).c_str());
+}
+
 // The file name the explorer writes beside the working folder: NAME without a ".view"
 // ending, then "-explored" and the extension.
 std::string exploredPath(const std::string& name, const char* extension)
@@ -152,7 +158,7 @@ void press(KeyPress key)
     e.state = out.state;
     if (!out.change.empty()) std::fprintf(stderr, "%s\n", out.change.c_str());
     // The title says once the view is no longer the one given.
-    const std::string title = formatText(_("view-steps explorer: %s"), editedName(e.state, e.name).c_str());
+    const std::string title = windowTitle(e);
     if (title != e.title) {
         e.title = title;
         glutSetWindowTitle(title.c_str());
@@ -377,7 +383,7 @@ extern "C" __attribute__((visibility("default"))) void viewStepsExplore(const Ex
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(e.width, e.height);
-    e.title = formatText(_("view-steps explorer: %s"), editedName(e.state, e.name).c_str());
+    e.title = windowTitle(e);
     glutCreateWindow(e.title.c_str());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);

@@ -227,12 +227,13 @@ std::vector<double> product(const std::vector<double>& a, const std::vector<doub
     return out;
 }
 
-std::string matrixAnswer(const std::string& title, const std::vector<double>& m)
+// An answers file's matrix: its title, then m's rows with decimals decimals.
+std::string matrixAnswer(const std::string& title, const std::vector<double>& m, int decimals = 9)
 {
     std::string t = title + "\n";
     char value[64];
     for (int i = 0; i < 16; ++i) {
-        std::snprintf(value, sizeof value, "%.9f%s", m[i], i % 4 == 3 ? "\n" : " ");
+        std::snprintf(value, sizeof value, "%.*f%s", decimals, m[i], i % 4 == 3 ? "\n" : " ");
         t += value;
     }
     return t;
@@ -868,13 +869,7 @@ TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
     const char* titles[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =", "Paso 5 S ="};
     std::string text;
     auto fourDecimals = [](const std::string& title, const std::vector<double>& m) {
-        std::string t = title + "\n";
-        char value[64];
-        for (int i = 0; i < 16; ++i) {
-            std::snprintf(value, sizeof value, "%.4f%s", m[i], i % 4 == 3 ? "\n" : " ");
-            t += value;
-        }
-        return t;
+        return matrixAnswer(title, m, 4);
     };
     for (size_t i = 0; i < steps.size(); ++i) text += fourDecimals(titles[i], steps[i]);
     const std::vector<double> total = round4(applied(withM));
