@@ -93,6 +93,9 @@ async function typeView(page, view) {
 }
 
 const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+// The sheet follows a new view once the edits pause, and its height moves what lies below
+// it: a click there waits for the sheet of the view in the address.
+const sheetDrawn = (page) => page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1), {timeout: 5000});
 
 // Clicks a download button and returns the bytes of the file it saves.
 async function downloaded(page, button, into) {
@@ -174,7 +177,7 @@ async function checkClassroom(page, base, work, withDownloads) {
   await typeInto(page, '#seed', '7');
   await page.select('#kind', '2');
   await page.click('#exercise');
-  await nextFrames(page);
+  await sheetDrawn(page);
   const exercise = native(['--exercise', '7', '--kind', '2']).stdout;
   const exerciseFile = path.join(work, 'ex7.view');
   fs.writeFileSync(exerciseFile, exercise);
@@ -204,6 +207,7 @@ async function checkClassroom(page, base, work, withDownloads) {
   if (!withDownloads) return;
   await typeInto(page, '#front-0', '1.5');
   await nextFrames(page);
+  await sheetDrawn(page);
   const edited = await downloaded(page, '#download-view', downloads);
   expectEqual(native(['-'], edited).stdout, await shown(page, 'reports'), 'the edited view file read back');
 }
@@ -308,8 +312,7 @@ async function checkCanvasKeys(browser, base, work) {
   await page.keyboard.press('Escape');
   expectTrue(await page.evaluate(() => document.activeElement.id !== 'canvas'), 'Esc leaves the canvas');
 
-  // The sheet is redrawn once the edits pause: wait for the one of this view.
-  await page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1), {timeout: 5000});
+  await sheetDrawn(page);
   const titles = await page.$$eval('#sheet svg > text[font-weight="bold"]', (all) => all.map((t) => t.textContent));
   // Kind 1 has no unreported M: a stage for the world and one for each step reported.
   const reportTitles = expected.stdout.split('\n').filter((l, i, a) => i > 0 && a[i - 1].startsWith('****') && l !== '' && !l.startsWith('****'));
