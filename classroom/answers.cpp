@@ -3,11 +3,10 @@
 #include "i18n.h"
 #include "quote.h"
 
-#include <cerrno>
-#include <charconv>
+#include <fast_float/fast_float.h>
+
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -110,22 +109,17 @@ bool hasDecimalComma(std::string_view line)
     return false;
 }
 
-// The value of a token already known to be a decimal or scientific number without a '+';
-// outOfRange set when it is beyond double's range either way.
+// The value of a token already known to be a decimal or scientific number without a '+',
+// correctly rounded as strtod rounds it, by fast_float, which never reads the locale nor
+// allocates; outOfRange set when it is beyond double's range either way (fast_float gives
+// the infinity, or 0 though a digit of the significand is not).
 double decimalValue(std::string_view token, bool& outOfRange)
 {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     double value = 0;
-    const std::from_chars_result r = std::from_chars(token.data(), token.data() + token.size(), value);
-    outOfRange = r.ec == std::errc::result_out_of_range;
+    fast_float::from_chars(token.data(), token.data() + token.size(), value);
+    outOfRange = std::isinf(value) ||
+                 (value == 0 && token.find_first_of("123456789") < token.find_first_of("eE"));
     return value;
-#else
-    // The C locale's strtod: view-steps never changes the locale, so the point is '.'.
-    errno = 0;
-    const double value = std::strtod(std::string(token).c_str(), nullptr);
-    outOfRange = errno == ERANGE;
-    return value;
-#endif
 }
 
 // The titles as a list for messages: "Paso 1 T, Paso 2 R, ..., Transformacion Total".

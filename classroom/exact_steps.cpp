@@ -1,9 +1,10 @@
 #include "exact_steps.h"
 
+#include <fast_float/fast_float.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -139,14 +140,21 @@ ExactMatrix appliedProduct(const ExactMatrix* applied, int count)
 
 namespace {
 
-// The shortest decimal as writtenValue finds it, by printing with %g and reading back.
+// The shortest decimal as writtenValue finds it, by printing with %g and reading back
+// (fast_float rounds as strtof and strtod do).
 double writtenValueByText(float value)
 {
     // %g with 1 to 9 significant digits: 9 always reads back to the same float.
     char text[64];
     for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) return std::strtod(text, nullptr);
+        const int length = std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        float asFloat = 0;
+        fast_float::from_chars(text, text + length, asFloat);
+        if (asFloat == value) {
+            double asDouble = 0;
+            fast_float::from_chars(text, text + length, asDouble);
+            return asDouble;
+        }
     }
     return value;
 }
