@@ -1,19 +1,12 @@
 #include "formats.h"
 
+#include "float_json.h"
 #include "i18n.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-// JSON whose numbers are floats, so that each value is written as the shortest text
-// that reads back as the same float (28.2, not 28.200000762939453).
-// Keys stay in the order they are set: view, kind, method, steps, total.
-using FloatJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                       std::int64_t, std::uint64_t, float>;
 
 std::string reportDigits(float value)
 {

@@ -6,11 +6,10 @@
 #include "explain.h"
 #include "explorer_band.h"
 #include "explorer_state.h"
+#include "float_json.h"
 #include "i18n.h"
 #include "pictures.h"
 #include "sheet_svg.h"
-
-#include <nlohmann/json.hpp>
 
 #include <emscripten/emscripten.h>
 
@@ -150,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* vs_key(int key, int character, int shift, doubl
         adopt(view);
     }
     const char* const actions[] = {"none", "write-view", "write-sheet", "quit"};
-    const nlohmann::json out = {{"change", outcome.change},
+    const FloatJson out = {{"change", outcome.change},
                                 {"viewChanged", outcome.viewChanged},
                                 {"action", actions[static_cast<int>(outcome.action)]}};
     return handBack(out.dump());
@@ -196,13 +195,13 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns)
         at = end + 1;
     }
     const char* const inks[] = {"text", "selected", "warning"};
-    nlohmann::json band = nlohmann::json::array();
+    FloatJson band = FloatJson::array();
     for (const BandLine& line : explorerBand(explorer, shownStage, verdict, warnings, columns)) {
-        nlohmann::json spans = nlohmann::json::array();
+        FloatJson spans = FloatJson::array();
         for (const BandSpan& span : line) spans.push_back({span.text, inks[static_cast<int>(span.ink)]});
         band.push_back(spans);
     }
-    const nlohmann::json out = {
+    const FloatJson out = {
         {"position", morphing ? explorer.stage - 1 + progress : explorer.stage},
         {"morphing", morphing},
         {"yaw", explorer.camera.yaw},

@@ -1,6 +1,6 @@
 #include "pictures.h"
 
-#include <nlohmann/json.hpp>
+#include "float_json.h"
 
 #include <cmath>
 
@@ -43,23 +43,23 @@ std::string panelJson(const StageDrawing& stage, const PanelRequest& request, do
     separateLabels(panel.labels, fit, [unit](const PanelLabel& label) {
         return estimatedLabelBox(label, label.size * unit, unit);
     });
-    nlohmann::json lines = nlohmann::json::array();
+    FloatJson lines = FloatJson::array();
     for (const PanelLine& l : panel.lines) {
         const PanelPoint a = fit.place(l.a), b = fit.place(l.b);
         lines.push_back({a.x, a.y, b.x, b.y, static_cast<int>(l.ink)});
     }
-    nlohmann::json dots = nlohmann::json::array();
+    FloatJson dots = FloatJson::array();
     for (const PanelDot& d : panel.dots) {
         const PanelPoint at = fit.place(d.at);
         dots.push_back({at.x, at.y, d.radius * unit, static_cast<int>(d.ink)});
     }
-    nlohmann::json labels = nlohmann::json::array();
+    FloatJson labels = FloatJson::array();
     for (const PanelLabel& l : panel.labels) {
         const PanelPoint at = fit.place(l.at);
         labels.push_back({at.x + l.dx * unit, at.y + l.dy * unit, l.size * unit,
                           static_cast<int>(l.ink), l.text});
     }
-    const nlohmann::json out = {{"caption", panel.caption}, {"notice", panel.notice},
+    const FloatJson out = {{"caption", panel.caption}, {"notice", panel.notice},
                                 {"title", stage.title},     {"product", stage.product},
                                 {"lines", lines},           {"dots", dots},
                                 {"labels", labels}};
@@ -68,7 +68,7 @@ std::string panelJson(const StageDrawing& stage, const PanelRequest& request, do
 
 std::string inksJson()
 {
-    nlohmann::json inks = nlohmann::json::array();
+    FloatJson inks = FloatJson::array();
     for (int i = 0; i < INK_COUNT; ++i) {
         const InkStyle s = inkStyle(static_cast<Ink>(i));
         inks.push_back({{"color", "rgb(" + std::to_string(channel(s.r)) + "," +
