@@ -323,6 +323,7 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
 {
     std::vector<std::string> titles;
+    titles.reserve(static_cast<size_t>(normalization.stepCount) + 1);
     for (int i = 0; i < normalization.stepCount; ++i) {
         titles.push_back(normalization.steps[i].title);
     }
