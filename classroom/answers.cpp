@@ -264,7 +264,9 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     // Digits from rest[i] on, gathered; how many.
     auto gatherDigits = [&]() {
         const size_t first = i;
-        while (i < rest.size() && rest[i] == '0' && gathered == 0) ++i;
+        if (gathered == 0) {
+            while (i < rest.size() && rest[i] == '0') ++i;
+        }
         for (; i < rest.size() && isDigit(rest[i]); ++i, ++gathered) {
             if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(rest[i] - '0');
         }

@@ -301,6 +301,10 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     if (std::isnan(reported) || std::isnan(exact)) return std::isnan(given);
     if (std::isinf(reported)) return given == static_cast<double>(reported);
     if (std::isinf(exact)) return given == exact;
+    // The exact value itself, as a student writes the 0s, 1s and whole numbers of most steps, is
+    // right under either rule: within the tolerance, and within half a unit of its own rounding
+    // to any decimals (up to the hair of binary rounding, which the bound below allows).
+    if (given == exact && std::fabs(exact) <= 1e15) return true;
     if (rule.tolerance >= 0) {
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;

@@ -161,7 +161,9 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
     header.insert(header.end(), {_("steps asked"), _("steps right"), _("slips"), _("problem")});
     std::string csv = csvRecord(header);
     for (const StudentGrade& grade : grades) {
-        std::vector<std::string> record = {grade.id};
+        std::vector<std::string> record;
+        record.reserve(header.size());
+        record.push_back(grade.id);
         record.insert(record.end(), grade.rosterFields.begin(), grade.rosterFields.end());
         // A roster shorter than the header (a student off the roster) leaves cells empty.
         record.resize(1 + rosterHeader.size());
