@@ -267,8 +267,10 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
         if (gathered == 0) {
             while (i < rest.size() && rest[i] == '0') ++i;
         }
-        for (; i < rest.size() && isDigit(rest[i]); ++i, ++gathered) {
-            if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(rest[i] - '0');
+        for (; i < rest.size(); ++i, ++gathered) {
+            const unsigned digit = static_cast<unsigned char>(rest[i]) - unsigned{'0'};
+            if (digit > 9) break;
+            if (gathered < 19) digits = 10 * digits + digit;
         }
         return i - first;
     };

@@ -321,7 +321,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
 
         const std::string_view word = fields[0];
         int found = -1;
-        for (int k = 0; k < KEY_COUNT; ++k) {
+        for (int k = 0; k < KEY_COUNT && found < 0; ++k) {
             if (word == KEYS[k].name) found = k;
         }
         if (found < 0) {
