@@ -394,7 +394,9 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         ++lineNumber;
         line = trimmed(plainLine(line.substr(0, line.find('#')), plain));
         // The reports' banners, a third of their bytes, pass without being split.
-        if (!line.empty() && line.find_first_not_of('*') == std::string_view::npos) continue;
+        if (!line.empty() && line[0] == '*' && line.find_first_not_of('*') == std::string_view::npos) {
+            continue;
+        }
         fields(line, f);
         if (f.empty() || isBanner(f)) continue;
 

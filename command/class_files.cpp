@@ -371,6 +371,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
 
     // The students: the roster's, in its order, or the exercises', sorted by id.
     std::vector<StudentGrade> grades;
+    grades.reserve(viewIds.size());
     std::vector<std::string> rosterHeader, notes;
     if (!request.roster.empty()) {
         const RosterReading reading = readRoster(request.roster);
