@@ -177,6 +177,7 @@ void trySignSlips(SlipSearch& search, const char* symbol)
     }
 }
 
+// The slips of a step, in the order they are tried.
 template <class OtherMatrix>
 void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, OtherMatrix otherMatrix,
                   bool otherIsTextbook)
@@ -199,6 +200,7 @@ void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, Othe
     trySignSlips(search, symbol);
 }
 
+// The slips of the total, in the order they are tried.
 template <class OtherMatrix>
 void tryTotalSlips(SlipSearch& search, const ExactNormalization& n, OtherMatrix otherMatrix,
                    bool otherIsTextbook)
