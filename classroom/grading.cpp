@@ -195,7 +195,12 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
     std::string missingIds, problems, extras;
     for (const StudentGrade& grade : grades) {
-        for (const StepCheck& step : grade.steps) ++having[index.of(step.title)];
+        // An unreadable student's steps count among those asked, never among those right.
+        for (const StepCheck& step : grade.steps) {
+            const size_t column = index.of(step.title);
+            ++having[column];
+            if (!grade.unreadable && countsRight(step, grade.strictTotal)) ++right[column];
+        }
         if (grade.unreadable) {
             ++failed;
             problems += "  " + grade.id + ": " + grade.problem + "\n";
@@ -204,9 +209,6 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         if (grade.answersMissing) {
             ++missing;
             missingIds += (missingIds.empty() ? "" : ", ") + grade.id;
-        }
-        for (const StepCheck& step : grade.steps) {
-            if (countsRight(step, grade.strictTotal)) ++right[index.of(step.title)];
         }
         for (const std::string& name : grade.slips) ++slips[name];
         for (const AnsweredMatrix& extra : grade.extras) {
