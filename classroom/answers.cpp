@@ -68,17 +68,20 @@ bool sameWord(std::string_view text, std::string_view word)
 // lower case, and the "ó" of "Transformación" (UTF-8 C3 B3, or C3 93 for "Ó") as "o".
 std::string titleKey(std::string_view title)
 {
-    std::string out;
+    // Written in place, as the key is never longer than the title.
+    std::string out(title.size(), '\0');
+    size_t length = 0;
     for (size_t i = 0; i < title.size(); ++i) {
         const char c = title[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '=') continue;
         if (c == '\xC3' && i + 1 < title.size() && (title[i + 1] == '\xB3' || title[i + 1] == '\x93')) {
-            out += 'o';
+            out[length++] = 'o';
             ++i;
             continue;
         }
-        out += lowered(c);
+        out[length++] = lowered(c);
     }
+    out.resize(length);
     return out;
 }
 
@@ -139,9 +142,9 @@ std::string unknownTitleMessage(std::string_view written, const std::vector<std:
 
 // The letters of a step title's key after "paso" and its number ("paso5s" -> "s"); nothing
 // when the key is not "paso", digits and the rest.
-std::optional<std::string> stepLetters(const std::string& key)
+std::optional<std::string_view> stepLetters(std::string_view key)
 {
-    if (key.compare(0, 4, "paso") != 0) return std::nullopt;
+    if (key.substr(0, 4) != "paso") return std::nullopt;
     size_t i = 4;
     while (i < key.size() && isDigit(key[i])) ++i;
     if (i == 4) return std::nullopt;
@@ -228,10 +231,11 @@ std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
     return "";
 }
 
-// A row's number text, a decimal comma read as a point.
-std::optional<WrittenNumber> readRowNumber(std::string_view text)
+// A row's number text, a decimal comma read as a point; rowHasComma false when the row has
+// no comma at all, so that none is looked for.
+std::optional<WrittenNumber> readRowNumber(std::string_view text, bool rowHasComma)
 {
-    const size_t comma = text.find(',');
+    const size_t comma = rowHasComma ? text.find(',') : std::string_view::npos;
     if (comma == std::string_view::npos) return readWrittenNumber(text);
     std::string pointed(text);
     pointed[comma] = '.';
@@ -260,9 +264,13 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     // Digits from rest[i] on, gathered; how many.
     auto gatherDigits = [&]() {
         const size_t first = i;
-        while (i < rest.size() && rest[i] == '0' && gathered == 0) ++i;
-        for (; i < rest.size() && isDigit(rest[i]); ++i, ++gathered) {
-            if (gathered < 19) digits = 10 * digits + static_cast<uint64_t>(rest[i] - '0');
+        if (gathered == 0) {
+            while (i < rest.size() && rest[i] == '0') ++i;
+        }
+        for (; i < rest.size(); ++i, ++gathered) {
+            const unsigned digit = static_cast<unsigned char>(rest[i]) - unsigned{'0'};
+            if (digit > 9) break;
+            if (gathered < 19) digits = 10 * digits + digit;
         }
         return i - first;
     };
@@ -319,6 +327,7 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
 {
     std::vector<std::string> titles;
+    titles.reserve(static_cast<size_t>(normalization.stepCount) + 1);
     for (int i = 0; i < normalization.stepCount; ++i) {
         titles.push_back(normalization.steps[i].title);
     }
@@ -346,7 +355,9 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     std::vector<AnsweredMatrix> read;
     read.reserve(titles.size());
     std::vector<size_t> stepOf;
+    stepOf.reserve(titles.size());
     std::vector<std::string> lettersOf;
+    lettersOf.reserve(titles.size());
     int rows = 0;
     bool inMatrix = false;
     bool afterUnknownTitle = false;
@@ -365,11 +376,12 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
-    std::vector<std::string> keys, letters;
-    for (const std::string& title : titles) {
-        keys.push_back(titleKey(title));
-        letters.push_back(stepLetters(keys.back()).value_or(""));
-    }
+    std::vector<std::string> keys;
+    keys.reserve(titles.size());
+    for (const std::string& title : titles) keys.push_back(titleKey(title));
+    std::vector<std::string_view> letters;  // into keys
+    letters.reserve(titles.size());
+    for (const std::string& key : keys) letters.push_back(stepLetters(key).value_or(""));
     std::vector<std::string_view> f;
     std::string plain;
     int lineNumber = 0;
@@ -382,19 +394,22 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         ++lineNumber;
         line = trimmed(plainLine(line.substr(0, line.find('#')), plain));
         // The reports' banners, a third of their bytes, pass without being split.
-        if (!line.empty() && line.find_first_not_of('*') == std::string_view::npos) continue;
+        if (!line.empty() && line[0] == '*' && line.find_first_not_of('*') == std::string_view::npos) {
+            continue;
+        }
         fields(line, f);
         if (f.empty() || isBanner(f)) continue;
 
         // A line is numbers if its first field reads as one; otherwise it is a title.
-        if (!readWrittenNumber(f[0])) {
+        const std::optional<WrittenNumber> first = readWrittenNumber(f[0]);
+        if (!first) {
             finishMatrix();
             const std::string key = titleKey(line);
             size_t found = titles.size();
             for (size_t t = 0; t < titles.size(); ++t) {
                 if (keys[t] == key) found = t;
             }
-            const std::optional<std::string> stepLetter = stepLetters(key);
+            const std::optional<std::string_view> stepLetter = stepLetters(key);
             afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
                 error(lineNumber, unknownTitleMessage(line, titles));
@@ -407,13 +422,12 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                 continue;
             }
             if (found < titles.size()) firstLine[found] = lineNumber;
-            AnsweredMatrix m{};
+            AnsweredMatrix& m = read.emplace_back();
             m.written = bareTitle(std::string(line));
             m.renumbered = false;
             m.line = lineNumber;
-            read.push_back(std::move(m));
             stepOf.push_back(found < titles.size() ? found : NOT_YET);
-            lettersOf.push_back(stepLetter.value_or(""));
+            lettersOf.emplace_back(stepLetter.value_or(""));
             inMatrix = true;
             rows = 0;
             continue;
@@ -429,7 +443,8 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             error(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
             continue;
         }
-        const std::string ambiguous = rowFields(line, f);
+        const bool rowHasComma = line.find(',') != std::string_view::npos;
+        const std::string ambiguous = rowHasComma ? rowFields(line, f) : "";
         if (!ambiguous.empty()) {
             error(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
                                            "point (0.5) and put spaces between the numbers"),
@@ -446,8 +461,10 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                                   : formatText(_("a row takes 4 numbers, found %d"),
                                                static_cast<int>(f.size())));
         }
+        // Without a comma the row's fields are as split above, and its first number is read.
         for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            const std::optional<WrittenNumber> v = readRowNumber(f[i]);
+            const std::optional<WrittenNumber> v =
+                i == 0 && !rowHasComma ? first : readRowNumber(f[i], rowHasComma);
             if (!v) {
                 error(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
             } else if (v->outOfRange) {

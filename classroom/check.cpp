@@ -4,7 +4,7 @@
 #include "quote.h"
 
 #include <algorithm>
-#include <functional>
+#include <string_view>
 #include <utility>
 #include <cmath>
 
@@ -110,122 +110,143 @@ ExactMatrix uvNegated(const ExactMatrix& rotation)
     return negated(rotation, {0, 1, 2, 3, 4, 5, 6, 7});
 }
 
-// A matrix a student may have formed instead of the expected one, and what that slip is.
-struct Candidate {
-    Candidate(const ExactMatrix& m, Slip s) : matrix(m), slip(std::move(s)) {}
-    Candidate(const ExactMatrix& m, std::function<Slip()> later) : matrix(m), slipLater(std::move(later)) {}
-    ExactMatrix matrix;
+// The search for a common slip that a given matrix matches: the slips are tried in order and
+// the first whose matrix differs from the expected one and matches the given one is the
+// slip. A slip's matrix is formed only when the search comes to it, and its texts only for
+// the slip found: grading a class never shows most of them.
+struct SlipSearch {
+    SlipSearch(const AnsweredMatrix& g, const ExactMatrix& e, const Acceptance& r)
+        : given(g), expected(e), rule(r)
+    {
+    }
+    const AnsweredMatrix& given;
+    const ExactMatrix& expected;
+    const Acceptance& rule;
+    bool found = false;
     Slip slip;
-    std::function<Slip()> slipLater;  // when set, makes slip's texts once the slip is found
+
+    // formMatrix() gives the matrix a student may have formed instead; makeSlip() names it.
+    template <class FormMatrix, class MakeSlip>
+    void consider(FormMatrix formMatrix, MakeSlip makeSlip)
+    {
+        if (found) return;
+        const ExactMatrix m = formMatrix();
+        if (!sameMatrix(m, expected) && matches(given, m, rule)) {
+            slip = makeSlip();
+            found = true;
+        }
+    }
 };
 
 // The slips any step or the total may show, in the order they are tried: the transpose and
-// the other method's formula.
-void addCommonSlips(const ExactMatrix& expected, const std::string& symbol, const ExactMatrix* other,
-                    bool otherIsTextbook, std::vector<Candidate>& out)
+// the other method's formula. otherMatrix() gives the other method's matrix, or null when
+// that method has no such step.
+template <class OtherMatrix>
+void tryCommonSlips(SlipSearch& search, const char* symbol, OtherMatrix otherMatrix, bool otherIsTextbook)
 {
-    out.push_back({transposed(expected),
-                   {formatText(_("%s transposed"), symbol.c_str()),
-                    _("it is the transpose of the expected matrix")}});
-    if (other != nullptr) {
-        out.push_back({*other, otherIsTextbook
-                                   ? Slip{formatText(_("%s of the textbook method"), symbol.c_str()),
-                                          _("it is the textbook method's matrix; the documented "
-                                            "one was asked for")}
-                                   : Slip{formatText(_("%s of the documented method"), symbol.c_str()),
-                                          _("it is the documented method's matrix; the textbook "
-                                            "one was asked for")}});
-    }
+    search.consider([&] { return transposed(search.expected); }, [&] {
+        return Slip{formatText(_("%s transposed"), symbol), _("it is the transpose of the expected matrix")};
+    });
+    if (search.found) return;
+    const ExactMatrix* other = otherMatrix();
+    if (other == nullptr) return;
+    search.consider([&] { return *other; }, [&] {
+        return otherIsTextbook ? Slip{formatText(_("%s of the textbook method"), symbol),
+                                      _("it is the textbook method's matrix; the documented "
+                                        "one was asked for")}
+                               : Slip{formatText(_("%s of the documented method"), symbol),
+                                      _("it is the documented method's matrix; the textbook "
+                                        "one was asked for")};
+    });
 }
 
 // A row or a column with the wrong sign: tried last, as the more specific slips name the
 // same matrices better. Rows and columns are counted from 1, as in mathematics.
-void addSignSlips(const ExactMatrix& expected, const std::string& symbol, std::vector<Candidate>& out)
+void trySignSlips(SlipSearch& search, const char* symbol)
 {
+    const ExactMatrix& expected = search.expected;
     for (int k = 0; k < 4; ++k) {
-        out.push_back({negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}), [symbol, k] {
-                           return Slip{formatText(_("%s row %d sign flipped"), symbol.c_str(), k + 1),
-                                       formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)};
-                       }});
-        out.push_back({negated(expected, {k, 4 + k, 8 + k, 12 + k}), [symbol, k] {
-                           return Slip{formatText(_("%s column %d sign flipped"), symbol.c_str(), k + 1),
-                                       formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)};
-                       }});
+        search.consider([&] { return negated(expected, {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3}); }, [&] {
+            return Slip{formatText(_("%s row %d sign flipped"), symbol, k + 1),
+                        formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)};
+        });
+        search.consider([&] { return negated(expected, {k, 4 + k, 8 + k, 12 + k}); }, [&] {
+            return Slip{formatText(_("%s column %d sign flipped"), symbol, k + 1),
+                        formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)};
+        });
     }
 }
 
-std::vector<Candidate> stepSlips(const ExactNormalization::Step& step, const ExactMatrix* other,
-                                 bool otherIsTextbook)
+// The slips of a step, in the order they are tried.
+template <class OtherMatrix>
+void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, OtherMatrix otherMatrix,
+                  bool otherIsTextbook)
 {
-    const std::string symbol = step.symbol;
-    std::vector<Candidate> out;
-    addCommonSlips(step.matrix, symbol, other, otherIsTextbook, out);
+    const char* symbol = step.symbol;
+    tryCommonSlips(search, symbol, otherMatrix, otherIsTextbook);
     if (symbol[0] == 'T') {
-        out.push_back({negated(step.matrix, {3, 7, 11}),
-                       {formatText(_("%s translation sign flipped"), symbol.c_str()),
+        search.consider([&] { return negated(step.matrix, {3, 7, 11}); }, [&] {
+            return Slip{formatText(_("%s translation sign flipped"), symbol),
                         _("the translation goes the other way: column 4's signs are flipped "
-                          "above the 1")}});
+                          "above the 1")};
+        });
     }
-    if (symbol == "R") {
-        out.push_back({uvNegated(step.matrix),
-                       {_("R with u and v negated"),
-                        _("u and v are both negated: u = vpn x vup was taken instead of vup x vpn")}});
+    if (std::string_view(symbol) == "R") {
+        search.consider([&] { return uvNegated(step.matrix); }, [] {
+            return Slip{_("R with u and v negated"),
+                        _("u and v are both negated: u = vpn x vup was taken instead of vup x vpn")};
+        });
     }
-    addSignSlips(step.matrix, symbol, out);
-    return out;
+    trySignSlips(search, symbol);
 }
 
-std::vector<Candidate> totalSlips(const ExactNormalization& n, const ExactMatrix* other,
-                                  bool otherIsTextbook)
+// The slips of the total, in the order they are tried.
+template <class OtherMatrix>
+void tryTotalSlips(SlipSearch& search, const ExactNormalization& n, OtherMatrix otherMatrix,
+                   bool otherIsTextbook)
 {
-    std::vector<Candidate> out;
-    addCommonSlips(n.total, "total", other, otherIsTextbook, out);
+    tryCommonSlips(search, "total", otherMatrix, otherIsTextbook);
     const std::vector<ExactMatrix> applied = appliedMatrices(n);
     // The steps multiplied first to last, T1·R·...: the order of application reversed.
-    out.push_back({composed(std::vector<ExactMatrix>(applied.rbegin(), applied.rend())),
-                   {_("total in the wrong order"),
-                    _("it is the product in the wrong order (T1 first on the left)")}});
-    for (size_t left = 0; left < applied.size(); ++left) {
-        std::vector<ExactMatrix> rest = applied;
-        rest.erase(rest.begin() + static_cast<long>(left));
-        if (rest.empty()) continue;
+    search.consider([&] { return composed(std::vector<ExactMatrix>(applied.rbegin(), applied.rend())); }, [] {
+        return Slip{_("total in the wrong order"),
+                    _("it is the product in the wrong order (T1 first on the left)")};
+    });
+    for (size_t left = 0; left < applied.size() && applied.size() > 1; ++left) {
+        auto without = [&] {
+            std::vector<ExactMatrix> rest = applied;
+            rest.erase(rest.begin() + static_cast<long>(left));
+            return composed(rest);
+        };
         if (static_cast<int>(left) == n.stepCount) {
-            out.push_back({composed(rest),
-                           {_("total without M"),
+            search.consider(without, [] {
+                return Slip{_("total without M"),
                             _("it is the total without M: M is applied after S though not "
-                              "reported, and the total includes it")}});
+                              "reported, and the total includes it")};
+            });
         } else {
-            const char* symbol = n.steps[left].symbol;
-            out.push_back({composed(rest),
-                           {formatText(_("total without %s"), symbol),
+            const ExactNormalization::Step& step = n.steps[left];
+            search.consider(without, [&] {
+                return Slip{formatText(_("total without %s"), step.symbol),
                             formatText(_("it is the total without %s (%s): every step belongs "
                                          "in the product"),
-                                       symbol, bareTitle(n.steps[left].title).c_str())}});
+                                       step.symbol, bareTitle(step.title).c_str())};
+            });
         }
     }
     for (int i = 0; i < n.stepCount; ++i) {
-        if (std::string(n.steps[i].symbol) != "R") continue;
-        std::vector<ExactMatrix> slipped = applied;
-        slipped[static_cast<size_t>(i)] = uvNegated(slipped[static_cast<size_t>(i)]);
-        out.push_back({composed(slipped),
-                       {_("total with u and v negated"),
+        if (std::string_view(n.steps[i].symbol) != "R") continue;
+        search.consider([&] {
+            std::vector<ExactMatrix> slipped = applied;
+            slipped[static_cast<size_t>(i)] = uvNegated(slipped[static_cast<size_t>(i)]);
+            return composed(slipped);
+        }, [] {
+            return Slip{_("total with u and v negated"),
                         _("it is the total of an R with u and v negated (u = vpn x vup instead "
-                          "of vup x vpn)")}});
+                          "of vup x vpn)")};
+        });
     }
-    addSignSlips(n.total, "total", out);
-    return out;
-}
-
-// The first slip whose matrix differs from the expected one and matches the given one.
-Slip slipOf(const AnsweredMatrix& given, const ExactMatrix& expected,
-            const std::vector<Candidate>& candidates, const Acceptance& rule)
-{
-    for (const Candidate& c : candidates) {
-        if (!sameMatrix(c.matrix, expected) && matches(given, c.matrix, rule)) {
-            return c.slipLater ? c.slipLater() : c.slip;
-        }
-    }
-    return {};
+    trySignSlips(search, "total");
 }
 
 ExactMatrix exactOf(const AnsweredMatrix& given)
@@ -282,6 +303,10 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     if (std::isnan(reported) || std::isnan(exact)) return std::isnan(given);
     if (std::isinf(reported)) return given == static_cast<double>(reported);
     if (std::isinf(exact)) return given == exact;
+    // The exact value itself, as a student writes the 0s, 1s and whole numbers of most steps, is
+    // right under either rule: within the tolerance, and within half a unit of its own rounding
+    // to any decimals (up to the hair of binary rounding, which the bound below allows).
+    if (given == exact && std::fabs(exact) <= 1e15) return true;
     if (rule.tolerance >= 0) {
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;
@@ -336,7 +361,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
 {
     const ExactNormalization exact = buildExactNormalization(view, kind, method);
     // The other method's steps, to recognise its formulas where this one's were asked for;
-    // built for the first wrong step.
+    // built when a slip search first comes to one.
     ExactNormalization other;
     bool otherBuilt = false;
     const bool textbook = method == NormalizationMethod::Textbook;
@@ -406,18 +431,24 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         }
         check.verdict = Verdict::Wrong;
         stepsRight = false;
-        if (!otherBuilt) {
-            other = buildExactNormalization(view, kind, textbook ? NormalizationMethod::Documented
-                                                                 : NormalizationMethod::Textbook);
-            otherBuilt = true;
+        // The other method's matrix for this step, its steps built the first time one is asked for.
+        auto otherMatrix = [&]() -> const ExactMatrix* {
+            if (!otherBuilt) {
+                other = buildExactNormalization(view, kind, textbook ? NormalizationMethod::Documented
+                                                                     : NormalizationMethod::Textbook);
+                otherBuilt = true;
+            }
+            return isTotal                                ? &other.total
+                   : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
+                                                           : nullptr;
+        };
+        SlipSearch search{*given, expected, rule};
+        if (isTotal) {
+            tryTotalSlips(search, exact, otherMatrix, !textbook);
+        } else {
+            tryStepSlips(search, exact.steps[t], otherMatrix, !textbook);
         }
-        const ExactMatrix* otherMatrix = isTotal ? &other.total
-                                         : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
-                                                                                 : nullptr;
-        const std::vector<Candidate> candidates =
-            isTotal ? totalSlips(exact, otherMatrix, !textbook)
-                    : stepSlips(exact.steps[t], otherMatrix, !textbook);
-        check.slip = slipOf(*given, expected, candidates, rule);
+        check.slip = std::move(search.slip);
         checks.push_back(std::move(check));
     }
     return checks;

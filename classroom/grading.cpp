@@ -8,24 +8,34 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
-const char* cellOf(const StudentGrade& grade, const StepCheck& step)
-{
-    if (grade.unreadable) return _("unreadable");
-    switch (step.verdict) {
-    case Verdict::Correct:
-        return _("correct");
-    case Verdict::Wrong:
-        return _("wrong");
-    case Verdict::FollowsFromSteps:
-        return _("follows from your steps");
-    case Verdict::NotAnswered:
-        break;
+// A step cell's texts, translated once for the whole sheet.
+struct CellTexts {
+    const char* unreadable = _("unreadable");
+    const char* correct = _("correct");
+    const char* wrong = _("wrong");
+    const char* follows = _("follows from your steps");
+    const char* notAnswered = _("not answered");
+
+    const char* of(const StudentGrade& grade, const StepCheck& step) const
+    {
+        if (grade.unreadable) return unreadable;
+        switch (step.verdict) {
+        case Verdict::Correct:
+            return correct;
+        case Verdict::Wrong:
+            return wrong;
+        case Verdict::FollowsFromSteps:
+            return follows;
+        case Verdict::NotAnswered:
+            break;
+        }
+        return notAnswered;
     }
-    return _("not answered");
-}
+};
 
 // "14 students (12%)": a count of students and its share of all, to the nearest percent.
 std::string share(size_t count, size_t all)
@@ -103,32 +113,31 @@ namespace {
 const char TOTAL_COLUMN[] = "Transformacion Total";
 
 // The column of each printed title: the bare titles in order of first appearance, the
-// total's last, and the printed titles seen with their bare ones (a class has few of them).
+// total's last. A class has few printed titles, each looked up once per student's step.
 struct ColumnIndex {
     std::vector<std::string> columns;
-    std::vector<std::pair<std::string, std::string>> printed;
+    std::unordered_map<std::string, size_t> columnOf;  // printed title -> its column
 
-    size_t of(const std::string& title)
-    {
-        const std::string* bare = nullptr;
-        for (const auto& [seen, column] : printed) {
-            if (seen == title) bare = &column;
-        }
-        if (bare == nullptr) bare = &printed.emplace_back(title, bareTitle(title)).second;
-        auto found = std::find(columns.begin(), columns.end(), *bare);
-        if (found == columns.end()) {
-            const bool totalLast = !columns.empty() && columns.back() == TOTAL_COLUMN;
-            found = columns.insert(totalLast ? columns.end() - 1 : columns.end(), *bare);
-        }
-        return static_cast<size_t>(found - columns.begin());
-    }
+    size_t of(const std::string& title) const { return columnOf.at(title); }
 };
 
 ColumnIndex columnIndex(const std::vector<StudentGrade>& grades)
 {
     ColumnIndex index;
+    // Each printed title seen, with its bare one.
+    std::unordered_map<std::string, std::string> bareOf;
     for (const StudentGrade& grade : grades) {
-        for (const StepCheck& step : grade.steps) index.of(step.title);
+        for (const StepCheck& step : grade.steps) {
+            if (bareOf.count(step.title) != 0) continue;
+            const std::string& bare = bareOf.emplace(step.title, bareTitle(step.title)).first->second;
+            if (std::find(index.columns.begin(), index.columns.end(), bare) != index.columns.end()) continue;
+            const bool totalLast = !index.columns.empty() && index.columns.back() == TOTAL_COLUMN;
+            index.columns.insert(totalLast ? index.columns.end() - 1 : index.columns.end(), bare);
+        }
+    }
+    for (const auto& [printed, bare] : bareOf) {
+        const auto column = std::find(index.columns.begin(), index.columns.end(), bare);
+        index.columnOf.emplace(printed, static_cast<size_t>(column - index.columns.begin()));
     }
     return index;
 }
@@ -143,15 +152,18 @@ std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades)
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
                           const std::vector<StudentGrade>& grades)
 {
-    ColumnIndex index = columnIndex(grades);
+    const ColumnIndex index = columnIndex(grades);
     const std::vector<std::string>& columns = index.columns;
+    const CellTexts cells;
     std::vector<std::string> header = {"id"};
     header.insert(header.end(), rosterHeader.begin(), rosterHeader.end());
     header.insert(header.end(), columns.begin(), columns.end());
     header.insert(header.end(), {_("steps asked"), _("steps right"), _("slips"), _("problem")});
     std::string csv = csvRecord(header);
     for (const StudentGrade& grade : grades) {
-        std::vector<std::string> record = {grade.id};
+        std::vector<std::string> record;
+        record.reserve(header.size());
+        record.push_back(grade.id);
         record.insert(record.end(), grade.rosterFields.begin(), grade.rosterFields.end());
         // A roster shorter than the header (a student off the roster) leaves cells empty.
         record.resize(1 + rosterHeader.size());
@@ -159,7 +171,7 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         record.resize(first + columns.size(),
                       grade.unreadable && grade.steps.empty() ? "unreadable" : "");
         for (const StepCheck& step : grade.steps) {
-            record[first + index.of(step.title)] = cellOf(grade, step);
+            record[first + index.of(step.title)] = cells.of(grade, step);
         }
         record.push_back(std::to_string(grade.steps.size()));
         record.push_back(std::to_string(grade.right));
@@ -178,12 +190,17 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     const size_t all = grades.size();
     size_t missing = 0, failed = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
-    ColumnIndex index = columnIndex(grades);
+    const ColumnIndex index = columnIndex(grades);
     // Per column, the students right and the students whose exercise has that step.
     std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
     std::string missingIds, problems, extras;
     for (const StudentGrade& grade : grades) {
-        for (const StepCheck& step : grade.steps) ++having[index.of(step.title)];
+        // An unreadable student's steps count among those asked, never among those right.
+        for (const StepCheck& step : grade.steps) {
+            const size_t column = index.of(step.title);
+            ++having[column];
+            if (!grade.unreadable && countsRight(step, grade.strictTotal)) ++right[column];
+        }
         if (grade.unreadable) {
             ++failed;
             problems += "  " + grade.id + ": " + grade.problem + "\n";
@@ -192,9 +209,6 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         if (grade.answersMissing) {
             ++missing;
             missingIds += (missingIds.empty() ? "" : ", ") + grade.id;
-        }
-        for (const StepCheck& step : grade.steps) {
-            if (countsRight(step, grade.strictTotal)) ++right[index.of(step.title)];
         }
         for (const std::string& name : grade.slips) ++slips[name];
         for (const AnsweredMatrix& extra : grade.extras) {

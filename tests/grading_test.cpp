@@ -465,6 +465,22 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
         << r.err;
 }
 
+TEST(Grade, AFileNameATerminalCouldNotShowIsEscapedInTheProblem)
+{
+    const std::string dir = freshFolder("grading-shown-names");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    // Empty exercises, unreadable each: a byte that is not UTF-8, a tab, and a plain name.
+    for (const char* id : {"caf\xff", "tab\tx", "plain"}) writeFile(exercises + "/" + id + ".view", "");
+    CommandResult r = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\n"
+                     "caf\xff,0,0,,\"" + exercises + "/caf\\xff.view: empty, no settings in it\"\r\n"
+                     "plain,0,0,,\"" + exercises + "/plain.view: empty, no settings in it\"\r\n"
+                     "tab\tx,0,0,,\"" + exercises + "/tab\\x09x.view: empty, no settings in it\"\r\n");
+}
+
 TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
 {
     const std::string dir = freshFolder("grading-badgrade");

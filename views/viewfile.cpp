@@ -28,9 +28,11 @@ const KeyInfo KEYS[KEY_COUNT] = {{"vrp", 3},    {"vpn", 3},   {"vup", 3},  {"prp
 // wrong, and a screenful tells the reader as much.
 constexpr size_t MAX_ERRORS = 50;
 
-std::vector<std::string_view> splitFields(std::string_view line)
+// The fields of line apart by spaces and tabs into fields, which is cleared first (and reused
+// from line to line).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
-    std::vector<std::string_view> fields;
+    fields.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -38,7 +40,6 @@ std::vector<std::string_view> splitFields(std::string_view line)
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
         if (i > start) fields.push_back(line.substr(start, i - start));
     }
-    return fields;
 }
 
 // Edit cost between a and b: insertion, deletion and substitution cost 2, a swap of two
@@ -301,6 +302,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
 
     int lineNumber = 0;
     size_t start = 0;
+    std::vector<std::string_view> fields;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -313,13 +315,13 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
         while (!line.empty() && (line.back() == '\r' || line.back() == '\f')) {
             line.remove_suffix(1);
         }
-        std::vector<std::string_view> fields = splitFields(line);
+        splitFields(line, fields);
         if (fields.empty()) continue;
         anySetting = true;
 
         const std::string_view word = fields[0];
         int found = -1;
-        for (int k = 0; k < KEY_COUNT; ++k) {
+        for (int k = 0; k < KEY_COUNT && found < 0; ++k) {
             if (word == KEYS[k].name) found = k;
         }
         if (found < 0) {
