@@ -169,7 +169,7 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         record.resize(1 + rosterHeader.size());
         const size_t first = record.size();
         record.resize(first + columns.size(),
-                      grade.unreadable && grade.steps.empty() ? "unreadable" : "");
+                      grade.unreadable && grade.steps.empty() ? cells.unreadable : "");
         for (const StepCheck& step : grade.steps) {
             record[first + index.of(step.title)] = cells.of(grade, step);
         }

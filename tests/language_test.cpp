@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,35 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
               "  the translation goes the other way: column 4's signs are flipped above the 1 (T1 "
               "translation sign flipped)\n");
     EXPECT_NE(feedbackEn.find("\n1 of 6 steps right.\n"), std::string::npos);
+}
+
+TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
+{
+    // carla's answers have a title and no rows; dora, on the roster, has no exercise file.
+    // Every step cell of theirs says so, in the language.
+    const std::string dir = freshFolder("language-unreadable");
+    std::filesystem::create_directories(dir + "/answers");
+    std::ofstream(dir + "/carla.csv") << "id\ncarla\n";
+    std::ofstream(dir + "/roster.csv") << "id\ncarla\ndora\n";
+    std::ofstream(dir + "/answers/carla.txt") << "Paso 1 T =\n";
+    ASSERT_EQ(viewStepsWith({}, {"--exercise-set", dir + "/carla.csv", "--out", dir + "/ex", "--kind", "1"}).exitStatus, 0);
+    const std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/answers",
+                                            "--roster", dir + "/roster.csv"};
+    const CommandResult spanish = viewStepsWith({"LANGUAGE=es"}, grade);
+    const CommandResult english = viewStepsWith({"LANG=C"}, grade);
+    EXPECT_EQ(spanish.exitStatus, english.exitStatus);
+    // A student's row up to its problem, which names the file.
+    const auto row = [](const std::string& sheet, const std::string& expected) {
+        const size_t at = sheet.find("\r\n" + expected.substr(0, expected.find(',') + 1));
+        return at == std::string::npos ? sheet : sheet.substr(at + 2, expected.size());
+    };
+    for (const std::string& counts : {std::string("6,0,,"), std::string("0,0,,")}) {
+        const std::string id = counts[0] == '6' ? "carla," : "dora,";
+        const std::string es = id + "ilegible,ilegible,ilegible,ilegible,ilegible,ilegible," + counts;
+        const std::string en = id + "unreadable,unreadable,unreadable,unreadable,unreadable,unreadable," + counts;
+        EXPECT_EQ(row(spanish.out, es), es);
+        EXPECT_EQ(row(english.out, en), en);
+    }
 }
 
 TEST(Language, TheSheetSpeaksSpanishAndKeepsTheStepTitles)
