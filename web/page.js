@@ -704,8 +704,10 @@
   }
 
   // The sheet of every stage, once the edits pause: it is the costliest picture.
+  // Until then the sheet is marked busy: its old picture no longer shows the view.
   function scheduleSheet() {
     clearTimeout(sheetTimer);
+    $('sheet').setAttribute('aria-busy', 'true');
     sheetTimer = setTimeout(() => {
       const sheet = $('sheet');
       sheetWidth = sheetLayoutWidth();
@@ -713,6 +715,7 @@
       sheet.innerHTML = core.sheetSvg(sheetWidth);
       sheet.dataset.view = core.query();  // which view it shows
       sheet.tabIndex = 0;  // a sheet wider than the screen scrolls by keyboard too
+      sheet.removeAttribute('aria-busy');
     }, 150);
   }
 

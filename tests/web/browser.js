@@ -85,6 +85,8 @@ async function guardedPage(browser, base, width, height) {
 async function openPage(page, base, fragment) {
   await page.goto(base + (fragment ? '#' + fragment : ''), {waitUntil: 'load'});
   await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+  // The first sheet is drawn a moment after the reports; it moves what lies below it.
+  await page.waitForFunction(() => !document.querySelector('#sheet[aria-busy="true"]'), {timeout: 5000});
 }
 
 module.exports = {startServer, launch, close, guardedPage, openPage};

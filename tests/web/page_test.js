@@ -59,9 +59,21 @@ const asLines = (text) => text.replace(/\n$/, '');
 // What the page shows in #errors for the command's stderr: fields by their keys.
 const pageErrors = (stderr) => asLines(stderr.replace(/^--/gm, ''));
 
+// The page at rest: an edit waiting for its frame read, and the sheet drawn. The sheet is
+// redrawn once the edits pause, and its new height moves what lies below it: every click
+// waits for this, or it may land where its target was a moment before.
+async function settled(page) {
+  await nextFrames(page);
+  await page.waitForFunction(() => document.getElementById('sheet').getAttribute('aria-busy') !== 'true', {timeout: 5000});
+}
+async function click(page, selector, options) {
+  await settled(page);
+  await page.click(selector, options);
+}
+
 // Replaces a field's text as a user does: select it all, type the new text.
 async function typeInto(page, selector, text) {
-  await page.click(selector, {clickCount: 3});
+  await click(page, selector, {clickCount: 3});
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyA');
   await page.keyboard.up('Control');
@@ -102,7 +114,7 @@ async function downloaded(page, button, into) {
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
   for (const f of fs.readdirSync(into)) fs.rmSync(path.join(into, f));
-  await page.click(button);
+  await click(page, button);
   // Chromium reserves the file's name with an empty file, writes beside it into a
   // .crdownload and renames that over it: the download is done when the name alone is
   // left and holds bytes.
@@ -167,16 +179,16 @@ async function checkClassroom(page, base, work, withDownloads) {
   const draft = 'vrp     8 16 42\nvpr     0 1 0\nvup     0 0\nprp     0 0 4O\nwindow  -12 12 -16 16\nfront   1\n';
   const draftFile = path.join(work, 'draft.view');
   fs.writeFileSync(draftFile, draft);
-  await page.click('#paste summary');
+  await click(page, '#paste summary');
   await page.$eval('#view-file', (e, text) => { e.value = text; }, draft);
-  await page.click('#read-file');
+  await click(page, '#read-file');
   const draftErrors = native([draftFile]).stderr.split(draftFile + ':').join('line ').replace(/^line  /gm, '');
   expectEqual(await shown(page, 'errors'), asLines(draftErrors), 'pasted draft: errors');
 
   // An exercise: the file, then its LaTeX and JSON, then a student's answers checked.
   await typeInto(page, '#seed', '7');
   await page.select('#kind', '2');
-  await page.click('#exercise');
+  await click(page, '#exercise');
   await sheetDrawn(page);
   const exercise = native(['--exercise', '7', '--kind', '2']).stdout;
   const exerciseFile = path.join(work, 'ex7.view');
@@ -192,7 +204,7 @@ async function checkClassroom(page, base, work, withDownloads) {
     .concat([document.querySelector('#band .matrix') !== null]).join(' '));
   expectEqual(await answersShown(), 'false false false', 'an exercise hides the reports, the explanation and the band\'s matrix');
   expectTrue(await page.$eval('#canvas', (c) => c.width > 0 && !c.hidden), 'the pictures stay');
-  await page.click('#show-answers');
+  await click(page, '#show-answers');
   await nextFrames(page);
   expectEqual(await answersShown(), 'true true true', '"Show the answers" shows them');
   expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports, shown');
@@ -200,7 +212,7 @@ async function checkClassroom(page, base, work, withDownloads) {
   const answersFile = path.join(work, 'answers.txt');
   fs.writeFileSync(answersFile, answers);
   await page.$eval('#answers', (e, text) => { e.value = text; }, answers);
-  await page.click('#check-answers');
+  await click(page, '#check-answers');
   expectEqual(await shown(page, 'check'), native([exerciseFile, '--check', answersFile]).stdout, 'checked answers');
 
   // An edited exercise downloads as the fields' view, which view-steps reads back alike.
@@ -455,11 +467,11 @@ async function checkReadable(browser, base, label) {
     if (width === 360) expectEqual((await axeViolations(page)).join('\n'), '', what + ' errors shown: axe-core');
     // The seed's error beside the seed, a pasted file's beside its button.
     await typeInto(page, '#seed', 'abc');
-    await page.click('#exercise');
+    await click(page, '#exercise');
     await besides('#seed', '#error-seed', 'seed: "abc" is not a seed, use a whole number from 0 to 4294967295', 'seed "abc"');
-    await page.click('#paste summary');
+    await click(page, '#paste summary');
     await page.$eval('#view-file', (e) => { e.value = 'vrp 16 0 54\0junk\n'; });
-    await page.click('#read-file');
+    await click(page, '#read-file');
     const binary = native([path.join(workDir, 'nul.view')]).stderr.split(path.join(workDir, 'nul.view') + ': ').join('');
     await besides('#read-file', '#error-file', asLines(binary), 'a pasted file with a NUL byte', '#view-file');
     await page.close();
@@ -529,12 +541,12 @@ async function checkWheelAndButtons(browser, base, label) {
   await page.keyboard.press('Escape');
 
   expectEqual(await page.$eval('#check-box', (e) => e.hidden), true, label + ': no check bar before a check');
-  await page.click('#copy');
+  await click(page, '#copy');
   await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '', {timeout: 5000});
   const status = await page.$eval('#copy-status', (e) => e.textContent);
   expectTrue(/^Copied the reports\.$|^Not copied: /.test(status), label + ': Copy says what it did: ' + status);
   await page.$eval('#answers', (e) => { e.value = 'Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n'; });
-  await page.click('#check-answers');
+  await click(page, '#check-answers');
   expectEqual(await page.$eval('#check-box', (e) => e.hidden), false, label + ': the check shown');
   expectEqual((await axeViolations(page)).join('\n'), '', label + ' check shown: axe-core');
   await page.close();
@@ -556,13 +568,13 @@ async function checkLanguage(browser, base, label) {
   expectEqual(now.lang + ' ' + now.pressed, 'es true', label + ': a browser preferring Spanish gets it');
   const reports = await shown(page, 'reports');
   if (now.spanish && now.spanish['The view']) expectEqual(now.heading, now.spanish['The view'], label + ': the words in Spanish');
-  await page.click('#lang-en');
+  await click(page, '#lang-en');
   await nextFrames(page);
   now = await state();
   expectEqual(now.lang + ' ' + now.pressed + ' ' + now.heading, 'en false The view', label + ': English at once');
   expectTrue(now.hash.endsWith('&lang=en'), label + ': the link keeps the language: ' + now.hash);
   expectEqual(await shown(page, 'reports'), reports, label + ': the same reports in both languages');
-  await page.click('#lang-es');
+  await click(page, '#lang-es');
   await nextFrames(page);
   now = await state();
   expectTrue(now.lang === 'es' && now.hash.endsWith('&lang=es'), label + ': Spanish again, in the link');
