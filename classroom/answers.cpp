@@ -403,13 +403,21 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         // A line is numbers if its first field reads as one; otherwise it is a title.
         const std::optional<WrittenNumber> first = readWrittenNumber(f[0]);
         if (!first) {
-            finishMatrix();
             const std::string key = titleKey(line);
             size_t found = titles.size();
             for (size_t t = 0; t < titles.size(); ++t) {
                 if (keys[t] == key) found = t;
             }
             const std::optional<std::string_view> stepLetter = stepLetters(key);
+            // Four fields, the last three numbers, where a row is due: a row whose first
+            // number is mistyped ("O 1 0 -1"), not a title.
+            if (found == titles.size() && !stepLetter && inMatrix && rows < 4 && f.size() == 4 &&
+                readWrittenNumber(f[1]) && readWrittenNumber(f[2]) && readWrittenNumber(f[3])) {
+                error(lineNumber, formatText(_("%s is not a number"), quotedText(f[0]).c_str()));
+                ++rows;
+                continue;
+            }
+            finishMatrix();
             afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
                 error(lineNumber, unknownTitleMessage(line, titles));

@@ -74,11 +74,11 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
     std::string t = _("Explained for checking by hand\n");
     // The frame as R holds it, in float, as it is printed in "Paso 2 R  = ".
     const Matrix4& r = normalization.steps[1].matrix;
-    t += formatText(_("u    = %s   row 0 of R, world\n"),
+    t += formatText(_("u    = %s   row 1 of R, world\n"),
                     floatTriple({r.e[0], r.e[1], r.e[2]}).c_str());
-    t += formatText(_("v    = %s   row 1 of R, world\n"),
+    t += formatText(_("v    = %s   row 2 of R, world\n"),
                     floatTriple({r.e[4], r.e[5], r.e[6]}).c_str());
-    t += formatText(_("n    = %s   row 2 of R, world\n"),
+    t += formatText(_("n    = %s   row 3 of R, world\n"),
                     floatTriple({r.e[8], r.e[9], r.e[10]}).c_str());
     const Vector3 cw{(w.umax + w.umin) / 2.0f, (w.vmax + w.vmin) / 2.0f, 0.0f};
     t += formatText(_("CW   = %s   window centre, (u, v, n)\n"), floatTriple(cw).c_str());

@@ -22,9 +22,9 @@ const std::string USAGE_ES = "Uso: view-steps [OPCIONES] [VIEW_FILE]\n";
 // The built-in view's explanation (kind 3, documented), after its reports.
 const std::string HOUSE_EXPLAINED_ES =
     "Explicación para comprobar a mano\n"
-    "u    = (0.707107, 0.000000, -0.707107)   fila 0 de R, en el mundo\n"
-    "v    = (0.000000, 1.000000, 0.000000)   fila 1 de R, en el mundo\n"
-    "n    = (0.707107, 0.000000, 0.707107)   fila 2 de R, en el mundo\n"
+    "u    = (0.707107, 0.000000, -0.707107)   fila 1 de R, en el mundo\n"
+    "v    = (0.000000, 1.000000, 0.000000)   fila 2 de R, en el mundo\n"
+    "n    = (0.707107, 0.000000, 0.707107)   fila 3 de R, en el mundo\n"
     "CW   = (0.000000, 15.000000, 0.000000)   centro de la ventana, (u, v, n)\n"
     "DOP  = (0.000000, -10.000000, -28.200001)   CW - prp, (u, v, n)\n"
     "d    = -58.200001   back - prp.z\n"

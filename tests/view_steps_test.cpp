@@ -709,9 +709,9 @@ TEST(ViewSteps, ExplainsWhereTheVolumeLands)
     ASSERT_EQ(r.exitStatus, 0);
     const std::string text = r.out.substr(reportsText(HOUSE_KIND3).size());
     EXPECT_EQ(text.find("Explained for checking by hand\n"
-                        "u    = (0.707107, 0.000000, -0.707107)   row 0 of R, world\n"
-                        "v    = (0.000000, 1.000000, 0.000000)   row 1 of R, world\n"
-                        "n    = (0.707107, 0.000000, 0.707107)   row 2 of R, world\n"
+                        "u    = (0.707107, 0.000000, -0.707107)   row 1 of R, world\n"
+                        "v    = (0.000000, 1.000000, 0.000000)   row 2 of R, world\n"
+                        "n    = (0.707107, 0.000000, 0.707107)   row 3 of R, world\n"
                         "CW   = (0.000000, 15.000000, 0.000000)   window centre, (u, v, n)\n"
                         "DOP  = (0.000000, -10.000000, -28.200001)   CW - prp, (u, v, n)\n"
                         "d    = -58.200001   back - prp.z\n"),
