@@ -203,16 +203,16 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         }
         if (grade.unreadable) {
             ++failed;
-            problems += "  " + grade.id + ": " + grade.problem + "\n";
+            problems += "  " + printableText(grade.id) + ": " + grade.problem + "\n";
             continue;
         }
         if (grade.answersMissing) {
             ++missing;
-            missingIds += (missingIds.empty() ? "" : ", ") + grade.id;
+            missingIds += (missingIds.empty() ? "" : ", ") + printableText(grade.id);
         }
         for (const std::string& name : grade.slips) ++slips[name];
         for (const AnsweredMatrix& extra : grade.extras) {
-            extras += "  " + grade.id + ": " +
+            extras += "  " + printableText(grade.id) + ": " +
                       formatText(_("%s (line %d)"), printableText(extra.written).c_str(), extra.line) + "\n";
         }
     }

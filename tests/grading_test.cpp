@@ -479,6 +479,17 @@ TEST(Grade, AFileNameATerminalCouldNotShowIsEscapedInTheProblem)
                      "caf\xff,0,0,,\"" + exercises + "/caf\\xff.view: empty, no settings in it\"\r\n"
                      "plain,0,0,,\"" + exercises + "/plain.view: empty, no settings in it\"\r\n"
                      "tab\tx,0,0,,\"" + exercises + "/tab\\x09x.view: empty, no settings in it\"\r\n");
+    // The summary is read on a terminal: its ids are escaped too, a missing file's as well.
+    writeFile(exercises + "/esc\x1b[31m.view", viewSteps({"--exercise", "7"}).out);
+    r = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_NE(r.err.find("Could not be read:\n"
+                         "  caf\\xff: " + exercises + "/caf\\xff.view: empty, no settings in it\n"
+                         "  plain: " + exercises + "/plain.view: empty, no settings in it\n"
+                         "  tab\\x09x: " + exercises + "/tab\\x09x.view: empty, no settings in it\n"
+                         "\nNo answers file: esc\\x1b[31m\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
 TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)

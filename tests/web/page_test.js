@@ -501,6 +501,8 @@ async function checkWheelAndButtons(browser, base, label) {
   await page.mouse.move(box.x, box.y);
   const before = await picture();
   await page.mouse.wheel({deltaY: 120});
+  // The browser may scroll smoothly, over several frames.
+  await page.waitForFunction(() => window.scrollY > 0, {timeout: 5000}).catch(() => {});
   await new Promise((r) => setTimeout(r, 300));
   await nextFrames(page);
   expectTrue(await scrolled() > 0, label + ': the wheel over the canvas scrolls the page');
