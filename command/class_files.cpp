@@ -128,14 +128,6 @@ FileContents contentsOf(const std::string& path, bool listed)
     return file;
 }
 
-// text as printableText shows it, without building it anew for plain printable ASCII, which it
-// leaves as it is: most ids and file names.
-std::string shownName(const std::string& text)
-{
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-    return plain ? text : printableText(text);
-}
-
 ClassOutcome refused(const std::vector<std::string>& errors)
 {
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -429,12 +421,12 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const auto answered = answerFiles.find(grade.id);
         const std::string answersName =
             answered != answerFiles.end() ? answered->second : grade.id + ANSWERS_SUFFIX;
-        const std::string shownId = shownName(grade.id);
+        const std::string shownId = printableText(grade.id);
         StudentGrade graded = gradeStudent(
             grade.id, contentsOf(joined(exercises, grade.id + VIEW_SUFFIX), students.count(grade.id) != 0),
             joined(shownExercises, shownId + VIEW_SUFFIX),
             contentsOf(joined(answers, answersName), answered != answerFiles.end()),
-            joined(shownAnswers, shownName(answersName)), request.rule);
+            joined(shownAnswers, printableText(answersName)), request.rule);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
         if (grade.unreadable) status = EXIT_UNREADABLE;

@@ -62,8 +62,12 @@ std::string nextShown(std::string_view text, size_t& i)
 
 std::string printableText(std::string_view text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size();) out += nextShown(text, i);
+    // Printable ASCII, most ids and file names, is shown as it is: taken whole up to the
+    // first other byte.
+    size_t i = 0;
+    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7f) ++i;
+    std::string out(text.substr(0, i));
+    while (i < text.size()) out += nextShown(text, i);
     return out;
 }
 
