@@ -150,8 +150,8 @@ EMSCRIPTEN_KEEPALIVE const char* vs_key(int key, int character, int shift, doubl
     }
     const char* const actions[] = {"none", "write-view", "write-sheet", "quit"};
     const FloatJson out = {{"change", outcome.change},
-                                {"viewChanged", outcome.viewChanged},
-                                {"action", actions[static_cast<int>(outcome.action)]}};
+                           {"viewChanged", outcome.viewChanged},
+                           {"action", actions[static_cast<int>(outcome.action)]}};
     return handBack(out.dump());
 }
 
