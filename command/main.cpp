@@ -1,19 +1,12 @@
 // view-steps: the normalizing transformation of the user's own view, step by step.
 // Reads a view file or the flags, prints the step reports, and on request explains them,
-// draws them or opens the window.
-#include "check.h"
-#include "class_files.h"
-#include "diagnose.h"
-#include "exercise.h"
-#include "explain.h"
-#include "formats.h"
+// draws them or opens the window. Here: the table of which options go together, the parse
+// of the command line, and the dispatch to each mode's run (modes.h, a file per mode).
 #include "i18n.h"
-#include "modules.h"
+#include "mode_support.h"
+#include "modes.h"
 #include "option_table.h"
 #include "quote.h"
-#include "scene.h"
-#include "sheet_layout.h"
-#include "viewfile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,9 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,29 +22,6 @@
 
 namespace {
 
-// Exit statuses: done, some answer wrong or missing (--check), bad input or usage.
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_ANSWERS_WRONG = 1;
-constexpr int EXIT_BAD_INPUT = 2;
-
-// The width of a sheet of stages, in PNG pixels and in the vector formats' units.
-constexpr int DEFAULT_SHEET_WIDTH = 1500;
-// The narrowest sheet whose row titles still fit at the smallest text.
-constexpr int MIN_SHEET_WIDTH = 600;
-constexpr int MAX_SHEET_WIDTH = 8000;
-
-// What view-steps is asked to do: one mode per run, chosen by its option in the table
-// below (none chooses the reports). A new mode takes the next bit.
-enum Mode : ModeSet {
-    REPORTS = 1u << 0,   // the text reports, explained on request
-    EXPORT = 1u << 1,    // --format latex or json
-    CHECK = 1u << 2,     // --check ANSWERS
-    SHOW = 1u << 3,      // --show
-    EXERCISE = 1u << 4,  // --exercise SEED
-    EXPLORE = 1u << 5,   // --explore
-    EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
-    GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
-};
 // The modes that work on the user's view: the file, the fields, the kind and the method.
 constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
 // The modes beside which the sheet of stages may be drawn.
@@ -98,418 +65,6 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        GRADE,                    nullptr},
 };
-
-struct Options {
-    Mode mode = REPORTS;  // from the table
-    std::string file;
-    std::string kind;
-    std::string method;  // empty when not given
-    std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
-    bool explain = false;
-    std::string format = "text";
-    std::string exercise;  // the seed
-    std::string check;     // the answers file
-    std::string tolerance;
-    std::string decimals;
-    std::string stages;  // the sheet's path, when given
-    std::string size;
-    std::string paper;  // a PDF sheet's paper, when given
-    std::string exerciseSet;  // the roster
-    std::string out;          // the exercises' folder
-    std::string keys;         // the answer keys' folder, when given
-    std::string course;
-    bool force = false;
-    std::string grade;    // the exercises' folder
-    std::string answers;  // the answers' folder
-    std::string roster;   // for the grade sheet's order and columns
-    std::string summary;  // the summary's file, when given
-    std::string feedback;  // the folder of each student's feedback, when given
-    bool strictTotal = false;
-};
-
-void printErrors(const std::vector<std::string>& errors)
-{
-    for (const std::string& e : errors) {
-        std::fprintf(stderr, "%s\n", e.c_str());
-    }
-}
-
-// The file's last path component, for the window title.
-std::string baseName(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// --kind, when given, into kind; an error otherwise.
-void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::string>& errors)
-{
-    if (text.empty()) return;
-    if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
-        kind = *parsed;
-    } else {
-        errors.push_back(formatText(_("--kind: unknown kind %s, use 1, 2, 3, parallel, "
-                                      "perspective or perspective-to-parallel"),
-                                    quotedText(text).c_str()));
-    }
-}
-
-// --method, when given, into method; an error when it names neither.
-void methodFlag(const std::string& text, NormalizationMethod& method,
-                std::vector<std::string>& errors)
-{
-    if (text.empty()) return;
-    if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
-        method = *parsed;
-    } else {
-        errors.push_back(formatText(_("--method: unknown method %s, use documented or textbook"),
-                                    quotedText(text).c_str()));
-    }
-}
-
-// What the command line asks for: the view, the kind and the method; every error in it.
-struct Request {
-    ViewSettings settings;
-    NormalizationMethod method = NormalizationMethod::Documented;
-    std::string name;  // for the window title, in the chosen language
-    std::string stem;  // what written files are named after: the file's name or "built-in"
-    ViewSpec unedited{};  // the view as its file or the built-in view gives it, before the flags
-    int sheetWidth = DEFAULT_SHEET_WIDTH;
-    const Paper* paper = &PAPER_A4;
-    std::vector<std::string> errors;
-};
-
-Request readRequest(const Options& o)
-{
-    Request q;
-    if (o.file.empty()) {
-        // house-viewer's own view, so that both print the same bytes.
-        q.settings.view = HOUSE_VIEW;
-        q.name = _("built-in");
-        q.stem = "built-in";
-    } else {
-        const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
-        // Flags may complete the file: a key they give is not missing from it.
-        bool supplied[KEY_COUNT] = {};
-        for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !o.field[k].empty();
-        ViewReading reading = readViewFile(o.file, shown, supplied);
-        q.settings = reading.settings;
-        q.method = reading.settings.method;
-        q.errors = reading.errors;
-        q.name = q.stem = o.file == "-" ? "stdin" : printableText(baseName(o.file));
-    }
-    // Flags override single fields, of the file or of the built-in view.
-    q.unedited = q.settings.view;
-    for (int k = 0; k < KEY_KIND; ++k) {
-        const auto key = static_cast<ViewKey>(k);
-        if (o.field[k].empty()) continue;
-        float values[4] = {};
-        const std::string flag = std::string("--") + viewKeyName(key);
-        std::vector<std::string> errors =
-            parseNumberList(o.field[k], viewKeyArity(key), flag, values);
-        if (errors.empty()) {
-            storeViewSetting(key, values, q.settings.view);
-        }
-        q.errors.insert(q.errors.end(), errors.begin(), errors.end());
-    }
-    kindFlag(o.kind, q.settings.kind, q.errors);
-    methodFlag(o.method, q.method, q.errors);
-    if (!o.stages.empty() && sheetFormatOf(o.stages) == SheetFormat::Unknown) {
-        q.errors.push_back(
-            formatText(_("--stages: unknown extension in %s, use .png, .svg or .pdf"),
-                       quotedText(o.stages).c_str()));
-    }
-    if (!o.size.empty()) {
-        int width = 0;
-        const char* first = o.size.data();
-        const char* last = first + o.size.size();
-        const auto parsed = std::from_chars(first, last, width);
-        if (parsed.ec != std::errc() || parsed.ptr != last || width < MIN_SHEET_WIDTH ||
-            width > MAX_SHEET_WIDTH) {
-            q.errors.push_back(formatText(_("--size: %s is not a sheet width, use %d to %d"),
-                                          quotedText(o.size).c_str(), MIN_SHEET_WIDTH,
-                                          MAX_SHEET_WIDTH));
-        } else {
-            q.sheetWidth = width;
-        }
-    }
-    if (!o.paper.empty()) {
-        if (const Paper* paper = paperNamed(o.paper)) {
-            q.paper = paper;
-        } else {
-            q.errors.push_back(formatText(_("--paper: unknown paper %s, use a4 or letter"),
-                                          quotedText(o.paper).c_str()));
-        }
-        if (!o.stages.empty() && sheetFormatOf(o.stages) != SheetFormat::Pdf &&
-            sheetFormatOf(o.stages) != SheetFormat::Unknown) {
-            q.errors.push_back(
-                _("--paper: only with a .pdf sheet; PNG and SVG are one tall sheet"));
-        }
-    }
-    return q;
-}
-
-// Standard output as a whole: whether every write to it has gone through.
-bool outputFailed = false;
-int outputErrno = 0;
-
-// Writes text to stdout; a short write is remembered for finishOutput.
-void writeOut(const std::string& text)
-{
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && !outputFailed) {
-        outputFailed = true;
-        outputErrno = errno;
-    }
-}
-
-// status once stdout is flushed; "cannot write standard output" and EXIT_BAD_INPUT when any
-// write to it failed, so that a full disk or a closed pipe never passes for success.
-int finishOutput(int status)
-{
-    if (std::fflush(stdout) != 0 && !outputFailed) {
-        outputFailed = true;
-        outputErrno = errno;
-    }
-    if (outputFailed || std::ferror(stdout)) {
-        std::fprintf(stderr, _("view-steps: cannot write standard output: %s\n"),
-                     outputErrno != 0 ? std::strerror(outputErrno) : _("write error"));
-        return EXIT_BAD_INPUT;
-    }
-    return status;
-}
-
-// --exercise SEED: a view file for the seed, the kind and the method.
-int runExercise(const Options& o)
-{
-    std::vector<std::string> errors;
-    uint32_t seed = 0;
-    const char* first = o.exercise.data();
-    const char* last = first + o.exercise.size();
-    const auto parsed = std::from_chars(first, last, seed);
-    if (parsed.ec != std::errc() || parsed.ptr != last) {
-        errors.push_back(formatText(_("--exercise: %s is not a seed, use a whole number from 0 "
-                                      "to 4294967295"),
-                                    quotedText(o.exercise).c_str()));
-    }
-    ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
-    kindFlag(o.kind, kind, errors);
-    NormalizationMethod method = NormalizationMethod::Documented;
-    methodFlag(o.method, method, errors);
-    if (!errors.empty()) {
-        printErrors(errors);
-        return EXIT_BAD_INPUT;
-    }
-    writeOut(exerciseViewFile(seed, kind, method));
-    return finishOutput(EXIT_DONE);
-}
-
-// A class mode's standard output written, and its status as finishOutput judges it.
-int finishClass(const ClassOutcome& outcome)
-{
-    writeOut(outcome.out);
-    return finishOutput(outcome.status);
-}
-
-// --exercise-set ROSTER --out DIR [--keys DIR]: an exercise file per student, and a key.
-int runExerciseSet(const Options& o)
-{
-    ExerciseSetRequest request;
-    std::vector<std::string> errors;
-    if (o.out.empty()) {
-        errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
-    }
-    kindFlag(o.kind, request.kind, errors);
-    methodFlag(o.method, request.method, errors);
-    if (!errors.empty()) {
-        printErrors(errors);
-        return EXIT_BAD_INPUT;
-    }
-    request.roster = o.exerciseSet;
-    request.out = o.out;
-    request.keys = o.keys;
-    request.course = o.course;
-    request.force = o.force;
-    // The files are put in place only once standard output has taken what it says.
-    request.announce = [](const std::string& text) {
-        writeOut(text);
-        if (std::fflush(stdout) != 0 && !outputFailed) {
-            outputFailed = true;
-            outputErrno = errno;
-        }
-        return !outputFailed && !std::ferror(stdout);
-    };
-    return finishClass(writeExerciseSet(request));
-}
-
-// --grade DIR --answers ANSWERS_DIR: the grade sheet on stdout, the summary on stderr.
-int runGrade(const Options& o)
-{
-    GradeRequest request;
-    std::vector<std::string> errors;
-    if (o.answers.empty()) {
-        errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
-    }
-    request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
-    request.rule.strictTotal = o.strictTotal;
-    if (!errors.empty()) {
-        printErrors(errors);
-        return EXIT_BAD_INPUT;
-    }
-    request.feedback = o.feedback;
-    request.exercises = o.grade;
-    request.answers = o.answers;
-    request.roster = o.roster;
-    request.summary = o.summary;
-    return finishClass(gradeClass(request));
-}
-
-// --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
-int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
-{
-    std::vector<std::string> errors;
-    const Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
-    if (!errors.empty()) {
-        printErrors(errors);
-        return EXIT_BAD_INPUT;
-    }
-    const std::string shown = o.check == "-" ? "stdin" : printableText(o.check);
-    std::string text;
-    std::string error;
-    if (!readTextFile(o.check, text, error)) {
-        std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    const AnswerReading answers = parseAnswers(text, shown, reportTitles(n));
-    if (!answers.errors.empty()) {
-        printErrors(answers.errors);
-        return EXIT_BAD_INPUT;
-    }
-    if (answers.answers.empty()) {
-        std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
-                                            q.method, rule);
-    std::string out;
-    for (const std::string& line : result.lines) out += line + "\n";
-    writeOut(out);
-    return finishOutput(result.allCorrect ? EXIT_DONE : EXIT_ANSWERS_WRONG);
-}
-
-// The view's name for a sheet's title: q.name, with ", edited" once a flag has changed any of
-// the eighteen numbers (bit for bit, as the explorer counts its edits).
-std::string titleName(const Request& q)
-{
-    static_assert(sizeof(ViewSpec) == 18 * sizeof(float), "ViewSpec is its eighteen floats");
-    if (std::memcmp(&q.unedited, &q.settings.view, sizeof(ViewSpec)) == 0) return q.name;
-    return formatText(_("%s, edited"), q.name.c_str());
-}
-
-// --stages: the sheet of stages, written whole or not at all; false after saying why.
-bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
-{
-    std::string error;
-    auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
-    if (draw == nullptr) {
-        std::fprintf(stderr, _("--stages: cannot load the sheet drawing: %s\n"), error.c_str());
-        return false;
-    }
-    const ProjectionKind kind = q.settings.kind;
-    // The method by the name a view file gives it, never translated.
-    const std::string heading =
-        formatText(_("view-steps: %s, kind %d, %s method"), titleName(q).c_str(), static_cast<int>(kind),
-                   q.method == NormalizationMethod::Textbook ? "textbook" : "documented");
-    SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
-                         q.sheetWidth, q.paper->name, {}};
-    if (draw(&request) != 0) {
-        std::fprintf(stderr, "--stages: %s\n", request.error);
-        return false;
-    }
-    return true;
-}
-
-// --show: the window, which prints the reports on every redraw, as house-viewer does.
-int runShow(const Request& q, const ViewNormalization& n)
-{
-    std::string error;
-    auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
-    if (show == nullptr) {
-        std::fprintf(stderr, _("view-steps: --show: cannot load the window: %s\n"), error.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    const std::string title = "view-steps: " + q.name;
-    const ShowRequest request{&n, title.c_str(), viewWindowAspect(q.settings.view.window)};
-    show(&request);  // runs until the window is closed, and exits there
-    return EXIT_DONE;
-}
-
-// --explore: the explorer window, which prints the reports at its start and after each
-// change, and ends the process when closed.
-int runExplorer(const Request& q)
-{
-    std::string error;
-    auto explore = reinterpret_cast<ExploreEntry>(loadModuleEntry(EXPLORER_MODULE, EXPLORER_ENTRY, error));
-    if (explore == nullptr) {
-        std::fprintf(stderr, _("view-steps: --explore: cannot load the explorer: %s\n"),
-                     error.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    const ExploreRequest request{&q.settings.view, q.settings.kind, q.method, q.name.c_str(),
-                                 &q.unedited, q.stem.c_str()};
-    explore(&request);  // runs until the window is closed, and exits there
-    return EXIT_DONE;
-}
-
-// Everything but --exercise: the view read, its warnings, then what the mode asks for.
-int runOnView(const Options& o)
-{
-    if (o.file == "-" && o.check == "-") {
-        std::fprintf(stderr, "%s", _("--check: standard input already holds the view (-); give "
-                                     "the answers as a file\n"));
-        return EXIT_BAD_INPUT;
-    }
-    Request q = readRequest(o);
-    if (!q.errors.empty()) {
-        printErrors(q.errors);
-        return EXIT_BAD_INPUT;
-    }
-    const ViewSpec& view = q.settings.view;
-    const ProjectionKind kind = q.settings.kind;
-    ViewNormalization n;
-    buildNormalization(view, kind, q.method, n);
-    printErrors(viewWarnings(view, kind, q.method, n));
-
-    // A window needs a display; without one, no file is written either.
-    if (o.mode == SHOW || o.mode == EXPLORE) {
-        if (const std::string problem = displayProblem(); !problem.empty()) {
-            std::fprintf(stderr, _("%s needs an X display: %s\n"),
-                         o.mode == SHOW ? "--show" : "--explore", problem.c_str());
-            return EXIT_BAD_INPUT;
-        }
-    }
-    // The sheet first: if it cannot be written, nothing is printed either.
-    if (!o.stages.empty() && !drawSheet(o, q, n)) {
-        return EXIT_BAD_INPUT;
-    }
-    switch (o.mode) {
-    case SHOW:
-        return runShow(q, n);
-    case EXPLORE:
-        return runExplorer(q);
-    case CHECK:
-        return runCheck(o, q, n);
-    case EXPORT:
-        writeOut(o.format == "latex" ? latexReport(n, kind, q.method)
-                                     : jsonReport(view, n, kind, q.method));
-        return finishOutput(EXIT_DONE);
-    default:
-        printViewNormalization(n);
-        if (o.explain) {
-            writeOut(explainNormalization(view, kind, q.method, n));
-        }
-        return finishOutput(EXIT_DONE);
-    }
-}
 
 // The options given, as the table names them, each with its value.
 std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
@@ -618,7 +173,7 @@ int main(int argc, char** argv)
     if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
         Options o;
         o.file = argv[1];
-        return runOnView(o);
+        return runReports(o);
     }
     CLI::App app{_("Prints the step matrices of the normalizing transformation for a view, from a "
                    "view file or the flags; with no file, house-viewer's built-in view."),
@@ -835,13 +390,22 @@ int main(int argc, char** argv)
         return status;
     }
     switch (o.mode) {
+    case REPORTS:
+        return runReports(o);
+    case EXPORT:
+        return runExport(o);
+    case CHECK:
+        return runCheck(o);
+    case SHOW:
+        return runShow(o);
+    case EXPLORE:
+        return runExplore(o);
     case EXERCISE:
         return runExercise(o);
     case EXERCISE_SET:
         return runExerciseSet(o);
     case GRADE:
         return runGrade(o);
-    default:
-        return runOnView(o);
     }
+    return runReports(o);
 }

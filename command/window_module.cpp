@@ -1,6 +1,6 @@
 // The --show window: house-viewer's window, drawing, projection and reports, for the
 // user's view. Loaded only when asked for, so the text path never loads GL.
-#include "modules.h"
+#include "module_interface.h"
 
 #include "viewer.h"
 

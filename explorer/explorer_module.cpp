@@ -9,7 +9,7 @@
 #include "explorer_panes.h"
 #include "explorer_state.h"
 #include "i18n.h"
-#include "modules.h"
+#include "module_loader.h"
 #include "output_file.h"
 
 #define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports

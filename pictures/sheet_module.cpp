@@ -1,7 +1,7 @@
 // The --stages sheet drawn with Cairo: one drawing for PNG, SVG and PDF. Loaded only when
 // asked for, so the text path never loads Cairo.
 #include "i18n.h"
-#include "modules.h"
+#include "module_interface.h"
 #include "output_file.h"
 #include "sheet_cairo.h"
 #include "sheet_layout.h"

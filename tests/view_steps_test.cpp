@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -304,6 +305,24 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
         EXPECT_EQ(r.exitStatus, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err, expected) << c.name;
+    }
+    // Every mode that works on the view stops at its errors, before its own work: no
+    // answers read, no display looked for, no sheet written.
+    const std::string sheet = testing::TempDir() + "bad-view-sheet.png";
+    std::remove(sheet.c_str());
+    const std::vector<std::string> modes[] = {
+        {}, {"--explain"}, {"--format", "json"}, {"--format", "latex"}, {"--check", "/nonexistent"},
+        {"--show"}, {"--explore"}, {"--stages", sheet}, {"--show", "--stages", sheet},
+    };
+    for (const std::vector<std::string>& mode : modes) {
+        std::vector<std::string> args = {"--vrp", "1,2"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        CommandResult r = viewSteps(args);
+        const std::string shown = mode.empty() ? "the reports" : mode[0];
+        EXPECT_EQ(r.exitStatus, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err, "--vrp: takes 3 comma-separated numbers, found 2\n") << shown;
+        EXPECT_FALSE(std::ifstream(sheet).good()) << shown;
     }
     // Standard input is named as such.
     CommandResult r = viewSteps({"-"}, "vrp 1 2 3\n");

@@ -1,4 +1,4 @@
-#include "modules.h"
+#include "module_loader.h"
 
 #include "i18n.h"
 

@@ -1,5 +1,8 @@
-// The parts of view-steps that need large libraries (GL for the window, Cairo for the
-// sheet) are modules, loaded only when asked for: printing reports loads neither.
+// The interface between view-steps and the modules it loads (the window, the sheet, the
+// explorer): what each module is asked, its file and its entry point. The parts of
+// view-steps that need large libraries (GL for the window, Cairo for the sheet) are modules,
+// loaded only when asked for: printing reports loads neither. Both sides include this;
+// module_loader.h loads a module.
 #pragma once
 
 #include "viewing.h"
@@ -55,13 +58,3 @@ struct ExploreRequest {
 using ExploreEntry = void (*)(const ExploreRequest*);
 constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
 constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
-
-// The address of entry in module, looked up beside the running executable and then in
-// the installed module folder; nullptr with the reason in error when it cannot be loaded.
-void* loadModuleEntry(const char* module, const char* entry, std::string& error);
-
-// Empty when a window can be opened; otherwise why not, for any mode that opens one:
-// "cannot open display \":4093\"", "cannot open display (DISPLAY is not set)", or "the
-// window module, which looks for one, cannot be loaded: ...". Say it as "--show needs an
-// X display: " + the reason.
-std::string displayProblem();

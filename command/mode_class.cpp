@@ -1,0 +1,94 @@
+// The class: an exercise from a seed, an exercise per student of a roster, and a class's
+// answers graded into one grade sheet.
+#include "modes.h"
+
+#include "class_files.h"
+#include "exercise.h"
+#include "i18n.h"
+#include "mode_support.h"
+#include "quote.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+// A class mode's standard output written, and its status as finishOutput judges it.
+int finishClass(const ClassOutcome& outcome)
+{
+    writeOut(outcome.out);
+    return finishOutput(outcome.status);
+}
+
+}  // namespace
+
+// --exercise SEED: a view file for the seed, the kind and the method.
+int runExercise(const Options& o)
+{
+    std::vector<std::string> errors;
+    uint32_t seed = 0;
+    const char* first = o.exercise.data();
+    const char* last = first + o.exercise.size();
+    const auto parsed = std::from_chars(first, last, seed);
+    if (parsed.ec != std::errc() || parsed.ptr != last) {
+        errors.push_back(formatText(_("--exercise: %s is not a seed, use a whole number from 0 "
+                                      "to 4294967295"),
+                                    quotedText(o.exercise).c_str()));
+    }
+    ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
+    kindFlag(o.kind, kind, errors);
+    NormalizationMethod method = NormalizationMethod::Documented;
+    methodFlag(o.method, method, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    writeOut(exerciseViewFile(seed, kind, method));
+    return finishOutput(EXIT_DONE);
+}
+
+// --exercise-set ROSTER --out DIR [--keys DIR]: an exercise file per student, and a key.
+int runExerciseSet(const Options& o)
+{
+    ExerciseSetRequest request;
+    std::vector<std::string> errors;
+    if (o.out.empty()) {
+        errors.push_back(_("--exercise-set: needs --out DIR, the folder for the exercises"));
+    }
+    kindFlag(o.kind, request.kind, errors);
+    methodFlag(o.method, request.method, errors);
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    request.roster = o.exerciseSet;
+    request.out = o.out;
+    request.keys = o.keys;
+    request.course = o.course;
+    request.force = o.force;
+    // The files are put in place only once standard output has taken what it says.
+    request.announce = announceOut;
+    return finishClass(writeExerciseSet(request));
+}
+
+// --grade DIR --answers ANSWERS_DIR: the grade sheet on stdout, the summary on stderr.
+int runGrade(const Options& o)
+{
+    GradeRequest request;
+    std::vector<std::string> errors;
+    if (o.answers.empty()) {
+        errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
+    }
+    request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    request.rule.strictTotal = o.strictTotal;
+    if (!errors.empty()) {
+        printErrors(errors);
+        return EXIT_BAD_INPUT;
+    }
+    request.feedback = o.feedback;
+    request.exercises = o.grade;
+    request.answers = o.answers;
+    request.roster = o.roster;
+    request.summary = o.summary;
+    return finishClass(gradeClass(request));
+}

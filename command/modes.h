@@ -1,0 +1,78 @@
+// view-steps' modes: what the command line asks for (Options, filled in by main.cpp's
+// parse) and one run per mode, each in a file of its own (mode_*.cpp). A new mode takes the
+// next bit in Mode, a row in main.cpp's OPTION_TABLE, its options in the parse, a case in
+// main's dispatch, and its run declared here and written in its own mode_NAME.cpp.
+#pragma once
+
+#include "option_table.h"
+#include "viewfile.h"
+
+#include <string>
+
+// Exit statuses: done, some answer wrong or missing (--check), bad input or usage.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_ANSWERS_WRONG = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+
+// What view-steps is asked to do: one mode per run, chosen by its option in main.cpp's
+// OPTION_TABLE (none chooses the reports). A new mode takes the next bit.
+enum Mode : ModeSet {
+    REPORTS = 1u << 0,   // the text reports, explained on request
+    EXPORT = 1u << 1,    // --format latex or json
+    CHECK = 1u << 2,     // --check ANSWERS
+    SHOW = 1u << 3,      // --show
+    EXERCISE = 1u << 4,  // --exercise SEED
+    EXPLORE = 1u << 5,   // --explore
+    EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
+    GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
+};
+
+// The command line's values, as given (empty when not given); each mode reads its own.
+struct Options {
+    Mode mode = REPORTS;  // from the table
+    std::string file;
+    std::string kind;
+    std::string method;  // empty when not given
+    std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
+    bool explain = false;
+    std::string format = "text";
+    std::string exercise;  // the seed
+    std::string check;     // the answers file
+    std::string tolerance;
+    std::string decimals;
+    std::string stages;  // the sheet's path, when given
+    std::string size;
+    std::string paper;  // a PDF sheet's paper, when given
+    std::string exerciseSet;  // the roster
+    std::string out;          // the exercises' folder
+    std::string keys;         // the answer keys' folder, when given
+    std::string course;
+    bool force = false;
+    std::string grade;    // the exercises' folder
+    std::string answers;  // the answers' folder
+    std::string roster;   // for the grade sheet's order and columns
+    std::string summary;  // the summary's file, when given
+    std::string feedback;  // the folder of each student's feedback, when given
+    bool strictTotal = false;
+};
+
+// Each mode's run, from the options the table has accepted for it: its output written and
+// its exit status returned (EXIT_DONE, EXIT_ANSWERS_WRONG or EXIT_BAD_INPUT).
+
+// mode_reports.cpp: the text reports of the view, explained on request (--explain), and
+// the sheet of stages beside them (--stages).
+int runReports(const Options& o);
+// mode_reports.cpp: --format latex or json, the reports for handouts or autograders.
+int runExport(const Options& o);
+// mode_check.cpp: --check ANSWERS, a student's matrices against the view's.
+int runCheck(const Options& o);
+// mode_class.cpp: --exercise SEED, one exercise view file on stdout.
+int runExercise(const Options& o);
+// mode_class.cpp: --exercise-set ROSTER, an exercise per student (and the answer keys).
+int runExerciseSet(const Options& o);
+// mode_class.cpp: --grade DIR, a class's answers into one grade sheet.
+int runGrade(const Options& o);
+// mode_windows.cpp: --show, the window that draws the house through the total.
+int runShow(const Options& o);
+// mode_windows.cpp: --explore, the explorer window.
+int runExplore(const Options& o);
