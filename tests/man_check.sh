@@ -4,6 +4,7 @@
 # its examples; in neither language is a paragraph broken mid-sentence.
 set -euo pipefail
 build=$1
+tidy=$2  # man/tidy-man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -34,4 +35,19 @@ grep -q 'alumno, en orden y con M' "$work/man-es.paragraphs" || { echo "the Span
 read_man view-steps >"$work/man-en"
 paragraphs "$work/man-en"
 grep -q "own steps, taken in order with M" "$work/man-en.paragraphs" || { echo "the English man page breaks a paragraph"; exit 1; }
+
+# tidy-man joins an indented line that ends mid-sentence to the paragraph after it, and only
+# that: an indented line that ends a sentence, or ends the page, stays as it is.
+cases=(
+  '.IP|broken here|.PP|and goes on.' '.PP|broken here|and goes on.'
+  '.IP|A whole sentence.|.PP|Another.' '.IP|A whole sentence.|.PP|Another.'
+  '.IP|A list:|.PP|one' '.IP|A list:|.PP|one'
+  '.PP|Text|.IP|the last line' '.PP|Text|.IP|the last line'
+)
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  tr '|' '\n' <<<"${cases[i]}" >"$work/in.1"
+  "$tidy" "$work/in.1" "$work/out.1"
+  [ "$(tr '\n' '|' <"$work/out.1")" = "${cases[i + 1]}|" ] ||
+    { echo "tidy-man: ${cases[i]} gave $(tr '\n' '|' <"$work/out.1")"; exit 1; }
+done
 echo "man pages ok"
