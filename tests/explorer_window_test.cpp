@@ -178,12 +178,12 @@ TEST(Explorer, TypedValuesKindMethodAndTheWrittenViewFile)
 TEST(Explorer, SpeaksSpanishAndNamesItsFilesAsInEnglish)
 {
     ExplorerWindow explorer;
-    ASSERT_EQ(explorer.start({}, "explorador de view-steps: vista incorporada", {"LANGUAGE=es"}), "");
+    ASSERT_EQ(explorer.start({}, "explorador de view-steps: vista predefinida", {"LANGUAGE=es"}), "");
     ASSERT_TRUE(explorer.stdoutBecomes(reportsFor({})));
     explorer.press("<Up>w");
-    ASSERT_TRUE(explorer.stderrBecomes("vrp.x = 17\nguardado built-in-explored.view\n"));
+    ASSERT_TRUE(explorer.stderrBecomes("vrp.x = 17\nse ha guardado built-in-explored.view\n"));
     EXPECT_NE(explorer.session.client.waitForWindow(
-                  "explorador de view-steps: vista incorporada, modificada", 10s), 0u);
+                  "explorador de view-steps: vista predefinida, modificada", 10s), 0u);
     EXPECT_EQ(reportsFor({explorer.folder.path() + "/built-in-explored.view"}),
               reportsFor({"--vrp=17,0,54"}));
 }

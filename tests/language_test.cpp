@@ -38,12 +38,12 @@ const std::string HOUSE_EXPLAINED_ES =
     "trasero   umax vmin  (41.276595, -36.914893, -30.000000) -> (0.582222, -1.108333, -1.000000)\n"
     "trasero   umax vmax  (41.276595, 45.638298, -30.000000) -> (0.582222, 0.891667, -1.000000)\n"
     "trasero   umin vmax  (-41.276595, 45.638298, -30.000000) -> (-1.417778, 0.891667, -1.000000)\n"
-    "No encaja en el volumen de vista canónico de la proyección paralela (x, y en [-1, 1], z en "
-    "[-1, 0]): los lados quedan con x de -1.417778 a 0.582222 y con y de -1.108333 a 0.891667, "
-    "en lugar de -1 a 1 (la cizalla documentada, tomada desde vrp, no lleva la línea central de "
-    "la ventana al eje z); el plano delantero queda con z igual a -1.000000 en lugar de "
-    "0.000000; M no tiene términos de los planos delantero y trasero, así que tras la división "
-    "todo punto tiene z = -1.\n";
+    "No coincide con el volumen de vista canónico de la proyección paralela (x, y en [-1, 1], z "
+    "en [-1, 0]): los lados quedan en x entre -1.417778 y 0.582222, e y entre -1.108333 y "
+    "0.891667, en lugar de entre -1 y 1 (la cizalla del método «documented», calculada desde "
+    "vrp, no lleva la línea central de la ventana al eje z); el plano delantero queda en "
+    "z = -1.000000 en lugar de z = 0.000000; M no tiene términos de los planos delantero y "
+    "trasero, así que tras la división todo punto tiene z = -1.\n";
 
 // The characters of a UTF-8 line, for widths on a terminal.
 size_t columns(const std::string& line)
@@ -157,29 +157,29 @@ TEST(Language, ErrorsAndWarningsSpeakSpanishWithTheSameStatus)
     };
     const Case cases[] = {
         {{bad}, 2,
-         bad + ":2: clave desconocida \"vpm\"; ¿quería decir vpn?\n" +
-             bad + ":3: vrp aparece otra vez (la primera, en la línea 1)\n" +
-             bad + ":4: prp lleva 3 números; hay 2\n" +
-             bad + ":5: tipo desconocido \"9\"; use 1, 2, 3, parallel, perspective o "
+         bad + ":2: clave desconocida \"vpm\"; quizá sea vpn\n" +
+             bad + ":3: vrp se repite (la primera vez, en la línea 1)\n" +
+             bad + ":4: prp necesita 3 números y tiene 2\n" +
+             bad + ":5: tipo desconocido \"9\"; debe ser 1, 2, 3, parallel, perspective o "
                    "perspective-to-parallel\n" +
-             bad + ": sin vpn, vup, window, front y back (una vista da vrp, vpn, vup, prp, "
+             bad + ": no da vpn, vup, window, front y back (una vista da vrp, vpn, vup, prp, "
                    "window, front y back)\n"},
         {{"--front=-5", "--back=-5", "--vrp=1,2,1"}, 0,
          "aviso: front = back: el volumen de vista no tiene profundidad\n"},
         {{"--window=1,1,0,2", "--kind", "1"}, 0,
          "aviso: la ventana está vacía, umax = umin: la escala de x divide entre umax - umin = 0\n"},
-        {{"--explain", "--check", "answers.txt"}, 2, "--explain: no junto con --check\n"},
+        {{"--explain", "--check", "answers.txt"}, 2, "--explain: no se puede usar con --check\n"},
         {{"--size", "10", "--stages", "x.png", "--paper", "b5"}, 2,
-         "--size: \"10\" no es un ancho de lámina; use de 600 a 8000\n"
-         "--paper: papel desconocido \"b5\"; use a4 o letter\n"
+         "--size: \"10\" no es un ancho de lámina; debe ir de 600 a 8000\n"
+         "--paper: papel desconocido \"b5\"; debe ser a4 o letter\n"
          "--paper: solo con una lámina .pdf; PNG y SVG son una única lámina alta\n"},
-        {{"--vrp=1,x"}, 2, "--vrp: lleva 3 números separados por comas; hay 2\n"},
+        {{"--vrp=1,x"}, 2, "--vrp: necesita 3 números separados por comas y tiene 2\n"},
         {{"--tolerance", "0.1"}, 2, "--tolerance: solo con --check o --grade\n"},
         {{"--colour"}, 2,
          "view-steps: No se esperaba este argumento: --colour\n"
-         "Ejecute view-steps --help para ver las opciones.\n"},
+         "Para ver las opciones: view-steps --help\n"},
         {{"--kind"}, 2,
-         "view-steps: --kind: falta el valor\nEjecute view-steps --help para ver las opciones.\n"},
+         "view-steps: --kind: falta el valor\nPara ver las opciones: view-steps --help\n"},
     };
     for (const Case& c : cases) {
         const CommandResult es = viewStepsWith({"LANGUAGE=es"}, c.args);
@@ -206,17 +206,17 @@ TEST(Language, HelpSpeaksSpanishInTheColumnsOfTheEnglish)
     ASSERT_EQ(footerEs - spanish.begin(), footerEn - english.begin());
     EXPECT_EQ(spanish[0], "Imprime las matrices de cada paso de la transformación de normalización "
                           "de una vista, leída de un archivo de vista o de las opciones; sin "
-                          "archivo, la vista incorporada de house-viewer.");
+                          "archivo, la vista predefinida de house-viewer.");
     EXPECT_EQ(spanish[1] + "\n", USAGE_ES);
     for (const char* line :
          {"Argumentos:", "Opciones:", "Archivos:", "Ejemplos:",
           "  -h,--help                   Muestra esta ayuda y termina",
           "  --check RESPUESTAS          corrige paso a paso las matrices de un alumno, escritas "
           "como las imprimen los informes; sale con 0 si todas son correctas y con 1 si alguna "
-          "está mal o falta (p. ej. --check answers.txt)",
+          "está mal o falta (p. ej. --check respuestas.txt)",
           "  --vpn X,Y,Z                 normal al plano de vista, en el mundo (p. ej. --vpn 1,0,1)",
           "    Paso 1 T =               # T1, lleva vrp al origen",
-          "Estado de salida: 0 hecho; 1 respuestas incorrectas o que faltan (--check) o archivo de"}) {
+          "Estado de salida: 0 si todo ha ido bien; 1 si hay respuestas mal o que faltan (--check)"}) {
         EXPECT_NE(std::find(spanish.begin(), spanish.end(), line), spanish.end()) << line;
     }
     // Every option and its value's name end where the English ones end: the descriptions
@@ -257,7 +257,7 @@ TEST(Language, ExerciseFilesAndLatexSpeakSpanishInTheirComments)
     const CommandResult latex = viewStepsWith({"LANGUAGE=es"}, {"--format", "latex"});
     EXPECT_EQ(latex.out.substr(0, latex.out.find('\n') + 1),
               "% view-steps, tipo 3, método documented; requiere \\usepackage{amsmath}\n");
-    EXPECT_NE(latex.out.find("\\quad \\text{(aplicada, sin informe)} \\]\n"), std::string::npos);
+    EXPECT_NE(latex.out.find("\\quad \\text{(aplicada, no impresa)} \\]\n"), std::string::npos);
 }
 
 TEST(Language, CheckedAnswersSpeakSpanish)
@@ -327,9 +327,9 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
     // The grade sheet is CSV with CRLF line ends; its words speak the language, its step titles never.
     EXPECT_EQ(spanish.out,
               "id,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,pasos pedidos,"
-              "pasos bien,errores,problema\r\n"
+              "pasos correctos,errores típicos,problema\r\n"
               "ana,mal,bien,sin responder,sin responder,sin responder,sin responder,6,1,"
-              "T1 con la traslación de signo cambiado,\r\n"
+              "T1 con la traslación cambiada de signo,\r\n"
               "beto,sin responder,sin responder,sin responder,sin responder,sin responder,sin responder,"
               "6,0,,\r\n");
     EXPECT_EQ(english.out,
@@ -340,18 +340,18 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
               "beto,not answered,not answered,not answered,not answered,not answered,not answered,6,0,,\r\n");
     EXPECT_EQ(spanish.err,
               "2 alumnos: 1 archivo de respuestas leído; sin entregar: 1 (todos los pasos sin "
-              "responder); ilegibles: 0.\n"
+              "responder); no se pudieron leer: 0.\n"
               "\n"
-              "Bien, por paso:\n"
-              "  Paso 1 T: 0 alumnos (0%)\n"
-              "  Paso 2 R: 1 alumno (50%)\n"
-              "  Paso 3 Sh: 0 alumnos (0%)\n"
-              "  Paso 4 T: 0 alumnos (0%)\n"
-              "  Paso 4 S: 0 alumnos (0%)\n"
-              "  Transformacion Total: 0 alumnos (0%)\n"
+              "Aciertos por paso:\n"
+              "  Paso 1 T: 0 alumnos (0 %)\n"
+              "  Paso 2 R: 1 alumno (50 %)\n"
+              "  Paso 3 Sh: 0 alumnos (0 %)\n"
+              "  Paso 4 T: 0 alumnos (0 %)\n"
+              "  Paso 4 S: 0 alumnos (0 %)\n"
+              "  Transformacion Total: 0 alumnos (0 %)\n"
               "\n"
-              "Errores, de más a menos frecuente:\n"
-              "  T1 con la traslación de signo cambiado: 1 alumno (50%)\n"
+              "Errores típicos, de más a menos frecuente:\n"
+              "  T1 con la traslación cambiada de signo: 1 alumno (50 %)\n"
               "\n"
               "Sin archivo de respuestas: beto\n");
     EXPECT_EQ(english.err.substr(0, english.err.find('\n') + 1),
@@ -361,7 +361,7 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
               "\n"
               "Paso 1 T: mal, 3 elementos\n"
               "  la traslación va en sentido contrario: los signos de la columna 4 están cambiados por "
-              "encima del 1 (T1 con la traslación de signo cambiado)\n"
+              "encima del 1 (T1 con la traslación cambiada de signo)\n"
               "  fila 1, columna 4: pusiste 11 y se esperaba -11.000000\n"
               "  fila 2, columna 4: pusiste -12 y se esperaba 12.000000\n"
               "  fila 3, columna 4: pusiste -18 y se esperaba 18.000000\n"
@@ -371,7 +371,7 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
               "Paso 4 S: sin responder\n"
               "Transformacion Total: sin responder\n"
               "\n"
-              "1 de 6 pasos bien.\n");
+              "1 de 6 pasos correctos.\n");
     EXPECT_EQ(fileText(dir + "/es/beto.txt").rfind("Corrección para beto\n\nNo entregaste ningún archivo de "
                                                    "respuestas.\n\nPaso 1 T: sin responder\n", 0),
               0u);
@@ -407,7 +407,8 @@ TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
     };
     for (const std::string& counts : {std::string("6,0,,"), std::string("0,0,,")}) {
         const std::string id = counts[0] == '6' ? "carla," : "dora,";
-        const std::string es = id + "ilegible,ilegible,ilegible,ilegible,ilegible,ilegible," + counts;
+        const std::string es = id + "no se pudo leer,no se pudo leer,no se pudo leer,no se pudo leer,"
+                                    "no se pudo leer,no se pudo leer," + counts;
         const std::string en = id + "unreadable,unreadable,unreadable,unreadable,unreadable,unreadable," + counts;
         EXPECT_EQ(row(spanish.out, es), es);
         EXPECT_EQ(row(english.out, en), en);
@@ -426,10 +427,10 @@ TEST(Language, TheSheetSpeaksSpanishAndKeepsTheStepTitles)
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         words[i] = runCommand({"/usr/bin/pdftotext", pdf, "-"}).out;
     }
-    for (const char* text : {"view-steps: vista incorporada, tipo 3, método documented", "casa z=30",
+    for (const char* text : {"view-steps: vista predefinida, tipo 3, método documented", "casa z=30",
                              "z=54 fuera del volumen", "plano delantero", "plano trasero",
-                             "aristas del volumen", "volumen canónico", "El mundo, antes de ningún paso",
-                             "planta (x-z)", "perfil (z-y)", "gabinete", "Paso 1 T", "Transformacion Total",
+                             "aristas del volumen", "volumen canónico", "El mundo, sin transformar",
+                             "planta (x-z)", "perfil (z-y)", "proyección gabinete", "Paso 1 T", "Transformacion Total",
                              "página 1 de"}) {
         EXPECT_NE(words[0].find(text), std::string::npos) << text;
     }

@@ -19,7 +19,7 @@ module=$(find "$work/prefix" -name view-steps-window.so)
 [ -n "$module" ] || { echo "no window module after install"; exit 1; }
 test -s "$work/prefix/share/man/man1/view-steps.1" || { echo "no man page after install"; exit 1; }
 grep -q 'method' "$work/prefix/share/man/man1/view-steps.1" || { echo "man page lacks --method"; exit 1; }
-grep -q '^Uso: view' "$work/prefix/share/man/es/man1/view-steps.1" || { echo "no Spanish man page after install"; exit 1; }
+grep -q '^\.SH NOMBRE' "$work/prefix/share/man/es/man1/view-steps.1" || { echo "no Spanish man page after install"; exit 1; }
 test -s "$work/prefix/share/locale/es/LC_MESSAGES/view-steps.mo" || { echo "no Spanish catalog after install"; exit 1; }
 
 # Installed, they run: with no display the viewer stops with GLUT's message...

@@ -65,7 +65,7 @@ async function main() {
   // Not the same text twice: the two languages differ, in the words a reader sees.
   assert.match(seen.es[0], /^Explicación para comprobar a mano\n/);
   assert.match(seen.en[0], /^Explained for checking by hand\n/);
-  assert.match(seen.es[1], /^No encaja en el volumen de vista canónico/m);
+  assert.match(seen.es[1], /^No coincide con el volumen de vista canónico/m);
 
   // A language switched after the view was read changes its texts at once.
   readQuery(CASES[0].query);
