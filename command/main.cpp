@@ -3,6 +3,7 @@
 // draws them or opens the window.
 #include "check.h"
 #include "class_files.h"
+#include "command_line_errors.h"
 #include "diagnose.h"
 #include "exercise.h"
 #include "explain.h"
@@ -141,6 +142,14 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What messages call the file "-": "stdin", in Spanish "entrada estándar".
+std::string standardInputName()
+{
+    // TRANSLATORS: the name of standard input (the file "-") at the head of a message,
+    // "stdin: missing vpn"; say it in words.
+    return _("stdin");
+}
+
 // --kind, when given, into kind; an error otherwise.
 void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::string>& errors)
 {
@@ -188,7 +197,7 @@ Request readRequest(const Options& o)
         q.name = _("built-in");
         q.stem = "built-in";
     } else {
-        const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
+        const std::string shown = o.file == "-" ? standardInputName() : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
         bool supplied[KEY_COUNT] = {};
         for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !o.field[k].empty();
@@ -196,7 +205,8 @@ Request readRequest(const Options& o)
         q.settings = reading.settings;
         q.method = reading.settings.method;
         q.errors = reading.errors;
-        q.name = q.stem = o.file == "-" ? "stdin" : printableText(baseName(o.file));
+        q.name = o.file == "-" ? standardInputName() : printableText(baseName(o.file));
+        q.stem = o.file == "-" ? "stdin" : q.name;
     }
     // Flags override single fields, of the file or of the built-in view.
     q.unedited = q.settings.view;
@@ -372,7 +382,7 @@ int runCheck(const Options& o, const Request& q, const ViewNormalization& n)
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
-    const std::string shown = o.check == "-" ? "stdin" : printableText(o.check);
+    const std::string shown = o.check == "-" ? standardInputName() : printableText(o.check);
     std::string text;
     std::string error;
     if (!readTextFile(o.check, text, error)) {
@@ -545,37 +555,33 @@ int judgeCommandLine(const CLI::App& app, Options& o)
     return EXIT_DONE;
 }
 
-// CLI11's words for the commonest slips, an unknown argument and a missing value, in the
-// chosen language; any other message as CLI11 words it.
-std::string parseErrorMessage(const CLI::ParseError& e)
-{
-    const std::string what = e.what();
-    const std::pair<const char*, const char*> extras[] = {
-        {"The following argument was not expected: ",
-         N_("The following argument was not expected: %s")},
-        {"The following arguments were not expected: ",
-         N_("The following arguments were not expected: %s")}};
-    for (const auto& [english, format] : extras) {
-        if (what.rfind(english, 0) == 0) {
-            return formatText(_(format), what.substr(std::strlen(english)).c_str());
-        }
-    }
-    // "--kind: 1 required K missing"
-    const size_t colon = what.find(": ");
-    if (e.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
-        what.find(" required ", colon) != std::string::npos &&
-        what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
-        return formatText(_("%s: the value is missing"), what.substr(0, colon).c_str());
-    }
-    return what;
-}
-
 // A parse error from CLI11 with the user's text made printable and short.
 std::string parseErrorText(const std::string& what)
 {
     constexpr size_t LONGEST = 200;
     const std::string shown = printableText(what);
     return shown.size() <= LONGEST ? shown : shown.substr(0, LONGEST) + "...";
+}
+
+// A command line CLI11 refused, in our words and the chosen language: each fault on a line
+// of its own, then where the options are told.
+void printCommandLineError(const CLI::App& app, const CLI::ParseError& e)
+{
+    std::vector<std::string> options;
+    for (const CLI::Option* option : app.get_options()) options.push_back(option->get_name());
+    // The class, not get_name(): an ExtrasError carries the application's name there.
+    const CommandLineError::Kind kind =
+        dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr        ? CommandLineError::Extras
+        : dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr ? CommandLineError::ArgumentMismatch
+        : dynamic_cast<const CLI::ConversionError*>(&e) != nullptr  ? CommandLineError::Conversion
+                                                                    : CommandLineError::Other;
+    const CommandLineError error{kind, e.what(), app.remaining(false)};
+    std::string text;
+    for (const std::string& line : commandLineErrorLines(error, options)) {
+        text += (text.empty() ? "" : "\nview-steps: ") + parseErrorText(line);
+    }
+    std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
+                 text.c_str());
 }
 
 // A standard stream closed by the shell (>&-) is held by /dev/null opened for reading, so
@@ -827,8 +833,7 @@ int main(int argc, char** argv)
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e);  // --help or --version
         }
-        std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
-                     parseErrorText(parseErrorMessage(e)).c_str());
+        printCommandLineError(app, e);
         return EXIT_BAD_INPUT;
     }
     if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {
