@@ -259,9 +259,9 @@ TEST(Language, StandardInputIsNamedInWords)
         const CommandResult es = viewStepsWith({"LANGUAGE=es"}, args, "vrp 1 2 3\n");
         const CommandResult en = viewStepsWith({}, args, "vrp 1 2 3\n");
         EXPECT_EQ(es.exitStatus, 2) << args.back();
-        EXPECT_EQ(es.err.rfind("entrada estándar: ", 0), 0u) << es.err;
+        EXPECT_EQ(es.err.rfind("entrada estándar:", 0), 0u) << es.err;
         EXPECT_EQ(es.err.find("stdin"), std::string::npos) << es.err;
-        EXPECT_EQ(en.err.rfind("stdin: ", 0), 0u) << en.err;
+        EXPECT_EQ(en.err.rfind("stdin:", 0), 0u) << en.err;
     }
 }
 

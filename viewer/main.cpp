@@ -38,8 +38,9 @@ bool answeredHelpOrVersion(int argc, char** argv)
     return false;
 }
 
-// GLUT's fatal errors, which end the process once said: no display in the user's language,
-// any other in GLUT's own words.
+// GLUT's fatal errors, said and then ending the process with status 1, as GLUT ends it
+// without a handler (with one, it goes on): no display in the user's language, any other
+// in GLUT's own words.
 void toolkitError(const char* format, va_list args)
 {
     chooseLanguageFromEnvironment();
@@ -55,6 +56,7 @@ void toolkitError(const char* format, va_list args)
         std::vfprintf(stderr, format, args);
         std::fputc('\n', stderr);
     }
+    std::exit(1);
 }
 
 }  // namespace
