@@ -538,7 +538,13 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
         }
     }
     if (!tolerance.empty()) {
-        const std::optional<WrittenNumber> n = readWrittenNumber(tolerance);
+        // One number, so a lone comma can only be a decimal comma: "0,01" is 0.01.
+        std::string pointed = tolerance;
+        if (std::count(pointed.begin(), pointed.end(), ',') == 1 &&
+            pointed.find('.') == std::string::npos) {
+            pointed[pointed.find(',')] = '.';
+        }
+        const std::optional<WrittenNumber> n = readWrittenNumber(pointed);
         if (!n || !(n->value >= 0) || !std::isfinite(n->value)) {
             errors.push_back(formatText(_("--tolerance: %s is not a tolerance, use a number of at "
                                           "least 0, e.g. 0.0000015"),

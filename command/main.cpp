@@ -2,6 +2,7 @@
 // Reads a view file or the flags, prints the step reports, and on request explains them,
 // draws them or opens the window. Here: the table of which options go together, the parse
 // of the command line, and the dispatch to each mode's run (modes.h, a file per mode).
+#include "command_line_errors.h"
 #include "i18n.h"
 #include "mode_support.h"
 #include "modes.h"
@@ -100,37 +101,33 @@ int judgeCommandLine(const CLI::App& app, Options& o)
     return EXIT_DONE;
 }
 
-// CLI11's words for the commonest slips, an unknown argument and a missing value, in the
-// chosen language; any other message as CLI11 words it.
-std::string parseErrorMessage(const CLI::ParseError& e)
-{
-    const std::string what = e.what();
-    const std::pair<const char*, const char*> extras[] = {
-        {"The following argument was not expected: ",
-         N_("The following argument was not expected: %s")},
-        {"The following arguments were not expected: ",
-         N_("The following arguments were not expected: %s")}};
-    for (const auto& [english, format] : extras) {
-        if (what.rfind(english, 0) == 0) {
-            return formatText(_(format), what.substr(std::strlen(english)).c_str());
-        }
-    }
-    // "--kind: 1 required K missing"
-    const size_t colon = what.find(": ");
-    if (e.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
-        what.find(" required ", colon) != std::string::npos &&
-        what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
-        return formatText(_("%s: the value is missing"), what.substr(0, colon).c_str());
-    }
-    return what;
-}
-
 // A parse error from CLI11 with the user's text made printable and short.
 std::string parseErrorText(const std::string& what)
 {
     constexpr size_t LONGEST = 200;
     const std::string shown = printableText(what);
     return shown.size() <= LONGEST ? shown : shown.substr(0, LONGEST) + "...";
+}
+
+// A command line CLI11 refused, in our words and the chosen language: each fault on a line
+// of its own, then where the options are told.
+void printCommandLineError(const CLI::App& app, const CLI::ParseError& e)
+{
+    std::vector<std::string> options;
+    for (const CLI::Option* option : app.get_options()) options.push_back(option->get_name());
+    // The class, not get_name(): an ExtrasError carries the application's name there.
+    const CommandLineError::Kind kind =
+        dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr        ? CommandLineError::Extras
+        : dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr ? CommandLineError::ArgumentMismatch
+        : dynamic_cast<const CLI::ConversionError*>(&e) != nullptr  ? CommandLineError::Conversion
+                                                                    : CommandLineError::Other;
+    const CommandLineError error{kind, e.what(), app.remaining(false)};
+    std::string text;
+    for (const std::string& line : commandLineErrorLines(error, options)) {
+        text += (text.empty() ? "" : "\nview-steps: ") + parseErrorText(line);
+    }
+    std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
+                 text.c_str());
 }
 
 // A standard stream closed by the shell (>&-) is held by /dev/null opened for reading, so
@@ -382,8 +379,7 @@ int main(int argc, char** argv)
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e);  // --help or --version
         }
-        std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
-                     parseErrorText(parseErrorMessage(e)).c_str());
+        printCommandLineError(app, e);
         return EXIT_BAD_INPUT;
     }
     if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {

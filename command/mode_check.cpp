@@ -27,7 +27,7 @@ int runCheck(const Options& o)
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
-    const std::string shown = o.check == "-" ? "stdin" : printableText(o.check);
+    const std::string shown = o.check == "-" ? standardInputName() : printableText(o.check);
     std::string text;
     std::string error;
     if (!readTextFile(o.check, text, error)) {

@@ -8,6 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+std::string standardInputName()
+{
+    // TRANSLATORS: the name of standard input (the file "-") at the head of a message,
+    // "stdin: missing vpn"; say it in words.
+    return _("stdin");
+}
+
 void printErrors(const std::vector<std::string>& errors)
 {
     for (const std::string& e : errors) {

@@ -10,6 +10,9 @@
 // Each error on a line of its own, on stderr.
 void printErrors(const std::vector<std::string>& errors);
 
+// What messages call the file "-": "stdin", in Spanish "entrada estándar".
+std::string standardInputName();
+
 // Writes text to stdout; a short write is remembered for finishOutput.
 void writeOut(const std::string& text);
 

@@ -44,7 +44,7 @@ Request readRequest(const Options& o)
         q.name = _("built-in");
         q.stem = "built-in";
     } else {
-        const std::string shown = o.file == "-" ? "stdin" : printableText(o.file);
+        const std::string shown = o.file == "-" ? standardInputName() : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
         bool supplied[KEY_COUNT] = {};
         for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !o.field[k].empty();
@@ -52,7 +52,8 @@ Request readRequest(const Options& o)
         q.settings = reading.settings;
         q.method = reading.settings.method;
         q.errors = reading.errors;
-        q.name = q.stem = o.file == "-" ? "stdin" : printableText(baseName(o.file));
+        q.name = o.file == "-" ? standardInputName() : printableText(baseName(o.file));
+        q.stem = o.file == "-" ? "stdin" : q.name;
     }
     // Flags override single fields, of the file or of the built-in view.
     q.unedited = q.settings.view;

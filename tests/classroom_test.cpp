@@ -384,6 +384,11 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {house, R, r("0.7"), {"--decimals", "0"}, true},
         // --tolerance replaces the rule: an absolute bound, nothing for the decimals written.
         {house, R, r("0.7"), {"--tolerance", "0.01"}, true},
+        // A decimal comma, as Spanish writes it: 0,01 is 0.01, not 1 and not 001.
+        {house, R, r("0.7"), {"--tolerance", "0,01"}, true},
+        {house, R, r("0.7"), {"--tolerance", "0,001"}, false},
+        {house, R, r("0.71"), {"--tolerance", "0,0031"}, true},
+        {house, R, r("0.71"), {"--tolerance", "0,0028"}, false},
         {house, R, r("0.7071"), {"--tolerance", "0.000001"}, false},
         {e1144, T2, t2("-36.600000"), {"--tolerance", "0.000001"}, true},
         {e1144, T2, t2("-36.600002"), {"--tolerance", "0.000001"}, false},
@@ -477,6 +482,11 @@ TEST(Check, DecimalsAndToleranceAreUsageErrors)
         {{"--check", file, "--decimals", "4", "--tolerance", "0.01"},
          "--tolerance: replaces the rule that --decimals sets; give one of them\n"},
         {{"--decimals", "4"}, "--decimals: only with --check or --grade\n"},
+        // Two commas or a comma beside a point are no one number.
+        {{"--check", file, "--tolerance", "0,0,1"},
+         "--tolerance: \"0,0,1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n"},
+        {{"--check", file, "--tolerance", "1.000,5"},
+         "--tolerance: \"1.000,5\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps(c.args);

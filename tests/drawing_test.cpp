@@ -304,6 +304,43 @@ TEST(DrawingClip, AFaceOnAPlaneOfTheVolumeIsInside)
     }
 }
 
+TEST(DrawingClip, AnEdgeOnASlantedSidePlaneIsSolidToItsEnds)
+{
+    // A slanted view whose umax side plane passes through vrp = (0, 10, 54), a house corner.
+    // n = (0, 1, 1)/sqrt 2, u = vup x n = (-4, 1, -1)/sqrt 18: the edge from (0, 10, 54) to
+    // (0, 0, 54) is d = (0, -10t, 0) from vrp, so u = -10t/sqrt 18 and n = -10t/sqrt 2, that
+    // is u = n/3. Parallel: DOP = CW - prp = (-12, 17.5, 0) - (-3, 7, 27) = (-9, 10.5, -27),
+    // so the window's side umax = 0 carried to depth n is u = n·(-9)/(-27) = n/3: the whole
+    // edge lies on that plane (v = 20t/3 between 2.75t and 35 + 2.75t, n from 0 to -7.07
+    // between back and front). One end is vrp, where the plane's terms are all near 0.
+    const ViewSpec view = {{0, 10, 54}, {0, 3, 3}, {-1, -2, 2}, {-3, 7, 27}, {-24, 0, 0, 35}, 3, -33};
+    const Point3 a = {0, 10, 54}, b = {0, 0, 54};
+    ASSERT_TRUE(insideVolume(view, PROJ_PARALLEL, a, 1e-9));
+    ASSERT_TRUE(insideVolume(view, PROJ_PARALLEL, b, 1e-9));
+    ASSERT_TRUE(insideVolume(view, PROJ_PARALLEL, {0, 5, 54}, 1e-9));
+    ViewSpec movedIn = view;
+    movedIn.window.umax = -0.01f;  // the plane a hundredth inwards: the edge outside
+    ASSERT_FALSE(insideVolume(movedIn, PROJ_PARALLEL, {0, 5, 54}, 1e-9));
+    const auto onEdge = [](const StageSegment& s) {
+        return s.a.x == 0 && s.b.x == 0 && s.a.z == 54 && s.b.z == 54;
+    };
+    for (NormalizationMethod method : METHODS) {
+        SCOPED_TRACE("method " + std::to_string(static_cast<int>(method)));
+        double solidLength = 0, faintLength = 0;
+        for (const StageSegment& p : worldHouse(view, PROJ_PARALLEL, method)) {
+            if (!onEdge(p)) continue;
+            (isSolidHouse(p.ink) ? solidLength : faintLength) += std::fabs(p.b.y - p.a.y);
+        }
+        EXPECT_EQ(solidLength, 10);
+        EXPECT_EQ(faintLength, 0);
+        double movedFaint = 0;
+        for (const StageSegment& p : worldHouse(movedIn, PROJ_PARALLEL, method)) {
+            if (onEdge(p) && !isSolidHouse(p.ink)) movedFaint += std::fabs(p.b.y - p.a.y);
+        }
+        EXPECT_EQ(movedFaint, 10);
+    }
+}
+
 TEST(DrawingClip, TheBackAndSidePlanesCutWhereWorkedOutByHand)
 {
     // FRONT with the back plane at n = -12: the edges from the red face (n = -24) to the blue

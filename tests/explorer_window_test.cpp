@@ -651,16 +651,36 @@ TEST(Explorer, TheSelectedNumberStaysInTheWindowAtEverySize)
 
         // Left, Right and m: the band's top stays where it is. Stage 0 (the world) has no
         // matrix rows; the other method another verdict.
+        // Each key that changes the stage or the method changes the picture: wait for the new
+        // one, the same in two captures in a row; Left at the world changes nothing.
+        int stage = stageCount(startExplorer(HOUSE_VIEW, PROJ_PERSPECTIVE_TO_PARALLEL,
+                                             NormalizationMethod::Documented)) - 1;
         for (const char* key : {"<Left>", "<Left>", "<Left>", "<Left>", "<Left>", "<Left>", "<Left>",
                                 "<Right>", "m", "m"}) {
             const std::string out = explorer.session.viewer->stdoutText();
+            const int before = stage;
+            if (std::string(key) == "<Left>") stage = std::max(0, stage - 1);
+            if (std::string(key) == "<Right>") ++stage;
+            const bool changes = stage != before || std::string(key) == "m";
+            const Picture shown = explorer.session.client.capture(explorer.session.window);
             explorer.press(key);
             if (std::string(key) == "m") {
                 ASSERT_TRUE(waitUntil([&] { return explorer.session.viewer->stdoutSize() > out.size(); }, 10s));
             }
-            explorer.session.waitForQuiet();
-            std::this_thread::sleep_for(100ms);
-            picture = explorer.session.client.capture(explorer.session.window);
+            if (changes) {
+                Picture last = shown;
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        picture = explorer.session.client.capture(explorer.session.window);
+                        const bool settled = picture.rgb == last.rgb && picture.rgb != shown.rgb;
+                        last = picture;
+                        return settled;
+                    },
+                    10s))
+                    << "no new picture after " << key;
+            } else {
+                picture = explorer.session.client.capture(explorer.session.window);
+            }
             EXPECT_EQ(bandTop(picture), top) << "after " << key;
             box = selectedBox(picture);
             EXPECT_LE(box.right, width) << "after " << key;

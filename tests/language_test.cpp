@@ -101,6 +101,17 @@ TEST(Language, TheEnvironmentChoosesAsGettextDoes)
         {{"LANGUAGE=", "LANG=es_ES.UTF-8"}, true},  // empty counts as unset
         {{"LANG=fr_FR.UTF-8"}, false},
         {{"LANG=est"}, false},
+        // LC_ALL before LC_MESSAGES, LC_MESSAGES before LANG, for the language and for C.
+        {{"LC_ALL=en_US.UTF-8", "LC_MESSAGES=es_ES.UTF-8"}, false},
+        {{"LC_MESSAGES=es_ES.UTF-8", "LANG=en_US.UTF-8"}, true},
+        {{"LANGUAGE=es", "LC_ALL=C", "LC_MESSAGES=es_ES.UTF-8"}, false},
+        {{"LANGUAGE=es", "LC_ALL=es_ES.UTF-8", "LC_MESSAGES=C"}, true},
+        {{"LANGUAGE=es", "LC_MESSAGES=C", "LANG=es_ES.UTF-8"}, false},
+        // An empty LC_ALL or LC_MESSAGES is unset: the next variable decides.
+        {{"LANGUAGE=es", "LC_ALL=", "LANG=C"}, false},
+        {{"LANGUAGE=es", "LC_MESSAGES=", "LANG=C"}, false},
+        {{"LC_ALL=", "LANG=es_ES.UTF-8"}, true},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=es_AR.UTF-8"}, true},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -176,10 +187,16 @@ TEST(Language, ErrorsAndWarningsSpeakSpanishWithTheSameStatus)
         {{"--vrp=1,x"}, 2, "--vrp: necesita 3 números separados por comas y tiene 2\n"},
         {{"--tolerance", "0.1"}, 2, "--tolerance: solo con --check o --grade\n"},
         {{"--colour"}, 2,
-         "view-steps: No se esperaba este argumento: --colour\n"
+         "view-steps: --colour: opción desconocida\n"
          "Para ver las opciones: view-steps --help\n"},
         {{"--kind"}, 2,
          "view-steps: --kind: falta el valor\nPara ver las opciones: view-steps --help\n"},
+        // No display (DISPLAY unset): said before any window module speaks.
+        {{"--show"}, 2,
+         "--show necesita una pantalla X: no se puede abrir la pantalla (DISPLAY no está definida)\n"},
+        {{"--explore"}, 2,
+         "--explore necesita una pantalla X: no se puede abrir la pantalla (DISPLAY no está "
+         "definida)\n"},
     };
     for (const Case& c : cases) {
         const CommandResult es = viewStepsWith({"LANGUAGE=es"}, c.args);
@@ -189,6 +206,62 @@ TEST(Language, ErrorsAndWarningsSpeakSpanishWithTheSameStatus)
         EXPECT_EQ(en.exitStatus, c.status) << c.args[0];
         EXPECT_EQ(en.out, es.out) << c.args[0];
         EXPECT_NE(en.err, es.err) << c.args[0];
+    }
+}
+
+TEST(Language, CommandLineSlipsAreSaidInOurWordsNamingTheOption)
+{
+    // Every refusal of the option parser, in each language, naming what is at fault; never
+    // the parser's own English ("At Most 1 required but received 2").
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> english, spanish;  // the lines after "view-steps: "
+    };
+    const Case cases[] = {
+        {{"--Kind=2"}, {"--Kind=2: unknown option, did you mean --kind?"},
+         {"--Kind=2: opción desconocida; quizá sea --kind"}},
+        {{"-explain"}, {"-explain: unknown option, did you mean --explain?"},
+         {"-explain: opción desconocida; quizá sea --explain"}},
+        {{"--colour", "--VRP=1,2,3"},
+         {"--colour: unknown option", "--VRP=1,2,3: unknown option, did you mean --vrp?"},
+         {"--colour: opción desconocida", "--VRP=1,2,3: opción desconocida; quizá sea --vrp"}},
+        {{"--kind=2", "--kind=3"}, {"--kind: given more than once"}, {"--kind: aparece más de una vez"}},
+        {{"--check", "a.txt", "--check", "b.txt"}, {"--check: given more than once"},
+         {"--check: aparece más de una vez"}},
+        {{"a.view", "b.view"}, {"b.view: one argument too many; view-steps reads one view file"},
+         {"b.view: un argumento de más; view-steps lee un solo archivo de vista"}},
+        {{"--tolerance"}, {"--tolerance: the value is missing"}, {"--tolerance: falta el valor"}},
+        {{"--explain=maybe"}, {"--explain: takes no value"}, {"--explain: no lleva valor"}},
+        {{"--strict-total=often"}, {"--strict-total: takes no value"}, {"--strict-total: no lleva valor"}},
+    };
+    for (const Case& c : cases) {
+        std::string english, spanish;
+        for (const std::string& line : c.english) english += "view-steps: " + line + "\n";
+        for (const std::string& line : c.spanish) spanish += "view-steps: " + line + "\n";
+        const CommandResult en = viewStepsWith({}, c.args);
+        const CommandResult es = viewStepsWith({"LANGUAGE=es"}, c.args);
+        EXPECT_EQ(en.err, english + "Run view-steps --help for the options.\n") << c.args[0];
+        EXPECT_EQ(es.err, spanish + "Para ver las opciones: view-steps --help\n") << c.args[0];
+        EXPECT_EQ(en.exitStatus, 2) << c.args[0];
+        EXPECT_EQ(es.exitStatus, 2) << c.args[0];
+        EXPECT_EQ(en.out + es.out, "") << c.args[0];
+    }
+}
+
+TEST(Language, StandardInputIsNamedInWords)
+{
+    // The view and the answers from standard input ("-"), each named at the head of its
+    // message: "stdin" in English, "entrada estándar" in Spanish.
+    const std::string view = writeTempFile("language-stdin.view", "vrp 16 0 54\nvpn 1 0 1\nvup 0 1 0\n"
+                                           "prp 0 25 28.2\nwindow -20 20 -5 35\nfront -1\nback -30\n");
+    const std::vector<std::vector<std::string>> runs = {{"-"}, {view, "--check", "-"}};
+    for (const std::vector<std::string>& args : runs) {
+        const CommandResult es = viewStepsWith({"LANGUAGE=es"}, args, "vrp 1 2 3\n");
+        const CommandResult en = viewStepsWith({}, args, "vrp 1 2 3\n");
+        EXPECT_EQ(es.exitStatus, 2) << args.back();
+        EXPECT_EQ(es.err.rfind("entrada estándar:", 0), 0u) << es.err;
+        EXPECT_EQ(es.err.find("stdin"), std::string::npos) << es.err;
+        EXPECT_EQ(en.err.rfind("stdin:", 0), 0u) << en.err;
     }
 }
 

@@ -22,11 +22,17 @@ grep -q 'method' "$work/prefix/share/man/man1/view-steps.1" || { echo "man page 
 grep -q '^\.SH NOMBRE' "$work/prefix/share/man/es/man1/view-steps.1" || { echo "no Spanish man page after install"; exit 1; }
 test -s "$work/prefix/share/locale/es/LC_MESSAGES/view-steps.mo" || { echo "no Spanish catalog after install"; exit 1; }
 
-# Installed, they run: with no display the viewer stops with GLUT's message...
+# Installed, they run: with no display the viewer stops and says so, in Spanish too from
+# the installed catalog...
 if env -u DISPLAY "$work/prefix/bin/house-viewer" 2>"$work/err"; then
   echo "house-viewer ran with no display"; exit 1
 fi
-grep -q "failed to open display" "$work/err" || { cat "$work/err"; exit 1; }
+grep -qx "house-viewer needs an X display: cannot open display (DISPLAY is not set)" "$work/err" ||
+  { cat "$work/err"; exit 1; }
+if env -u DISPLAY LANGUAGE=es "$work/prefix/bin/house-viewer" 2>"$work/err"; then
+  echo "house-viewer ran with no display"; exit 1
+fi
+grep -q "^house-viewer necesita una pantalla X: " "$work/err" || { cat "$work/err"; exit 1; }
 # ...view-steps prints the reports, and finds its window module from bin/ (the module's
 # display check answers, not a failure to load, when there is no display).
 "$work/prefix/bin/view-steps" "$examples/house.view" >"$work/reports"

@@ -270,7 +270,7 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
          "F:8: unknown kind \"9\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
          "--back: \"b\" is not a number\n"},
         {"unknown option", "", {"--colour"},
-         "view-steps: The following argument was not expected: --colour\n"
+         "view-steps: --colour: unknown option\n"
          "Run view-steps --help for the options.\n"},
         {"a key that is not UTF-8, and a long one", "vr\xff 1 2 3\n" + std::string(70, 'k') + " 1\n" + head + tail, {},
          "F:1: unknown key \"vr\\xff\", did you mean vrp?\n"
@@ -281,7 +281,7 @@ TEST(ViewSteps, BadInputIsAnErrorWithNothingOnStdout)
         {"a file name with a newline", "", {"/nonexistent/a\nb.view"},
          "/nonexistent/a\\x0ab.view: cannot open: No such file or directory\n"},
         {"an unknown option with an escape in it", "", {"--colour\x1b[0m"},
-         "view-steps: The following argument was not expected: --colour\\x1b[0m\n"
+         "view-steps: --colour\\x1b[0m: unknown option\n"
          "Run view-steps --help for the options.\n"},
         {"missing file", "", {"/nonexistent/house.view"},
          "/nonexistent/house.view: cannot open: No such file or directory\n"},

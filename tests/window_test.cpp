@@ -371,19 +371,69 @@ TEST(ViewStepsWindow, KeepsTheViewWindowsAspect)
     expectPicturesAt(session, {{225, 300}, {450, 300}}, tallPixel);
 }
 
-TEST(ViewerWithoutDisplay, ExitsWithTheToolkitsMessage)
+TEST(ViewerWithoutDisplay, SaysSoInTheUsersLanguage)
 {
     // An unset DISPLAY, and one that names a server nobody runs (a display number
-    // far above any that Xvfb hands out here).
-    for (const std::string display : {"", ":4093"}) {
-        SCOPED_TRACE("DISPLAY=" + display);
-        ChildProcess viewer({HOUSE_VIEWER_PATH}, display, VIEWER_ENV);
+    // far above any that Xvfb hands out here): one line, in English or in Spanish.
+    struct Case {
+        std::string display;
+        std::vector<std::string> language;
+        std::string err;
+    } cases[] = {
+        {"", {}, "house-viewer needs an X display: cannot open display (DISPLAY is not set)\n"},
+        {":4093", {}, "house-viewer needs an X display: cannot open display \":4093\"\n"},
+        {"", {"LANGUAGE=es"},
+         "house-viewer necesita una pantalla X: no se puede abrir la pantalla (DISPLAY no está "
+         "definida)\n"},
+        {":4093", {"LANG=es_ES.UTF-8"},
+         "house-viewer necesita una pantalla X: no se puede abrir la pantalla \":4093\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("DISPLAY=" + c.display + (c.language.empty() ? "" : " " + c.language[0]));
+        std::vector<std::string> environment = VIEWER_ENV;
+        environment.insert(environment.end(), c.language.begin(), c.language.end());
+        ChildProcess viewer({HOUSE_VIEWER_PATH}, c.display, environment);
         int status = viewer.waitForExit(10s);
         ASSERT_NE(status, -1) << "still running with no display";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
-        EXPECT_NE(viewer.stderrText().find("failed to open display"), std::string::npos)
-            << viewer.stderrText();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+        EXPECT_EQ(viewer.stderrText(), c.err);
         EXPECT_EQ(viewer.stdoutText(), "");
+    }
+}
+
+TEST(ViewerCommandLine, HelpAndVersionAnswerWithoutAWindow)
+{
+    // Anywhere on the command line, before GLUT sees it: no display is needed.
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> language;
+        std::string out;  // its first line
+    } cases[] = {
+        {{"--help"}, {}, "Usage: house-viewer [GLUT OPTIONS]\n"},
+        {{"-geometry", "300x300", "--help"}, {}, "Usage: house-viewer [GLUT OPTIONS]\n"},
+        {{"--help"}, {"LANGUAGE=es"}, "Uso: house-viewer [OPCIONES DE GLUT]\n"},
+        {{"--version"}, {}, "house-viewer 1.0.0\n"},
+        {{"--version"}, {"LANGUAGE=es"}, "house-viewer 1.0.0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + (c.language.empty() ? "" : " " + c.language[0]));
+        std::vector<std::string> argv = {HOUSE_VIEWER_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> environment = VIEWER_ENV;
+        environment.insert(environment.end(), c.language.begin(), c.language.end());
+        ChildProcess viewer(argv, "", environment);
+        int status = viewer.waitForExit(10s);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_EQ(viewer.stdoutText().substr(0, viewer.stdoutText().find('\n') + 1), c.out);
+        EXPECT_EQ(viewer.stderrText(), "");
+        if (c.args.back() == "--help") {
+            const std::string help = viewer.stdoutText();
+            EXPECT_NE(help.find("  --version "), std::string::npos) << help;
+            EXPECT_NE(help.find("-display"), std::string::npos) << help;
+        } else {
+            EXPECT_EQ(viewer.stdoutText(), c.out);
+        }
     }
 }
 

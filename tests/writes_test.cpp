@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +298,36 @@ TEST(Writes, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(filesIn(disk), (std::set<std::string>{"filler", output.name}));
         umount(disk.c_str());
     }
+}
+
+// Each file reaches the disk before it takes its name: its temporary, beside it, flushed
+// (fsync) before the rename, and the folder's entry after it. fsync_log, preloaded, logs
+// every fsync view-steps makes; ASan's own check of the preload order is off for it.
+TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
+{
+    const std::string folder = freshFolder("writes-fsync");
+    writeFile(folder + "/roster.csv", "id\nana\nbeto\n");
+    const std::string log = folder + "/fsync.log";
+    const CommandResult r = runCommandWith(
+        {"LD_PRELOAD=" FSYNC_LOG_PATH, "FSYNC_LOG=" + log, "ASAN_OPTIONS=verify_asan_link_order=0"},
+        {VIEW_STEPS_PATH, "--exercise-set", folder + "/roster.csv", "--out", folder + "/ex"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(folder + "/ex"), (std::set<std::string>{"ana.view", "beto.view"}));
+    std::set<std::string> temporaries;
+    size_t lastFile = 0, lastFolder = 0, line = 0;
+    std::istringstream lines(fileText(log));
+    for (std::string entry; std::getline(lines, entry);) {
+        ++line;
+        if (entry.rfind("file ", 0) == 0) {
+            EXPECT_EQ(entry.rfind("file " + folder + "/ex/.view-steps-", 0), 0u) << entry;
+            temporaries.insert(entry);
+            lastFile = line;
+        } else if (entry == "folder " + folder + "/ex") {
+            lastFolder = line;
+        }
+    }
+    EXPECT_EQ(temporaries.size(), 2u) << fileText(log);
+    EXPECT_GT(lastFolder, lastFile) << fileText(log);
 }
 
 // The writer itself, as the explorer's w and p call it.

@@ -26,11 +26,18 @@ function startServer(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// The browsers prefer English, whatever the language of the shell that runs the tests: the
+// language variables removed and English asked for, so that the page starts in English.
+const ENGLISH = Object.fromEntries(Object.entries(process.env).filter(
+  ([variable]) => !['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'].includes(variable)));
+
 // name: 'chromium' or 'firefox'.
 async function launch(name) {
   if (name === 'firefox') {
     const browser = await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-                                            protocol: 'webDriverBiDi', headless: true});
+                                            protocol: 'webDriverBiDi', headless: true, env: ENGLISH,
+                                            extraPrefsFirefox: {'intl.accept_languages': 'en-US',
+                                                                'intl.locale.requested': 'en-US'}});
     browser.profile = null;
     browser.name = name;
     return browser;
@@ -38,10 +45,11 @@ async function launch(name) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'view-steps-chromium-'));
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--enable-unsafe-swiftshader', '--user-data-dir=' + profile,
-                '--hide-scrollbars', '--font-render-hinting=none'];
+                '--hide-scrollbars', '--font-render-hinting=none', '--lang=en-US',
+                '--accept-lang=en-US'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: args,
-                                          userDataDir: profile});
+                                          userDataDir: profile, env: ENGLISH});
   browser.profile = profile;
   browser.name = 'chromium';
   return browser;

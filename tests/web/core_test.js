@@ -85,8 +85,13 @@ function query(view) {
     '&kind=' + view.kind + '&method=' + view.method;
 }
 
+// view-steps in English, whatever the language of the shell that runs the test: the
+// language variables removed, as CTest also does.
+const ENGLISH = Object.fromEntries(Object.entries(process.env).filter(
+  ([name]) => !['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'].includes(name)));
+
 function native(args, input) {
-  const r = spawnSync(viewSteps, args, {input: input, encoding: 'latin1'});
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'latin1', env: ENGLISH});
   return {stdout: r.stdout, stderr: r.stderr, status: r.status};
 }
 

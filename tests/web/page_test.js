@@ -16,8 +16,13 @@ const [viewSteps, webDir, screenshot] = process.argv.slice(2);
 const dir = path.resolve(webDir);
 let workDir = null;  // the run's temporary folder
 
+// view-steps in English, whatever the language of the shell that runs the test: the
+// language variables removed, as CTest also does.
+const ENGLISH = Object.fromEntries(Object.entries(process.env).filter(
+  ([name]) => !['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'].includes(name)));
+
 function native(args, input) {
-  const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8'});
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8', env: ENGLISH});
   return {stdout: r.stdout, stderr: r.stderr, status: r.status};
 }
 
