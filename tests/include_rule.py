@@ -20,7 +20,7 @@ ROOMS = [
     ("views", ["math", "i18n"]),
     ("explanation", ["math", "i18n", "views"]),
     ("output", ["i18n", "views"]),
-    ("viewer", ["math"]),
+    ("viewer", ["math", "i18n"]),
     ("drawing", ["math", "i18n"]),
     ("classroom", ["math", "i18n", "views"]),
     ("pictures", ["math", "i18n", "modules", "output", "drawing"]),
