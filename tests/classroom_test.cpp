@@ -1083,6 +1083,175 @@ TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
               std::string::npos) << r.out;
 }
 
+// The built-in view's steps each rounded to d decimals (M as it is), in the order applied.
+std::vector<std::vector<double>> houseRounded(int d)
+{
+    const HouseSteps k;
+    const double scale = std::pow(10.0, d);
+    std::vector<std::vector<double>> steps = {k.t1, k.r, k.t2, k.sh, k.sc};
+    for (std::vector<double>& m : steps) {
+        for (double& v : m) v = std::round(v * scale) / scale;
+    }
+    steps.push_back(k.m);
+    return steps;
+}
+
+// Steps in the order applied multiplied from T1, every partial product rounded to d decimals.
+std::vector<double> fromT1(const std::vector<std::vector<double>>& steps, int d)
+{
+    const double scale = std::pow(10.0, d);
+    std::vector<double> total = steps.front();
+    for (size_t i = 1; i < steps.size(); ++i) {
+        total = product(steps[i], total);
+        for (double& v : total) v = std::round(v * scale) / scale;
+    }
+    return total;
+}
+
+// The answers: the five steps written with d decimals (those in skip left out), then the total.
+std::string houseAnswers(const std::vector<std::vector<double>>& steps, int d, const std::vector<double>& total,
+                         int skip = -1)
+{
+    const char* titles[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =", "Paso 5 S ="};
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        if (i != skip) text += matrixAnswer(titles[i], steps[static_cast<size_t>(i)], d);
+    }
+    return text + matrixAnswer("Transformacion Total =", total, d);
+}
+
+std::vector<double> with(std::vector<double> m, int at, double value)
+{
+    m[static_cast<size_t>(at)] = value;
+    return m;
+}
+
+TEST(Check, TheTotalIsRightWithinTheHandWorkOnTheStudentsStepsAndTheOptionsMeanWhatTheySay)
+{
+    // The built-in view: every step right to 3 decimals, multiplied from T1 with each partial
+    // product rounded gives element (1, 4) = 0.093 for the exact 0.093239. Real hand work on
+    // those steps (T1 first, the last step first, mixed orders, rounded, cut, not rounded)
+    // gives 0.092 to 0.115 there.
+    const std::vector<std::vector<double>> three = houseRounded(3), six = houseRounded(6);
+    const std::vector<double> hand3 = fromT1(three, 3), hand6 = fromT1(six, 6);
+    ASSERT_DOUBLE_EQ(hand3[3], 0.093);
+    std::vector<std::vector<double>> withoutM = three, reversed(three.rbegin(), three.rend());
+    withoutM.pop_back();
+    std::vector<std::vector<double>> zeros(5, std::vector<double>(16, 0.0)), identities(5), transposes(5);
+    for (size_t i = 0; i < 5; ++i) {
+        identities[i] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (int c = 0; c < 16; ++c) transposes[i].push_back(three[i][static_cast<size_t>(4 * (c % 4) + c / 4)]);
+    }
+    auto applied = [&](std::vector<std::vector<double>> steps) {
+        steps.push_back(HouseSteps().m);
+        return fromT1(steps, 3);
+    };
+    std::vector<std::vector<double>> t1Flipped = three;
+    for (int i : {3, 7, 11}) t1Flipped[0][static_cast<size_t>(i)] = -t1Flipped[0][static_cast<size_t>(i)];
+    const std::string RIGHT_STEPS = "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+                                    "Paso 4 Sh = : correct\nPaso 5 S  = : correct\n";
+    const std::string WRONG_14 = "Transformacion Total : wrong at row 1, column 4: ";
+    struct Case {
+        std::string name, answers;
+        std::vector<std::string> flags;
+        std::string total;  // the total's line, without its newline
+    } cases[] = {
+        {"within the hand work", houseAnswers(three, 3, hand3), {}, "Transformacion Total : correct"},
+        {"one unit beyond its low end", houseAnswers(three, 3, with(hand3, 3, 0.091)), {}, "Transformacion Total : correct"},
+        {"one unit beyond its high end", houseAnswers(three, 3, with(hand3, 3, 0.116)), {}, "Transformacion Total : correct"},
+        {"two units beyond", houseAnswers(three, 3, with(hand3, 3, 0.117)), {}, WRONG_14 + "0.117 given, 0.093239 expected"},
+        {"far beyond, once taken", houseAnswers(three, 3, with(hand3, 3, 0.190)), {}, WRONG_14 + "0.190 given, 0.093239 expected"},
+        {"below", houseAnswers(three, 3, with(hand3, 3, 0.090)), {}, WRONG_14 + "0.090 given, 0.093239 expected"},
+        // The key copied, (1, 4) 51 units of the sixth decimal off: no hand work gives it.
+        {"the key with one element off", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        {"the same, --decimals 6", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {"--decimals", "6"},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        {"the same, --tolerance 0.000001", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {"--tolerance", "0.000001"},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        // --tolerance judges the total by T alone: six-decimal steps multiplied give a total
+        // 2e-5 off the exact value, more than T.
+        {"steps to 6 decimals, T = 0.000001", houseAnswers(six, 6, with(hand6, 3, 0.093259)), {"--tolerance", "0.000001"},
+         WRONG_14 + "0.093259 given, 0.093239 expected"},
+        {"the same within T = 0.00003", houseAnswers(six, 6, with(hand6, 3, 0.093259)), {"--tolerance", "0.00003"},
+         "Transformacion Total : correct"},
+        // S left out: the total is judged from the key's steps rounded to 3 decimals.
+        {"a step left out", houseAnswers(three, 3, hand3, 4), {}, "Transformacion Total : correct"},
+        // --strict-total: the exact value only.
+        {"--strict-total", houseAnswers(three, 3, hand3), {"--strict-total"},
+         "Transformacion Total : wrong at row 3, column 4: -1.321 given, -1.335008 expected"},
+        // Nonsense earns nothing.
+        {"all-zero steps", houseAnswers(zeros, 3, applied(zeros)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.000 given, 0.022207 expected"},
+        {"all-identity steps", houseAnswers(identities, 3, applied(identities)), {},
+         "Transformacion Total : wrong at row 1, column 1: 1.000 given, 0.022207 expected"},
+        {"every step transposed", houseAnswers(transposes, 3, applied(transposes)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.017 given, 0.022207 expected"},
+        // One slip carried forward.
+        {"T1's translation flipped", houseAnswers(t1Flipped, 3, applied(t1Flipped)), {},
+         "Transformacion Total : follows from your steps: it is their product, but they are not all right"},
+        // Slips of a hand-worked total named as in an exact one.
+        {"M left out", houseAnswers(three, 3, fromT1(withoutM, 3)), {},
+         "Transformacion Total : wrong at row 4, column 1: 0.000 given, -0.012150 expected; it is the total "
+         "without M: M is applied after S though not reported, and the total includes it"},
+        {"the wrong order", houseAnswers(three, 3, fromT1(reversed, 3)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.017 given, 0.022207 expected; it is the product in "
+         "the wrong order (T1 first on the left)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--check", writeTempFile("hand.txt", c.answers)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.err, "") << c.name;
+        const size_t at = r.out.find("Transformacion Total");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(at), c.total + "\n") << c.name << "\n" << r.out;
+        if (c.name.find("step") == std::string::npos && c.name.find("T1") == std::string::npos) {
+            EXPECT_EQ(r.out.substr(0, at), RIGHT_STEPS) << c.name;
+        }
+        EXPECT_EQ(r.exitStatus, c.total == "Transformacion Total : correct" && c.name != "a step left out" ? 0 : 1) << c.name;
+    }
+}
+
+TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
+{
+    // R of the built-in view: 0.70710678 at row 1, column 1.
+    auto r = [](const std::string& x) {
+        return "Paso 2 R =\n" + x + " 0 -0,707107 0\n0 1 0 0\n0,707107 0 0,707107 0\n0 0 0 1\n";
+    };
+    struct Case {
+        std::vector<std::string> environment, flags;
+        std::string value, line;
+    } cases[] = {
+        {{}, {}, "0,71", "Paso 2 R  = : wrong at row 1, column 1: 0,71 given, 0,707107 expected; write at least 3 decimals"},
+        {{}, {}, "0,7", "Paso 2 R  = : wrong at row 1, column 1: 0,7 given, 0,707107 expected; write at least 3 decimals"},
+        {{}, {"--decimals", "4"}, "0,707",
+         "Paso 2 R  = : wrong at row 1, column 1: 0,707 given, 0,707107 expected; write at least 4 decimals"},
+        {{}, {"--decimals", "2"}, "0,7",
+         "Paso 2 R  = : wrong at row 1, column 1: 0,7 given, 0,707107 expected; write at least 2 decimals"},
+        {{}, {}, "1", "Paso 2 R  = : wrong at row 1, column 1: 1 given, 0,707107 expected; write at least 3 decimals"},
+        // Not the exact value rounded to the decimals written: simply wrong.
+        {{}, {}, "0,72", "Paso 2 R  = : wrong at row 1, column 1: 0,72 given, 0,707107 expected"},
+        {{}, {}, "-0,71", "Paso 2 R  = : wrong at row 1, column 1: -0,71 given, 0,707107 expected"},
+        {{}, {}, "0", "Paso 2 R  = : wrong at row 1, column 1: 0 given, 0,707107 expected"},
+        {{"LANGUAGE=es"}, {}, "0,71",
+         "Paso 2 R  = : mal en la fila 1, columna 1: pusiste 0,71 y se esperaba 0,707107; escribe al menos 3 decimales"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--check", writeTempFile("short.txt", r(c.value))};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        CommandResult result = viewStepsWith(c.environment, args);
+        EXPECT_NE(result.out.find("\n" + c.line + "\n"), std::string::npos) << c.value << "\n" << result.out;
+    }
+    // A value written with fewer decimals is right as the exact value itself: S's 0.5 of a
+    // window 4 wide, T1's whole numbers.
+    const std::string view = writeTempFile("half.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\n"
+                                                        "window -2 2 -1 1\nfront 5\nback -10\nkind 1\n");
+    CommandResult result = viewSteps({view, "--check", writeTempFile("half.txt", "Paso 4 S =\n0.5 0 0 0\n0 1 0 0\n0 0 0.066667 0\n0 0 0 1\n"),
+                                      "--decimals", "6"});
+    EXPECT_NE(result.out.find("\nPaso 4 S  = : correct\n"), std::string::npos) << result.out;
+}
+
 TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
 {
     // Kind 2, exercise 27: the exact total's element (1, 4) is 0.2451720471; the report
