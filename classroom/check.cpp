@@ -414,6 +414,9 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     // right under either rule: within the tolerance, and within half a unit of its own rounding
     // to any decimals (up to the hair of binary rounding, which the bound below allows).
     if (given == exact && std::fabs(exact) <= 1e15) return true;
+    // The report's float itself, with whatever decimals write it whole: -1234567.875 for a
+    // vrp of 1234567.891, which a float holds as 1234567.875.
+    if (given == static_cast<double>(reported)) return true;
     if (rule.tolerance >= 0) {
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;

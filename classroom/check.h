@@ -23,7 +23,9 @@ constexpr int MAX_GRADED_DECIMALS = 6;
 // 0.708, 0.7071, 0.70711, 0.707106, 0.707107 and 0.707108 are right; 0.705, 0.7061 and
 // 0.70700 are wrong. A value with six decimals or more that rounds to the report's printed f
 // is right too, as copied from it: for x = -36.6 (the float -36.599998), -36.6, -36.600000
-// and -36.599998 are right. A value written with fewer than floorDecimals decimals is right
+// and -36.599998 are right, as is the float's value written whole with fewer decimals
+// (-1234567.875 for x = -1234567.891, the float -1234567.875). A value written with fewer
+// than floorDecimals decimals is right
 // only when it is x itself (1, 0, -18, 0.5, -36.6); 0.7 and 0.71 are wrong for 0.70710678,
 // and "write at least 3 decimals" says why.
 //

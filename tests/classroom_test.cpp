@@ -612,6 +612,11 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
         // Copied from the report: -36.599998 is the float nearest -36.6, two off the exact.
         {"-36.599998", -36.6, -36.6f, true}, {"-36.5999985", -36.6, -36.6f, true},
         {"-36.599997", -36.6, -36.6f, false}, {"-36.61", -36.6, -36.6f, false},
+        // A view number of more than 7 significant digits: the float holds 1234567.891 as
+        // 1234567.875, which the report prints; that float's value is right however written.
+        {"-1234567.891", -1234567.891, -1234567.875f, true}, {"-1234567.875000", -1234567.891, -1234567.875f, true},
+        {"-1234567.875", -1234567.891, -1234567.875f, true}, {"-1234567.88", -1234567.891, -1234567.875f, false},
+        {"-1234567.87", -1234567.891, -1234567.875f, false},
         // Whole values written whole.
         {"-18", -18, -18.0f, true}, {"0", 0, 0.0f, true}, {"1", 1, 1.0f, true}, {"-17.998", -18, -18.0f, false},
     };
