@@ -1199,6 +1199,10 @@ TEST(Check, TheTotalIsRightWithinTheHandWorkOnTheStudentsStepsAndTheOptionsMeanW
         {"M left out", houseAnswers(three, 3, fromT1(withoutM, 3)), {},
          "Transformacion Total : wrong at row 4, column 1: 0.000 given, -0.012150 expected; it is the total "
          "without M: M is applied after S though not reported, and the total includes it"},
+        // The documented method's total worked by hand where the textbook's was asked for.
+        {"the other method's total", houseAnswers(three, 3, hand3), {"--method", "textbook"},
+         "Transformacion Total : wrong at row 3, column 1: 0.012 given, 0.024383 expected; it is the documented "
+         "method's matrix; the textbook one was asked for"},
         {"the wrong order", houseAnswers(three, 3, fromT1(reversed, 3)), {},
          "Transformacion Total : wrong at row 1, column 1: 0.017 given, 0.022207 expected; it is the product in "
          "the wrong order (T1 first on the left)"},
@@ -1211,7 +1215,8 @@ TEST(Check, TheTotalIsRightWithinTheHandWorkOnTheStudentsStepsAndTheOptionsMeanW
         const size_t at = r.out.find("Transformacion Total");
         ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(r.out.substr(at), c.total + "\n") << c.name << "\n" << r.out;
-        if (c.name.find("step") == std::string::npos && c.name.find("T1") == std::string::npos) {
+        if (c.name.find("step") == std::string::npos && c.name.find("T1") == std::string::npos &&
+            c.name.find("method") == std::string::npos) {
             EXPECT_EQ(r.out.substr(0, at), RIGHT_STEPS) << c.name;
         }
         EXPECT_EQ(r.exitStatus, c.total == "Transformacion Total : correct" && c.name != "a step left out" ? 0 : 1) << c.name;
@@ -1239,6 +1244,8 @@ TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
         {{}, {}, "0,72", "Paso 2 R  = : wrong at row 1, column 1: 0,72 given, 0,707107 expected"},
         {{}, {}, "-0,71", "Paso 2 R  = : wrong at row 1, column 1: -0,71 given, 0,707107 expected"},
         {{}, {}, "0", "Paso 2 R  = : wrong at row 1, column 1: 0 given, 0,707107 expected"},
+        // Under a tolerance the decimals do not count: no advice on them, --tolerance 0 too.
+        {{}, {"--tolerance", "0"}, "0,71", "Paso 2 R  = : wrong at row 1, column 1: 0,71 given, 0,707107 expected"},
         {{"LANGUAGE=es"}, {}, "0,71",
          "Paso 2 R  = : mal en la fila 1, columna 1: pusiste 0,71 y se esperaba 0,707107; escribe al menos 3 decimales"},
     };
@@ -1255,6 +1262,21 @@ TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
     CommandResult result = viewSteps({view, "--check", writeTempFile("half.txt", "Paso 4 S =\n0.5 0 0 0\n0 1 0 0\n0 0 0.066667 0\n0 0 0 1\n"),
                                       "--decimals", "6"});
     EXPECT_NE(result.out.find("\nPaso 4 S  = : correct\n"), std::string::npos) << result.out;
+}
+
+TEST(Check, ATotalThatMatchesTwoSlipsIsNamedByTheFirstTried)
+{
+    // A parallel view at the origin: the total moves nothing, so its row 4 and its column 4
+    // are both (0, 0, 0, 1), and a total with -1 there has row 4's sign flipped and column
+    // 4's too. Rows are tried first.
+    const std::string view = writeTempFile("origin.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\n"
+                                                          "window -2 2 -1 1\nfront 0\nback -10\nkind 1\n");
+    CommandResult r = viewSteps({view, "--check", writeTempFile("origin.txt", "Transformacion Total\n0.5 0 0 0\n0 1 0 0\n"
+                                                                              "0 0 0.1 0\n0 0 0 -1\n")});
+    EXPECT_NE(r.out.find("Transformacion Total : wrong at row 4, column 4: -1 given, 1.000000 expected; it is the "
+                         "expected matrix with row 4's sign flipped\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
