@@ -1223,6 +1223,22 @@ TEST(Check, TheTotalIsRightWithinTheHandWorkOnTheStudentsStepsAndTheOptionsMeanW
     }
 }
 
+TEST(Check, TwoNamedSlipsCarryTheTotalOnlyWhenMostStepsAreRight)
+{
+    // T1's translation flipped and R transposed, both named, multiplied into the total: with
+    // the other three steps right it follows; with S left out, two right against two wrong,
+    // it does not.
+    std::vector<std::vector<double>> two = houseRounded(3);
+    for (int i : {3, 7, 11}) two[0][static_cast<size_t>(i)] = -two[0][static_cast<size_t>(i)];
+    const std::vector<double> r = two[1];
+    for (int c = 0; c < 16; ++c) two[1][static_cast<size_t>(c)] = r[static_cast<size_t>(4 * (c % 4) + c / 4)];
+    const std::vector<double> total = fromT1(two, 3);
+    CommandResult all = viewSteps({"--check", writeTempFile("two.txt", houseAnswers(two, 3, total))});
+    EXPECT_NE(all.out.find("Transformacion Total : follows from your steps"), std::string::npos) << all.out;
+    CommandResult most = viewSteps({"--check", writeTempFile("two.txt", houseAnswers(two, 3, total, 4))});
+    EXPECT_NE(most.out.find("Transformacion Total : wrong at"), std::string::npos) << most.out;
+}
+
 TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
 {
     // R of the built-in view: 0.70710678 at row 1, column 1.
