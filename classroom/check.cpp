@@ -21,9 +21,11 @@ constexpr double HAIR = 1e-9;
 // float's six decimals.
 constexpr double HALF_SIXTH = 0.5e-6;
 
-int gradedDecimals(int decimals, const Acceptance& rule)
+// The decimals a value written with decimals is held to: those written, at most
+// MAX_GRADED_DECIMALS (more are rounded off first).
+int gradedDecimals(int decimals)
 {
-    return std::clamp(decimals < rule.floorDecimals ? rule.floorDecimals : decimals, 0, MAX_GRADED_DECIMALS);
+    return std::clamp(decimals, 0, MAX_GRADED_DECIMALS);
 }
 
 // value correctly rounded to graded decimals.
@@ -32,16 +34,32 @@ double rounded(double value, int graded)
     return std::round(value * DECIMAL_SCALE[graded]) / DECIMAL_SCALE[graded];
 }
 
-// Whether given, written with decimals, is within one unit of its last graded decimal of
-// the exact value rounded, with room to spare.
-bool withinOneUnit(double given, int decimals, double exact, double room, const Acceptance& rule)
+// value cut to graded decimals, toward zero; a value already on them (up to the hair of
+// binary rounding: 0.3 is 0.29999999999999998) stays.
+double truncated(double value, int graded)
 {
-    const int graded = gradedDecimals(decimals, rule);
+    const double scaled = value * DECIMAL_SCALE[graded];
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) <= HAIR * std::max(1.0, std::fabs(scaled))) return nearest / DECIMAL_SCALE[graded];
+    return std::trunc(scaled) / DECIMAL_SCALE[graded];
+}
+
+// Whether given is exact itself, up to the hair of the double steps' own rounding.
+bool isExactValue(double given, double exact)
+{
+    return given == exact || std::fabs(given - exact) <= std::fabs(exact) * HAIR * 1e-3;
+}
+
+// Whether given, written with decimals, is within one unit of its last graded decimal of the
+// range low .. high, its ends rounded to those decimals, with room for binary rounding.
+bool withinOneUnit(double given, int decimals, double low, double high)
+{
+    const int graded = gradedDecimals(decimals);
     const double unit = 1 / DECIMAL_SCALE[graded];
     // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
     if (decimals > graded) given = rounded(given, graded);
-    return std::fabs(given - rounded(exact, graded)) <=
-           unit * (1 + HAIR) + room + std::fabs(exact) * HAIR * 1e-3;
+    const double room = unit * HAIR + std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
+    return given >= rounded(low, graded) - unit - room && given <= rounded(high, graded) + unit + room;
 }
 
 // The float a double value rounds to, infinity beyond float's range.
@@ -108,6 +126,64 @@ ExactMatrix composed(const std::vector<ExactMatrix>& applied)
 ExactMatrix uvNegated(const ExactMatrix& rotation)
 {
     return negated(rotation, {0, 1, 2, 3, 4, 5, 6, 7});
+}
+
+ExactMatrix exactOf(const AnsweredMatrix& given)
+{
+    ExactMatrix m;
+    for (int i = 0; i < 16; ++i) m.e[i] = given.values[i];
+    return m;
+}
+
+// The decimals a student worked to: among the matrices that show decimals, the fewest of
+// each one's most, held to the floor and to MAX_GRADED_DECIMALS. A matrix written in whole
+// numbers (T1 as 1 0 0 -16) shows none and says nothing of them.
+int workingDecimals(const std::vector<const AnsweredMatrix*>& matrices, const Acceptance& rule)
+{
+    int fewest = MAX_GRADED_DECIMALS;
+    for (const AnsweredMatrix* m : matrices) {
+        const int most = *std::max_element(m->decimals, m->decimals + 16);
+        if (most > 0) fewest = std::min(fewest, most);
+    }
+    return std::clamp(fewest, rule.floorDecimals, MAX_GRADED_DECIMALS);
+}
+
+// m with every element rounded (or cut, when cut) to graded decimals.
+ExactMatrix roundedMatrix(const ExactMatrix& m, int graded, bool cut)
+{
+    ExactMatrix r;
+    for (int i = 0; i < 16; ++i) r.e[i] = cut ? truncated(m.e[i], graded) : rounded(m.e[i], graded);
+    return r;
+}
+
+// The spread that is P alone, as a tolerance judges: the product unrounded.
+HandSpread exactSpread(const ExactMatrix& product)
+{
+    HandSpread spread;
+    spread.product = product;
+    for (int i = 0; i < 16; ++i) spread.low[i] = spread.high[i] = product.e[i];
+    return spread;
+}
+
+// The spread of hand work on applied, or under a tolerance the product itself.
+HandSpread spreadOf(const std::vector<ExactMatrix>& applied, int decimals, bool tolerance)
+{
+    return tolerance ? exactSpread(composed(applied)) : handSpread(applied, decimals);
+}
+
+// Whether every element of given is right for the exact matrix m or within spread.
+bool matchesTotal(const AnsweredMatrix& given, const ExactMatrix& m, const HandSpread& spread,
+                  const Acceptance& rule)
+{
+    for (int i = 0; i < 16; ++i) {
+        const double value = given.values[i];
+        const int decimals = given.decimals[i];
+        if (!acceptedValue(value, decimals, m.e[i], asFloat(m.e[i]), rule) &&
+            !withinSpread(value, decimals, spread.low[i], spread.high[i], rule)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The search for a common slip that a given matrix matches: the slips are tried in order and
@@ -200,33 +276,93 @@ void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, Othe
     trySignSlips(search, symbol);
 }
 
-// The slips of the total, in the order they are tried.
-template <class OtherMatrix>
-void tryTotalSlips(SlipSearch& search, const ExactNormalization& n, OtherMatrix otherMatrix,
-                   bool otherIsTextbook)
+// The total's work for its slips: each slip is a list of matrices to multiply, formed from
+// the key's steps for its exact matrix and from the steps the student's hand work multiplies
+// for its spread.
+struct TotalWork {
+    std::vector<ExactMatrix> key;   // the exact steps as applied, M included
+    std::vector<ExactMatrix> hand;  // the steps of the hand work, M included
+    int decimals;                   // the student's working decimals
+    bool tolerance;                 // under a tolerance: the spread is the product itself
+};
+
+// formList(steps, hand) gives the list a student may have multiplied instead, from steps
+// (the key's, or with hand the hand work's); makeSlip() names it.
+template <class FormList, class MakeSlip>
+void considerTotal(SlipSearch& search, const TotalWork& work, FormList formList, MakeSlip makeSlip)
 {
-    tryCommonSlips(search, "total", otherMatrix, otherIsTextbook);
-    const std::vector<ExactMatrix> applied = appliedMatrices(n);
+    if (search.found) return;
+    const ExactMatrix m = composed(formList(work.key, false));
+    if (sameMatrix(m, search.expected)) return;
+    const HandSpread spread = spreadOf(formList(work.hand, true), work.decimals, work.tolerance);
+    if (matchesTotal(search.given, m, spread, search.rule)) {
+        search.slip = makeSlip();
+        search.found = true;
+    }
+}
+
+// The identity with element (k, k) negated: applied last it flips the total's row k, applied
+// first its column k.
+ExactMatrix signFlip(int k)
+{
+    ExactMatrix d{};
+    for (int i = 0; i < 4; ++i) d.e[5 * i] = i == k ? -1 : 1;
+    return d;
+}
+
+// The slips of the total, in the order they are tried: the transpose, the other method's
+// total, the wrong order, a step left out, R with u and v negated, a row or column's sign.
+// otherSteps() gives the other method's steps.
+template <class OtherSteps>
+void tryTotalSlips(SlipSearch& search, const TotalWork& work, const ExactNormalization& n,
+                   OtherSteps otherSteps, bool otherIsTextbook)
+{
+    using List = std::vector<ExactMatrix>;
+    // (An···A1)^T = A1^T···An^T: the transposes, applied the other way round.
+    const char* symbol = "total";
+    considerTotal(search, work, [](const List& steps, bool) {
+        List t;
+        for (auto m = steps.rbegin(); m != steps.rend(); ++m) t.push_back(transposed(*m));
+        return t;
+    }, [&] {
+        return Slip{formatText(_("%s transposed"), symbol), _("it is the transpose of the expected matrix")};
+    });
+    considerTotal(search, work, [&](const List&, bool hand) {
+        const ExactNormalization& other = otherSteps();
+        List list = appliedMatrices(other);
+        if (hand && !work.tolerance) {
+            for (int i = 0; i < other.stepCount; ++i) list[static_cast<size_t>(i)] = roundedMatrix(list[static_cast<size_t>(i)], work.decimals, false);
+        }
+        return list;
+    }, [&] {
+        return otherIsTextbook ? Slip{formatText(_("%s of the textbook method"), symbol),
+                                      _("it is the textbook method's matrix; the documented "
+                                        "one was asked for")}
+                               : Slip{formatText(_("%s of the documented method"), symbol),
+                                      _("it is the documented method's matrix; the textbook "
+                                        "one was asked for")};
+    });
     // The steps multiplied first to last, T1·R·...: the order of application reversed.
-    search.consider([&] { return composed(std::vector<ExactMatrix>(applied.rbegin(), applied.rend())); }, [] {
+    considerTotal(search, work, [](const List& steps, bool) { return List(steps.rbegin(), steps.rend()); }, [] {
         return Slip{_("total in the wrong order"),
                     _("it is the product in the wrong order (T1 first on the left)")};
     });
-    for (size_t left = 0; left < applied.size() && applied.size() > 1; ++left) {
-        auto without = [&] {
-            std::vector<ExactMatrix> rest = applied;
+    const size_t count = work.key.size();
+    for (size_t left = 0; left < count && count > 1; ++left) {
+        auto without = [&](const List& steps, bool) {
+            List rest = steps;
             rest.erase(rest.begin() + static_cast<long>(left));
-            return composed(rest);
+            return rest;
         };
         if (static_cast<int>(left) == n.stepCount) {
-            search.consider(without, [] {
+            considerTotal(search, work, without, [] {
                 return Slip{_("total without M"),
                             _("it is the total without M: M is applied after S though not "
                               "reported, and the total includes it")};
             });
         } else {
             const ExactNormalization::Step& step = n.steps[left];
-            search.consider(without, [&] {
+            considerTotal(search, work, without, [&] {
                 return Slip{formatText(_("total without %s"), step.symbol),
                             formatText(_("it is the total without %s (%s): every step belongs "
                                          "in the product"),
@@ -236,64 +372,35 @@ void tryTotalSlips(SlipSearch& search, const ExactNormalization& n, OtherMatrix 
     }
     for (int i = 0; i < n.stepCount; ++i) {
         if (std::string_view(n.steps[i].symbol) != "R") continue;
-        search.consider([&] {
-            std::vector<ExactMatrix> slipped = applied;
+        considerTotal(search, work, [&](const List& steps, bool) {
+            List slipped = steps;
             slipped[static_cast<size_t>(i)] = uvNegated(slipped[static_cast<size_t>(i)]);
-            return composed(slipped);
+            return slipped;
         }, [] {
             return Slip{_("total with u and v negated"),
                         _("it is the total of an R with u and v negated (u = vpn x vup instead "
                           "of vup x vpn)")};
         });
     }
-    trySignSlips(search, "total");
-}
-
-ExactMatrix exactOf(const AnsweredMatrix& given)
-{
-    ExactMatrix m;
-    for (int i = 0; i < 16; ++i) m.e[i] = given.values[i];
-    return m;
-}
-
-// The decimals a student worked to (see CarriedAllowance): among the matrices that show
-// decimals, the fewest of each one's most.
-int workingDecimals(const std::vector<const AnsweredMatrix*>& matrices, const Acceptance& rule)
-{
-    int fewest = MAX_GRADED_DECIMALS;
-    for (const AnsweredMatrix* m : matrices) {
-        const int most = *std::max_element(m->decimals, m->decimals + 16);
-        if (most > 0) fewest = std::min(fewest, most);
+    // A row or a column with the wrong sign, rows and columns counted from 1.
+    for (int k = 0; k < 4; ++k) {
+        considerTotal(search, work, [&](const List& steps, bool) {
+            List flipped = steps;
+            flipped.push_back(signFlip(k));
+            return flipped;
+        }, [&] {
+            return Slip{formatText(_("%s row %d sign flipped"), symbol, k + 1),
+                        formatText(_("it is the expected matrix with row %d's sign flipped"), k + 1)};
+        });
+        considerTotal(search, work, [&](const List& steps, bool) {
+            List flipped = steps;
+            flipped.insert(flipped.begin(), signFlip(k));
+            return flipped;
+        }, [&] {
+            return Slip{formatText(_("%s column %d sign flipped"), symbol, k + 1),
+                        formatText(_("it is the expected matrix with column %d's sign flipped"), k + 1)};
+        });
     }
-    return gradedDecimals(fewest, rule);
-}
-
-// |m|, element by element.
-ExactMatrix absolute(const ExactMatrix& m)
-{
-    ExactMatrix a;
-    for (int i = 0; i < 16; ++i) a.e[i] = std::fabs(m.e[i]);
-    return a;
-}
-
-// Half a unit of the scale's decimals where m is not already a value with those decimals,
-// 0 where it is: what rounding m to them may move each element by.
-ExactMatrix roundingBound(const ExactMatrix& m, double scale)
-{
-    ExactMatrix h;
-    for (int i = 0; i < 16; ++i) {
-        const double scaled = m.e[i] * scale;
-        const bool onGrid = std::fabs(scaled - std::round(scaled)) <= HAIR * std::max(1.0, std::fabs(scaled));
-        h.e[i] = onGrid ? 0 : 0.5 / scale;
-    }
-    return h;
-}
-
-ExactMatrix sum(const ExactMatrix& a, const ExactMatrix& b)
-{
-    ExactMatrix s;
-    for (int i = 0; i < 16; ++i) s.e[i] = a.e[i] + b.e[i];
-    return s;
 }
 
 }  // namespace
@@ -307,51 +414,74 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     // right under either rule: within the tolerance, and within half a unit of its own rounding
     // to any decimals (up to the hair of binary rounding, which the bound below allows).
     if (given == exact && std::fabs(exact) <= 1e15) return true;
+    // The report's float itself, with whatever decimals write it whole: -1234567.875 for a
+    // vrp of 1234567.891, which a float holds as 1234567.875.
+    if (given == static_cast<double>(reported)) return true;
     if (rule.tolerance >= 0) {
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;
     }
-    if (withinOneUnit(given, decimals, exact, 0, rule)) return true;
+    // Fewer decimals than the rule asks for: only the exact value itself.
+    if (decimals < rule.floorDecimals) return isExactValue(given, exact);
+    if (withinOneUnit(given, decimals, exact, exact)) return true;
     // Copied from the report: six decimals or more that round to the float's printed ones.
     const double f = reported;
     return decimals >= MAX_GRADED_DECIMALS &&
            std::fabs(given - f) <= HALF_SIXTH * (1 + HAIR) + std::fabs(f) * HAIR * 1e-3;
 }
 
-CarriedAllowance carriedAllowance(const std::vector<ExactMatrix>& applied, int workingDecimals)
+bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& rule)
+{
+    if (rule.tolerance >= 0 || decimals >= rule.floorDecimals || !std::isfinite(exact) || isExactValue(given, exact)) {
+        return false;
+    }
+    // The exact value rounded to the decimals written, up to binary rounding.
+    const double unit = 1 / DECIMAL_SCALE[gradedDecimals(decimals)];
+    return std::fabs(given - rounded(exact, gradedDecimals(decimals))) <= unit * HAIR;
+}
+
+HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals)
 {
     const int n = static_cast<int>(applied.size());
-    const double scale = DECIMAL_SCALE[std::clamp(workingDecimals, 0, MAX_GRADED_DECIMALS)];
-    CarriedAllowance carried;
-    carried.product = composed(applied);
-    carried.workingDecimals = workingDecimals;
-    const ExactMatrix zero{};
-    // T1 first: Qk = Ak···A1 rounded for k = 2 .. n-1 (0-based 1 .. n-2), each error carried
-    // by |An|···|Ak+1|.
-    ExactMatrix firstT1 = zero;
-    ExactMatrix partial = applied[0];
-    for (int k = 1; k + 1 < n; ++k) {
-        multiplyExact(applied[k], partial, partial);
-        ExactMatrix carriedBy = absolute(applied[n - 1]);
-        for (int j = n - 2; j > k; --j) multiplyExact(carriedBy, absolute(applied[j]), carriedBy);
-        ExactMatrix term;
-        multiplyExact(carriedBy, roundingBound(partial, scale), term);
-        firstT1 = sum(firstT1, term);
+    const int w = gradedDecimals(workingDecimals);
+    HandSpread spread = exactSpread(composed(applied));
+    for (bool cut : {false, true}) {
+        for (int k = 1; k < n; ++k) {
+            // The right part Ak···A1 multiplied from A1, the left part An···Ak+1 from An, each
+            // partial product rounded or cut; the total itself as it comes.
+            ExactMatrix right = applied[0];
+            for (int j = 1; j < k; ++j) {
+                multiplyExact(applied[static_cast<size_t>(j)], right, right);
+                right = roundedMatrix(right, w, cut);
+            }
+            ExactMatrix left = applied[static_cast<size_t>(n - 1)];
+            for (int j = n - 2; j >= k; --j) {
+                multiplyExact(left, applied[static_cast<size_t>(j)], left);
+                left = roundedMatrix(left, w, cut);
+            }
+            ExactMatrix total;
+            multiplyExact(left, right, total);
+            for (int i = 0; i < 16; ++i) {
+                spread.low[i] = std::min(spread.low[i], total.e[i]);
+                spread.high[i] = std::max(spread.high[i], total.e[i]);
+            }
+        }
     }
-    // M first: Pk = An···Ak rounded for k = n-1 .. 2 (0-based n-2 .. 1), each error carried
-    // by |Ak-1|···|A1|.
-    ExactMatrix firstM = zero;
-    partial = applied[n - 1];
-    for (int k = n - 2; k >= 1; --k) {
-        multiplyExact(partial, applied[k], partial);
-        ExactMatrix carriedBy = absolute(applied[0]);
-        for (int j = 1; j < k; ++j) multiplyExact(absolute(applied[j]), carriedBy, carriedBy);
-        ExactMatrix term;
-        multiplyExact(roundingBound(partial, scale), carriedBy, term);
-        firstM = sum(firstM, term);
+    return spread;
+}
+
+bool withinSpread(double given, int decimals, double low, double high, const Acceptance& rule)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(given)) return false;
+    if (rule.tolerance >= 0) {
+        return (given >= low && given <= high) || std::fabs(given - low) <= rule.tolerance ||
+               std::fabs(given - high) <= rule.tolerance;
     }
-    for (int i = 0; i < 16; ++i) carried.allowance[i] = std::max(firstT1.e[i], firstM.e[i]);
-    return carried;
+    if (decimals < rule.floorDecimals) {
+        const double room = std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
+        return given >= low - room && given <= high + room;
+    }
+    return withinOneUnit(given, decimals, low, high);
 }
 
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
@@ -365,15 +495,28 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
     ExactNormalization other;
     bool otherBuilt = false;
     const bool textbook = method == NormalizationMethod::Textbook;
+    auto otherSteps = [&]() -> const ExactNormalization& {
+        if (!otherBuilt) {
+            other = buildExactNormalization(view, kind, textbook ? NormalizationMethod::Documented
+                                                                 : NormalizationMethod::Textbook);
+            otherBuilt = true;
+        }
+        return other;
+    };
+    // A student who writes a decimal comma reads the expected values with one.
+    bool decimalComma = false;
+    for (const AnsweredMatrix& a : answers) {
+        for (const std::string& text : a.texts) decimalComma = decimalComma || text.find(',') != std::string::npos;
+    }
 
     std::vector<StepCheck> checks;
     const std::vector<std::string> titles = reportTitles(normalization);
     checks.reserve(titles.size());
     std::vector<const AnsweredMatrix*> givenSteps;
-    bool stepsRight = true;
     for (size_t t = 0; t < titles.size(); ++t) {
         StepCheck check;
         check.title = titles[t];
+        check.decimalComma = decimalComma;
         const AnsweredMatrix* given = nullptr;
         for (const AnsweredMatrix& a : answers) {
             if (a.title == titles[t]) given = &a;
@@ -381,7 +524,6 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         const bool isTotal = t + 1 == titles.size();
         if (!isTotal) givenSteps.push_back(given);
         if (given == nullptr) {
-            stepsRight = false;
             checks.push_back(std::move(check));
             continue;
         }
@@ -392,37 +534,70 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         const ExactMatrix& expected = isTotal ? exact.total : exact.steps[t].matrix;
         const Matrix4& reported = isTotal ? normalization.total : normalization.steps[t].matrix;
         for (int i = 0; i < 16; ++i) {
-            if (!acceptedValue(given->values[i], given->decimals[i], expected.e[i], reported.e[i], rule)) {
-                check.wrong.push_back({i, given->texts[i], expected.e[i]});
+            const double value = given->values[i];
+            const int decimals = given->decimals[i];
+            if (!acceptedValue(value, decimals, expected.e[i], reported.e[i], rule)) {
+                const bool tooShort = tooFewDecimals(value, decimals, expected.e[i], rule);
+                check.wrong.push_back({i, given->texts[i], expected.e[i], tooShort ? rule.floorDecimals : 0});
             }
         }
-        if (isTotal && !check.wrong.empty() &&
-            std::find(givenSteps.begin(), givenSteps.end(), nullptr) == givenSteps.end()) {
-            // Error carried forward: the total against the product of the student's steps.
-            std::vector<ExactMatrix> applied;
-            for (const AnsweredMatrix* step : givenSteps) applied.push_back(exactOf(*step));
-            if (exact.divisionUnreported) applied.push_back(exactDivisionMatrix());
-            std::vector<const AnsweredMatrix*> shown = givenSteps;
-            shown.push_back(given);
-            const CarriedAllowance carried = carriedAllowance(applied, workingDecimals(shown, rule));
-            // An element that follows from the steps is no slip of the total's own.
-            std::vector<WrongElement> neither;
-            for (const WrongElement& w : check.wrong) {
-                const int i = w.index;
-                const double p = carried.product.e[i], room = carried.allowance[i];
-                const bool follows =
-                    std::isfinite(p) && (rule.tolerance >= 0
-                                             ? std::fabs(given->values[i] - p) <= rule.tolerance + room
-                                             : withinOneUnit(given->values[i], given->decimals[i], p, room, rule));
-                if (!follows) neither.push_back(w);
+        // The total worked by hand: the steps it is multiplied from, each given one as written
+        // (own) or the key's, rounded to the student's decimals (under a tolerance as it is).
+        const bool tolerance = rule.tolerance >= 0;
+        int working = 0;
+        auto handSteps = [&](bool ownWrongSteps) {
+            std::vector<ExactMatrix> list;
+            for (size_t k = 0; k < givenSteps.size(); ++k) {
+                const AnsweredMatrix* g = givenSteps[k];
+                const ExactMatrix& key = exact.steps[k].matrix;
+                if (g != nullptr && (ownWrongSteps || checks[k].verdict == Verdict::Correct)) {
+                    list.push_back(exactOf(*g));
+                } else {
+                    list.push_back(tolerance ? key : roundedMatrix(key, working, false));
+                }
             }
-            if (neither.empty()) {
-                check.verdict = stepsRight ? Verdict::Correct : Verdict::FollowsFromSteps;
-                if (stepsRight) check.wrong.clear();
-                checks.push_back(std::move(check));
-                continue;
+            if (exact.divisionUnreported) list.push_back(exactDivisionMatrix());
+            return list;
+        };
+        // Whether the student's own steps may carry the total: some given step is wrong, and at
+        // most one is, or every wrong one is a named slip and most given steps are right.
+        int wrongSteps = 0, namedSlips = 0, rightSteps = 0;
+        for (size_t k = 0; isTotal && k < givenSteps.size(); ++k) {
+            wrongSteps += checks[k].verdict == Verdict::Wrong;
+            namedSlips += checks[k].verdict == Verdict::Wrong && !checks[k].slip.name.empty();
+            rightSteps += checks[k].verdict == Verdict::Correct;
+        }
+        const bool carried = wrongSteps == 1 || (wrongSteps > 1 && namedSlips == wrongSteps && rightSteps > wrongSteps);
+        if (isTotal) {
+            std::vector<const AnsweredMatrix*> shownMatrices = {given};
+            for (const AnsweredMatrix* step : givenSteps) {
+                if (step != nullptr) shownMatrices.push_back(step);
             }
-            check.wrong = neither;
+            working = workingDecimals(shownMatrices, rule);
+        }
+        if (isTotal && !check.wrong.empty() && !rule.strictTotal) {
+            // The elements that are not within a spread.
+            auto outside = [&](const HandSpread& spread) {
+                std::vector<WrongElement> left;
+                for (const WrongElement& w : check.wrong) {
+                    const int i = w.index;
+                    if (!withinSpread(given->values[i], given->decimals[i], spread.low[i], spread.high[i], rule)) {
+                        left.push_back(w);
+                    }
+                }
+                return left;
+            };
+            // Under a tolerance the total is right within it of the exact value only.
+            if (!tolerance) check.wrong = outside(handSpread(handSteps(false), working));
+            if (!check.wrong.empty() && carried) {
+                std::vector<WrongElement> neither = outside(spreadOf(handSteps(true), working, tolerance));
+                if (neither.empty()) {
+                    check.verdict = Verdict::FollowsFromSteps;
+                    checks.push_back(std::move(check));
+                    continue;
+                }
+                check.wrong = std::move(neither);
+            }
         }
         if (check.wrong.empty()) {
             check.verdict = Verdict::Correct;
@@ -430,22 +605,18 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             continue;
         }
         check.verdict = Verdict::Wrong;
-        stepsRight = false;
-        // The other method's matrix for this step, its steps built the first time one is asked for.
-        auto otherMatrix = [&]() -> const ExactMatrix* {
-            if (!otherBuilt) {
-                other = buildExactNormalization(view, kind, textbook ? NormalizationMethod::Documented
-                                                                     : NormalizationMethod::Textbook);
-                otherBuilt = true;
-            }
-            return isTotal                                ? &other.total
-                   : static_cast<int>(t) < other.stepCount ? &other.steps[t].matrix
-                                                           : nullptr;
-        };
         SlipSearch search{*given, expected, rule};
         if (isTotal) {
-            tryTotalSlips(search, exact, otherMatrix, !textbook);
+            // The slips are worked from the student's steps, or the right ones when the
+            // student's carry nothing.
+            const TotalWork work{appliedMatrices(exact), handSteps(carried), working, tolerance};
+            tryTotalSlips(search, work, exact, otherSteps, !textbook);
         } else {
+            // The other method's matrix for this step, when it has one.
+            auto otherMatrix = [&]() -> const ExactMatrix* {
+                const ExactNormalization& o = otherSteps();
+                return static_cast<int>(t) < o.stepCount ? &o.steps[t].matrix : nullptr;
+            };
             tryStepSlips(search, exact.steps[t], otherMatrix, !textbook);
         }
         check.slip = std::move(search.slip);
@@ -454,7 +625,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
     return checks;
 }
 
-std::string shownExpected(double value)
+std::string shownExpected(double value, bool decimalComma)
 {
     if (!std::isfinite(value)) {
         char text[REPORT_VALUE_MAX];
@@ -462,7 +633,16 @@ std::string shownExpected(double value)
     }
     // A value that prints as zero prints without a sign, as in the reports.
     if (std::fabs(value) < HALF_SIXTH) value = 0;
-    return formatText("%.6f", value);
+    std::string text = formatText("%.6f", value);
+    if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+std::string withDecimalsAsked(const std::string& text, const WrongElement& wrong)
+{
+    if (wrong.decimalsAsked <= 0) return text;
+    return formatText(P_("%s; write at least %d decimal", "%s; write at least %d decimals", wrong.decimalsAsked),
+                      text.c_str(), wrong.decimalsAsked);
 }
 
 std::string elementPlace(int index)
@@ -490,7 +670,8 @@ std::string checkLine(const StepCheck& step)
         const WrongElement& first = step.wrong.front();
         text = formatText(_("%s: wrong at row %d, column %d: %s given, %s expected"), title,
                           first.index / 4 + 1, first.index % 4 + 1, shown(first.given).c_str(),
-                          shownExpected(first.expected).c_str());
+                          shownExpected(first.expected, step.decimalComma).c_str());
+        text = withDecimalsAsked(text, first);
         if (!step.slip.name.empty()) text = formatText(_("%s; %s"), text.c_str(), step.slip.sentence.c_str());
         break;
     }

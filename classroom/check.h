@@ -16,21 +16,25 @@ constexpr int MAX_GRADED_DECIMALS = 6;
 // How a written value is judged against the exact value x (the step worked in double from
 // the view as written) and the report's float f.
 //
-// The teacher's rule, the default: a value written with d decimals, d counted as at least
-// floorDecimals (--decimals) and at most MAX_GRADED_DECIMALS, is right when it is within one
-// unit of its last decimal of x correctly rounded to d decimals: one off in the last digit
-// either way is right, two off is wrong. So for x = 0.70710678: 0.707, 0.706, 0.708, 0.7071,
-// 0.70711, 0.707106, 0.707107 and 0.707108 are right; 0.7, 0.71, 0.705, 0.7061 and 0.70700
-// are wrong. A value with six decimals or more that rounds to the report's printed f is right
-// too, as copied from it: for x = -36.6 (the float -36.599998), -36.6, -36.600000 and
-// -36.599998 are right. Whole values (1, 0, -18) are right written whole.
+// The teacher's rule, the default: a value written with d decimals, d at least floorDecimals
+// (--decimals, 3 by default) and counted as at most MAX_GRADED_DECIMALS, is right when it is
+// within one unit of its last decimal of x correctly rounded to d decimals: one off in the
+// last digit either way is right, two off is wrong. So for x = 0.70710678: 0.707, 0.706,
+// 0.708, 0.7071, 0.70711, 0.707106, 0.707107 and 0.707108 are right; 0.705, 0.7061 and
+// 0.70700 are wrong. A value with six decimals or more that rounds to the report's printed f
+// is right too, as copied from it: for x = -36.6 (the float -36.599998), -36.6, -36.600000
+// and -36.599998 are right, as is the float's value written whole with fewer decimals
+// (-1234567.875 for x = -1234567.891, the float -1234567.875). A value written with fewer
+// than floorDecimals decimals is right
+// only when it is x itself (1, 0, -18, 0.5, -36.6); 0.7 and 0.71 are wrong for 0.70710678,
+// and "write at least 3 decimals" says why.
 //
 // With tolerance >= 0 (--tolerance) an absolute bound replaces the rule: right when
-// |given - x| <= tolerance or |given - f| <= tolerance. Either way a NaN is right only
-// against a NaN, an infinity only against itself.
+// |given - x| <= tolerance or |given - f| <= tolerance, whatever the decimals. Either way a
+// NaN is right only against a NaN, an infinity only against itself.
 //
-// strictTotal (--strict-total) is for grading a class: a total that follows from wrong steps
-// counts as wrong instead of right.
+// strictTotal (--strict-total): the total is judged against its exact value only, with no
+// spread of hand work and no "follows from your steps".
 struct Acceptance {
     int floorDecimals = DEFAULT_FLOOR_DECIMALS;
     double tolerance = -1;
@@ -41,25 +45,32 @@ struct Acceptance {
 // report prints reported.
 bool acceptedValue(double given, int decimals, double exact, float reported, const Acceptance& rule);
 
-// The allowance of a total formed from a student's own steps A1 .. An (in the order they are
-// applied, M of the documented kind 3 included), each product rounded along the way to w
-// decimals, with the unit u = 10^-w and h = u/2. Multiplying T1 first, Q1 = A1 and
-// Qk = round(Ak·Qk-1), the total is P + sum over k = 2 .. n-1 of (An···Ak+1)·Ek with |Ek| <= h
-// where Ek rounds; multiplying M first, Pn = An and Pk = round(Pk+1·Ak), it is
-// P + sum of Ek·(Ak-1···A1). So, element by element,
-//   allowance = max( sum_k (|An|···|Ak+1|)·Hk , sum_k Hk·(|Ak-1|···|A1|) ),
-// where Hk is h where the exact partial product is not already a w-decimal value and 0 where
-// it is (a 0, a 1, an integer). w is the decimals the student worked to: among the given
-// matrices (steps and total) that show decimals, the fewest of each one's most, held to the
-// floor and to MAX_GRADED_DECIMALS. The total follows from the steps when every element is
-// right, under the teacher's rule, for P within the allowance: within one unit of its last
-// decimal of P rounded, plus the allowance.
-struct CarriedAllowance {
-    ExactMatrix product;  // P = An···A1 of the student's steps
-    double allowance[16];
-    int workingDecimals;
+// Whether given, written with decimals decimals, is too short for the rule and nothing else:
+// fewer decimals than floorDecimals, not exact, yet exact rounded to the decimals written
+// ("0.71" and "0.7" for 0.70710678, not "0.72" or "1"). Never under a tolerance.
+bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& rule);
+
+// The spread of hand work on a student's matrices A1 .. An, in the order they are applied (M
+// of the documented kind 3 included), worked to w decimals: element by element, the least
+// and the most total that these procedures give, a student's real ways of multiplying by
+// hand. For each split k = 1 .. n-1 the right part Ak···A1 is multiplied from A1 (T1 first),
+// the left part An···Ak+1 from An (the last step first), then left times right: k = n-1 is
+// T1 first all the way, k = 1 the last step first all the way, the others the mixed orders.
+// Every partial product (all but the total itself) is either rounded to w decimals or
+// truncated to them; and P, the product not rounded at all, is one more procedure.
+struct HandSpread {
+    ExactMatrix product;  // P = An···A1, unrounded
+    double low[16];
+    double high[16];
 };
-CarriedAllowance carriedAllowance(const std::vector<ExactMatrix>& applied, int workingDecimals);
+HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals);
+
+// Whether given, written with decimals decimals, is right for an element whose hand work
+// spans low .. high: within one unit of its last decimal of that range, its ends rounded to
+// the given's decimals (for low == high, the teacher's rule above without the report). With
+// fewer than floorDecimals decimals only a value inside the range is right; with tolerance
+// >= 0, low - tolerance .. high + tolerance.
+bool withinSpread(double given, int decimals, double low, double high, const Acceptance& rule);
 
 // A common slip that a whole given matrix matches.
 struct Slip {
@@ -72,11 +83,13 @@ struct Slip {
 enum class Verdict { Correct, Wrong, NotAnswered, FollowsFromSteps };
 
 // An element that is not right: where (row-major), the text the student wrote, and the
-// exact value.
+// exact value; decimalsAsked > 0 when it is only too short (see tooFewDecimals): the
+// decimals the rule asks for.
 struct WrongElement {
     int index;
     std::string given;
     double expected;
+    int decimalsAsked = 0;
 };
 
 // One step of a check. When wrong: every wrong element, and the slip the whole matrix
@@ -89,27 +102,43 @@ struct StepCheck {
     Slip slip;
     std::string writtenTitle;  // empty unless the title was written with another number
     int line = 0;
+    bool decimalComma = false;  // the student writes decimal commas: expected values shown so
 };
 
 // Compares each given step with the exact one, element by element, under rule; one entry
-// per step of normalization in its order, the total last. When every step is given, an
-// element of the total is also right when it follows from the student's steps (the product
-// within the carried allowance); a total whose elements are all right so, with some step
-// wrong, follows from the steps, and a wrong total lists only the elements that neither
-// are exact nor follow. A wrong step is
+// per step of normalization in its order, the total last. An element of the total is also
+// right when it is within the spread of hand work (handSpread) on the right steps: the
+// student's steps that are right, and for the others (missing or wrong) the key's steps
+// rounded to the student's working decimals w (among the given matrices that show
+// decimals, the fewest of each one's most, at least floorDecimals and at most
+// MAX_GRADED_DECIMALS). A total that is not right follows from the steps when every element
+// is right or within the spread of hand work on the student's own steps (the key's rounded
+// where one is missing), some given step is wrong, and the steps are not nonsense: at most
+// one step is wrong, or every wrong step is a named slip and most given steps are right.
+// A wrong total lists only the elements that neither are right nor follow. Under a
+// tolerance the spreads are the products themselves, taken unrounded with the key's exact
+// steps where one is missing and within the tolerance; under strictTotal the total is judged
+// against its exact value only. A wrong step is
 // matched against the common slips: the transpose; the other method's formula; a
 // translation whose signs are flipped in its last column only; R with u and v negated
 // (u = vpn x vup); a row or column with the wrong sign; for the total, the product in the
 // wrong order, the total without M (the documented kind 3) or without any one step, and the
-// total of an R with u and v negated. view, kind and method are those that built
-// normalization. Answers without a title (no step of the exercise) are left out.
+// total of an R with u and v negated, each matched as the total is, against its exact value
+// or the spread of hand work on the student's steps (the right steps' when the student's are
+// nonsense). view, kind and method are those that built normalization. Answers without a
+// title (no step of the exercise) are left out.
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                                   const ViewNormalization& normalization, const ViewSpec& view,
                                   ProjectionKind kind, NormalizationMethod method,
                                   const Acceptance& rule);
 
-// A value as the feedback shows an expected one: six decimals, as the reports print.
-std::string shownExpected(double value);
+// A value as the feedback shows an expected one: six decimals, as the reports print; with a
+// decimal comma for a student who writes one ("0,707107").
+std::string shownExpected(double value, bool decimalComma = false);
+
+// text, a wrong element's line, with what the element lacks when it is only too short:
+// "0,71 given, 0,707107 expected; write at least 3 decimals".
+std::string withDecimalsAsked(const std::string& text, const WrongElement& wrong);
 
 // "row 1, column 3", counted from 1 as in mathematics, for a row-major index.
 std::string elementPlace(int index);

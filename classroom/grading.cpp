@@ -273,9 +273,10 @@ std::string stepFeedback(const StepCheck& step)
             t += "  " + formatText(_("%s (%s)"), step.slip.sentence.c_str(), step.slip.name.c_str()) + "\n";
         }
         for (const WrongElement& w : step.wrong) {
-            t += "  " + formatText(_("row %d, column %d: %s given, %s expected"), w.index / 4 + 1,
-                                   w.index % 4 + 1, printableText(w.given).c_str(),
-                                   shownExpected(w.expected).c_str()) + "\n";
+            t += "  " + withDecimalsAsked(formatText(_("row %d, column %d: %s given, %s expected"), w.index / 4 + 1,
+                                                     w.index % 4 + 1, printableText(w.given).c_str(),
+                                                     shownExpected(w.expected, step.decimalComma).c_str()),
+                                          w) + "\n";
         }
         break;
     }

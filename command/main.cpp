@@ -64,7 +64,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
-    {"--strict-total", 0,        GRADE,                    nullptr},
+    {"--strict-total", 0,        CHECK | GRADE,            nullptr},
 };
 
 // The options given, as the table names them, each with its value.
@@ -269,15 +269,17 @@ int main(int argc, char** argv)
                      "step's verdict, every wrong element, the slips (e.g. --feedback back)"))
         ->type_name(_("DIR"));
     app.add_flag("--strict-total", o.strictTotal,
-                 _("count a total that follows from the student's wrong steps as wrong in the "
-                   "grade sheet and the summary (by default it counts as right)"));
+                 _("judge the total against its exact value only, with --check or --grade: no "
+                   "spread of hand work and no \"follows from your steps\""));
     app.add_option("--decimals", o.decimals,
-                   _("the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
-                     "\"Checking answers\" below) (e.g. --decimals 4)"))
+                   _("the fewest decimals --check and --grade ask for, 0 to 6, default 3: a value "
+                     "written with fewer is right only when it is the exact value (see \"Checking "
+                     "answers\" below) (e.g. --decimals 4)"))
         ->type_name("N");
     app.add_option("--tolerance", o.tolerance,
-                   _("replace the rule of --check and --grade by an absolute bound: right when "
-                     "|given - exact| <= T or |given - report| <= T (e.g. --tolerance 0.001)"))
+                   _("replace the rule of --check and --grade by an absolute bound: a value, the "
+                     "total too, is right when |given - exact| <= T or |given - report| <= T "
+                     "(e.g. --tolerance 0.001)"))
         ->type_name("T");
     app.add_option("--stages", o.stages,
                    _("draw every step's effect on the house and the view volume into a sheet, "
@@ -335,26 +337,30 @@ int main(int argc, char** argv)
            "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
            "                                              the class graded, a summary on stderr\n"),
         N_("Checking answers: every step and the total are worked out exactly (in double, from\n"
-           "the view's numbers as written). A value written with d decimals, d counted as at\n"
-           "least 3 (--decimals N) and at most 6, is right when it is within one unit of its\n"
+           "the view's numbers as written). A value written with d decimals, d at least 3\n"
+           "(--decimals N) and counted as at most 6, is right when it is within one unit of its\n"
            "last decimal of the exact value rounded to d decimals: one off in the last digit\n"
            "either way is right, two off is wrong. For 0.70710678: 0.707, 0.706, 0.708, 0.7071,\n"
-           "0.707106 and 0.707108 are right; 0.7, 0.705 and 0.7061 are wrong. A value copied\n"
-           "from the report (six decimals, as -36.599998 for -36.6) is right; 1, 0 and -18 are\n"
-           "right written whole. --tolerance T replaces the rule: right when |given - exact| <= T\n"
-           "(or |given - report| <= T).\n"
-           "  The total is also judged against the product P of the student's own steps, taken\n"
-           "in order with M where the kind applies it: a student who rounds every step and every\n"
-           "partial product to w decimals, T1 first or M first, is right. With h = 10^-w / 2 and\n"
-           "Hk = h where the exact partial product Qk is not already a w-decimal value (else 0),\n"
-           "the allowance for each element is the larger of sum_k (|An|...|Ak+1|)*Hk (T1 first)\n"
-           "and sum_k Hk*(|Ak-1|...|A1|) (M first), over the partial products the student\n"
-           "rounds; w is the fewest decimals among the given matrices that show decimals (each\n"
-           "counted by its most), at least the --decimals floor and at most 6. An element of the\n"
-           "total follows from the steps when it is within one unit of its last decimal of P\n"
-           "rounded, plus the allowance. A total whose every element is exact or follows is\n"
-           "right when every step is right, and \"follows from your steps\" when some step is\n"
-           "wrong (right in the grade sheet unless --strict-total).\n"),
+           "0.707106 and 0.707108 are right; 0.705 and 0.7061 are wrong. With fewer decimals\n"
+           "only the exact value is right (1, 0, -18, 0.5): 0.7 and 0.71 are wrong (\"write at\n"
+           "least 3 decimals\"). A value copied from the report (six decimals, as -36.599998 for\n"
+           "-36.6) is right. --tolerance T replaces the rule: right when |given - exact| <= T (or\n"
+           "|given - report| <= T), for every value, the total too.\n"
+           "  The total is also right within the spread of hand work: the totals a student gets\n"
+           "multiplying the steps by hand, from T1, from the last step or from both ends, each\n"
+           "partial product rounded to w decimals, cut to w decimals, or not rounded at all; w is\n"
+           "the fewest decimals among the given matrices that show decimals (each counted by its\n"
+           "most), at least the --decimals floor and at most 6. An element is right within one\n"
+           "unit of its last decimal of the range those totals span. The steps multiplied are the\n"
+           "student's right steps, and the key's rounded to w for the others, also when the total\n"
+           "is given alone. For the built-in view with every step to 3 decimals, the hand totals'\n"
+           "element (1,4) spans 0.092 to 0.115 (exact 0.093239): 0.091 to 0.116 are right, 0.117\n"
+           "and 0.190 are wrong. A total worked the same way from the student's own steps, some\n"
+           "wrong, \"follows from your steps\" (right in the grade sheet) when at most one step\n"
+           "is wrong, or every wrong step is a named slip and most steps are right; under\n"
+           "--tolerance, within T of the exact product of those steps. --strict-total judges the\n"
+           "total against its exact value only. A slip in a total worked by hand is named as in\n"
+           "an exact one, the slip's product judged by the same spread.\n"),
         N_("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
            "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
            "and --course give the same files on every machine. --grade ex --answers answers checks\n"

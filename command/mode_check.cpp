@@ -22,7 +22,8 @@ int runCheck(const Options& o)
     ViewNormalization n;
     if (!openView(o, q, n)) return EXIT_BAD_INPUT;
     std::vector<std::string> errors;
-    const Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
+    rule.strictTotal = o.strictTotal;
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;

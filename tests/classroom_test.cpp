@@ -14,9 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -378,7 +380,9 @@ TEST(Check, AcceptsAValueAsATeacherDoes)
         {e7, T1, t1("1", "0", "-18.002"), {}, false},
         // --decimals raises or lowers the floor.
         {house, R, r("0.706"), {"--decimals", "4"}, false},
-        {house, R, r("0.707"), {"--decimals", "4"}, true},  // held as 0.7070: one off 0.7071
+        // Fewer decimals than --decimals asks for: right only as the exact value itself.
+        {house, R, r("0.707"), {"--decimals", "4"}, false},
+        {house, R, r("0.70711"), {"--decimals", "4"}, true},
         {house, R, r("0.7071"), {"--decimals", "4"}, true},
         {house, R, r("0.71"), {"--decimals", "2"}, true},
         {house, R, r("0.7"), {"--decimals", "0"}, true},
@@ -618,6 +622,11 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
         // Copied from the report: -36.599998 is the float nearest -36.6, two off the exact.
         {"-36.599998", -36.6, -36.6f, true}, {"-36.5999985", -36.6, -36.6f, true},
         {"-36.599997", -36.6, -36.6f, false}, {"-36.61", -36.6, -36.6f, false},
+        // A view number of more than 7 significant digits: the float holds 1234567.891 as
+        // 1234567.875, which the report prints; that float's value is right however written.
+        {"-1234567.891", -1234567.891, -1234567.875f, true}, {"-1234567.875000", -1234567.891, -1234567.875f, true},
+        {"-1234567.875", -1234567.891, -1234567.875f, true}, {"-1234567.88", -1234567.891, -1234567.875f, false},
+        {"-1234567.87", -1234567.891, -1234567.875f, false},
         // Whole values written whole.
         {"-18", -18, -18.0f, true}, {"0", 0, 0.0f, true}, {"1", 1, 1.0f, true}, {"-17.998", -18, -18.0f, false},
     };
@@ -644,7 +653,8 @@ TEST(Check, QuotesTheNumberAsWritten)
         std::string value, line;
     } cases[] = {
         {"-36.61", "Paso 3 T  = : wrong at row 3, column 4: -36.61 given, -36.600000 expected"},
-        {"\xE2\x88\x92" "36,61", "Paso 3 T  = : wrong at row 3, column 4: -36,61 given, -36.600000 expected"},
+        // A student who writes a decimal comma reads the expected value with one.
+        {"\xE2\x88\x92" "36,61", "Paso 3 T  = : wrong at row 3, column 4: -36,61 given, -36,600000 expected"},
         {"-3.661e1", "Paso 3 T  = : wrong at row 3, column 4: -3.661e1 given, -36.600000 expected"},
     };
     for (const Case& c : cases) {
@@ -686,45 +696,7 @@ TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
                          "(written as \"Paso 5 S\", line 1)\n"), std::string::npos) << r.out;
 }
 
-// ---- Hand work: rounded steps, rounded partial products, the exact values -------------
-
-// 10^-d rounding of every element, as a student writes a matrix to d decimals.
-ExactMatrix roundedTo(const ExactMatrix& m, int d)
-{
-    const double scale = std::pow(10.0, d);
-    ExactMatrix r;
-    for (int i = 0; i < 16; ++i) r.e[i] = std::round(m.e[i] * scale) / scale;
-    return r;
-}
-
-std::string written(const std::string& title, const ExactMatrix& m, int d)
-{
-    std::string t = title + "\n";
-    char value[64];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(value, sizeof value, "%.*f%s", d, m.e[i], i % 4 == 3 ? "\n" : " ");
-        t += value;
-    }
-    return t;
-}
-
-// A student's total from steps listed in the order they are applied, every partial product
-// rounded to d decimals, multiplying T1 first (A2·A1, then A3·(A2·A1), ...) or M first
-// (An·An-1, then (An·An-1)·An-2, ...).
-ExactMatrix handTotal(const std::vector<ExactMatrix>& applied, int d, bool t1First)
-{
-    const size_t n = applied.size();
-    ExactMatrix p = t1First ? applied.front() : applied.back();
-    for (size_t k = 1; k < n; ++k) {
-        if (t1First) {
-            multiplyExact(applied[k], p, p);
-        } else {
-            multiplyExact(p, applied[n - 1 - k], p);
-        }
-        p = roundedTo(p, d);
-    }
-    return p;
-}
+// ---- Checking by hand: the exercises and their checks --------------------------------
 
 struct Exercise {
     ViewSpec view;
@@ -753,25 +725,6 @@ std::vector<StepCheck> checked(const Exercise& e, const std::string& answers, co
     return checkSteps(reading.answers, e.n, e.view, e.kind, e.method, rule);
 }
 
-// The steps a student writes (each to d decimals) and the applied list they multiply, M
-// of the documented kind 3 included.
-struct HandWork {
-    std::string stepsText;
-    std::vector<ExactMatrix> applied;
-};
-
-HandWork handWork(const Exercise& e, int d, int slipped = -1, const ExactMatrix* slip = nullptr)
-{
-    HandWork w;
-    for (int i = 0; i < e.exact.stepCount; ++i) {
-        const ExactMatrix step = roundedTo(i == slipped ? *slip : e.exact.steps[i].matrix, d);
-        w.stepsText += written(e.exact.steps[i].title, step, d);
-        w.applied.push_back(step);
-    }
-    if (e.exact.divisionUnreported) w.applied.push_back(exactDivisionMatrix());
-    return w;
-}
-
 std::string verdicts(const std::vector<StepCheck>& steps)
 {
     std::string t;
@@ -779,93 +732,337 @@ std::string verdicts(const std::vector<StepCheck>& steps)
     return t;
 }
 
-TEST(HandWork, RoundedStepsAndPartialProductsAreRightAndSlipsAreCaught)
+// ---- Hand work: every hand procedure right, what no hand procedure gives wrong ----------
+
+// A matrix worked out here, in long double: row-major, acting on column vectors.
+using Hand = std::array<long double, 16>;
+
+Hand handProduct(const Hand& a, const Hand& b)
 {
-    const std::string TOTAL = "Transformacion Total";
-    int exercises = 0, followed = 0;
+    Hand out{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return out;
+}
+
+Hand handIdentity()
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Hand handTranslation(long double x, long double y, long double z)
+{
+    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+}
+
+// value to d decimals as a person rounds the decimal: halves away from zero, a product's
+// binary hair (0.3535 held as 0.35349999...) taken for the half it is.
+long double roundedDecimal(long double value, int d)
+{
+    const long double scale = std::pow(10.0L, d), scaled = value * scale;
+    const long double below = std::floor(scaled);
+    const long double fraction = scaled - below;
+    const long double hair = 1e-9L * std::max(1.0L, std::fabs(scaled));
+    if (std::fabs(fraction - 0.5L) <= hair) return (scaled > 0 ? below + 1 : below) / scale;
+    return std::round(scaled) / scale;
+}
+
+// value cut to d decimals toward zero; a value on them (up to the hair) stays.
+long double cutDecimal(long double value, int d)
+{
+    const long double scale = std::pow(10.0L, d), scaled = value * scale;
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-9L * std::max(1.0L, std::fabs(scaled))) return std::round(scaled) / scale;
+    return std::trunc(scaled) / scale;
+}
+
+Hand handRounded(Hand m, int d, bool cut = false)
+{
+    for (long double& v : m) v = cut ? cutDecimal(v, d) : roundedDecimal(v, d);
+    return m;
+}
+
+// An exercise's steps worked out here from its view's numbers with the formulas of the
+// guide (docs/steps.md, docs/methods.md), in the order they are applied; title is empty for
+// the documented kind 3's M, applied and not reported.
+struct HandStep {
+    std::string title;
+    Hand m;
+};
+struct HandExercise {
+    Exercise e;
+    std::string file;
+    std::vector<HandStep> steps;
+};
+
+HandExercise handExercise(uint32_t seed, ProjectionKind kind, NormalizationMethod method)
+{
+    HandExercise x{exerciseOf(seed, kind, method), exerciseViewFile(seed, kind, method), {}};
+    // The view's numbers as the file writes them.
+    std::map<std::string, std::vector<long double>> v;
+    std::istringstream lines(x.file);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key, word;
+        words >> key;
+        while (words >> word) {
+            if (key != "kind" && key != "method" && key != "#") v[key].push_back(std::stold(word));
+        }
+    }
+    const std::vector<long double> &vrp = v["vrp"], &vpn = v["vpn"], &vup = v["vup"], &prp = v["prp"], &w = v["window"];
+    const long double front = v["front"][0], back = v["back"][0];
+    auto cross = [](std::array<long double, 3> a, std::array<long double, 3> b) {
+        return std::array<long double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    auto unit = [](std::array<long double, 3> a) {
+        const long double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        return std::array<long double, 3>{a[0] / l, a[1] / l, a[2] / l};
+    };
+    const std::array<long double, 3> n = unit({vpn[0], vpn[1], vpn[2]}),
+                                     u = unit(cross({vup[0], vup[1], vup[2]}, {vpn[0], vpn[1], vpn[2]})),
+                                     vv = cross(n, u);
+    const Hand r = {u[0], u[1], u[2], 0, vv[0], vv[1], vv[2], 0, n[0], n[1], n[2], 0, 0, 0, 0, 1};
+    const long double cu = (w[0] + w[1]) / 2, cv = (w[2] + w[3]) / 2;
+    Hand alongDop = handIdentity();  // the shear along DOP = CW - prp
+    alongDop[2] = (cu - prp[0]) / prp[2];
+    alongDop[6] = (cv - prp[1]) / prp[2];
+    const bool textbook = method == NormalizationMethod::Textbook;
+    x.steps.push_back({"Paso 1 T =", handTranslation(-vrp[0], -vrp[1], -vrp[2])});
+    x.steps.push_back({"Paso 2 R =", r});
+    if (kind == PROJ_PARALLEL) {
+        x.steps.push_back({"Paso 3 Sh =", alongDop});
+        x.steps.push_back({"Paso 4 T =", handTranslation(-cu, -cv, -front)});
+        Hand s = handIdentity();
+        s[0] = 2 / (w[1] - w[0]);
+        s[5] = 2 / (w[3] - w[2]);
+        s[10] = 1 / (front - back);
+        x.steps.push_back({"Paso 4 S =", s});
+        return x;
+    }
+    x.steps.push_back({"Paso 3 T =", handTranslation(-prp[0], -prp[1], -prp[2])});
+    Hand fromVrp = handIdentity();
+    fromVrp[2] = -(cu - vrp[0]) / vrp[2];
+    fromVrp[6] = -(cv - vrp[1]) / vrp[2];
+    x.steps.push_back({"Paso 4 Sh =", textbook ? alongDop : fromVrp});
+    const long double d = back - prp[2];
+    Hand s = handIdentity();
+    s[0] = -2 * prp[2] / (w[1] - w[0]) / d;
+    s[5] = -2 * prp[2] / (w[3] - w[2]) / d;
+    s[10] = (!textbook && kind == PROJ_PERSPECTIVE ? 1 : -1) / d;
+    x.steps.push_back({"Paso 5 S =", s});
+    if (kind == PROJ_PERSPECTIVE_TO_PARALLEL) {
+        Hand m = handIdentity();
+        m[14] = -1;
+        m[15] = 0;
+        if (textbook) {
+            const long double zmin = -(front - prp[2]) / d;
+            m[10] = 1 / (1 + zmin);
+            m[11] = -zmin / (1 + zmin);
+        }
+        x.steps.push_back({textbook ? "Paso 6 M =" : "", m});
+    }
+    return x;
+}
+
+// A matrix as a student writes it: whole where the value it comes from is whole (T1's 1 0 0
+// -16), the others with d decimals.
+std::string handWritten(const std::string& title, const Hand& m, int d, const Hand& from)
+{
+    std::string t = title + "\n";
+    char value[64];
+    for (int i = 0; i < 16; ++i) {
+        if (from[i] == std::round(from[i]) && m[i] == from[i]) {
+            std::snprintf(value, sizeof value, "%.0Lf", m[i] == 0 ? 0.0L : m[i]);
+        } else {
+            std::snprintf(value, sizeof value, "%.*Lf", d, m[i]);
+        }
+        t += std::string(value) + (i % 4 == 3 ? "\n" : " ");
+    }
+    return t;
+}
+
+// The steps as written, each to d decimals (M as it is), and the text of the printed ones.
+std::vector<Hand> handSteps(const HandExercise& x, int d)
+{
+    std::vector<Hand> steps;
+    for (const HandStep& s : x.steps) steps.push_back(s.title.empty() ? s.m : handRounded(s.m, d));
+    return steps;
+}
+
+std::string stepsText(const HandExercise& x, const std::vector<Hand>& steps, int d, int leftOut = -1)
+{
+    std::string t;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!x.steps[i].title.empty() && static_cast<int>(i) != leftOut) {
+            t += handWritten(x.steps[i].title, steps[i], d, x.steps[i].m);
+        }
+    }
+    return t;
+}
+
+// The ways a student multiplies steps A1 .. An (in the order applied) by hand: the right
+// part Ak···A1 from A1 and the left part An···Ak+1 from An, for every split k (k = n-1: T1
+// first; k = 1: the last step first), each partial product rounded or cut to d decimals; and
+// the whole product unrounded.
+std::vector<Hand> handTotals(const std::vector<Hand>& a, int d)
+{
+    const size_t n = a.size();
+    Hand whole = a[0];
+    for (size_t i = 1; i < n; ++i) whole = handProduct(a[i], whole);
+    std::vector<Hand> totals = {whole};
+    for (bool cut : {false, true}) {
+        for (size_t k = 1; k < n; ++k) {
+            Hand right = a[0], left = a[n - 1];
+            for (size_t j = 1; j < k; ++j) right = handRounded(handProduct(a[j], right), d, cut);
+            for (size_t j = n - 1; j-- > k;) left = handRounded(handProduct(left, a[j]), d, cut);
+            totals.push_back(handProduct(left, right));
+        }
+    }
+    return totals;
+}
+
+const std::string TOTAL = "Transformacion Total";
+
+TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
+{
+    int exercises = 0, procedures = 0, tried = 0, moved = 0, followed = 0, totalSlips = 0;
     for (ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
         for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
-            for (uint32_t seed = 0; seed < 50; ++seed) {
-                const Exercise e = exerciseOf(seed, kind, method);
-                SCOPED_TRACE(exerciseViewFile(seed, kind, method));
+            for (uint32_t seed = 0; seed < 25; ++seed) {
+                const HandExercise x = handExercise(seed, kind, method);
+                const Exercise& e = x.e;
+                SCOPED_TRACE(x.file);
                 ++exercises;
-                const size_t steps = static_cast<size_t>(e.exact.stepCount) + 1;
-                auto allRight = [&](const std::vector<StepCheck>& checks, const std::string& what) {
-                    ASSERT_EQ(checks.size(), steps);
+                auto allRight = [&](const std::string& answers, const std::string& what) {
+                    const std::vector<StepCheck> checks = checked(e, answers);
                     for (const StepCheck& c : checks) {
-                        ASSERT_EQ(c.verdict, Verdict::Correct) << what << "\n" << verdicts(checks);
+                        ASSERT_EQ(c.verdict, Verdict::Correct) << what << "\n" << answers << verdicts(checks);
                     }
                 };
-                // The exact values to six decimals, and the report copied as printed.
-                std::string exact6;
-                for (int i = 0; i < e.exact.stepCount; ++i) {
-                    exact6 += written(e.exact.steps[i].title, e.exact.steps[i].matrix, 6);
-                }
-                allRight(checked(e, exact6 + written(TOTAL, e.exact.total, 6)), "exact to 6 decimals");
-                allRight(checked(e, viewNormalizationText(e.n)), "the report copied");
-
+                std::vector<Hand> keySteps;
+                for (const HandStep& s : x.steps) keySteps.push_back(s.m);
+                const Hand key = handTotals(keySteps, 6)[0];
                 for (int d : {3, 4, 6}) {
-                    const HandWork w = handWork(e, d);
-                    for (bool t1First : {true, false}) {
-                        const ExactMatrix total = handTotal(w.applied, d, t1First);
-                        const std::string answers = w.stepsText + written(TOTAL, total, d);
-                        allRight(checked(e, answers), std::to_string(d) + (t1First ? " T1 first" : " M first"));
-
-                        // One element of the total moved away from the exact value by more
-                        // than the allowance: caught, with no slip named.
-                        const int at = static_cast<int>((seed + d) % 16);
-                        const CarriedAllowance carried = carriedAllowance(w.applied, d);
-                        const double unit = std::pow(10.0, -d);
-                        ExactMatrix off = total;
-                        const double away = off.e[at] >= e.exact.total.e[at] ? 1 : -1;
-                        off.e[at] += away * (2 * carried.allowance[at] + 4 * unit);
-                        const std::vector<StepCheck> slipped = checked(e, w.stepsText + written(TOTAL, off, d));
-                        ASSERT_EQ(slipped.back().verdict, Verdict::Wrong) << verdicts(slipped);
-                        ASSERT_EQ(slipped.back().wrong.front().index, at) << verdicts(slipped);
-
-                        // The largest element's sign flipped, and the two elements farthest
-                        // apart swapped: caught.
-                        int largest = 0, low = 0, high = 0;
+                    const std::vector<Hand> steps = handSteps(x, d);
+                    const std::string text = stepsText(x, steps, d);
+                    const std::vector<Hand> totals = handTotals(steps, d);
+                    // The range of the hand totals, element by element.
+                    Hand low = totals[0], high = totals[0];
+                    for (const Hand& t : totals) {
                         for (int i = 0; i < 16; ++i) {
-                            if (std::fabs(total.e[i]) > std::fabs(total.e[largest])) largest = i;
-                            if (total.e[i] < total.e[low]) low = i;
-                            if (total.e[i] > total.e[high]) high = i;
+                            low[i] = std::min(low[i], t[i]);
+                            high[i] = std::max(high[i], t[i]);
                         }
-                        ExactMatrix sign = total, swapped = total;
-                        sign.e[largest] = -sign.e[largest];
-                        std::swap(swapped.e[low], swapped.e[high]);
-                        for (const ExactMatrix& m : {sign, swapped}) {
-                            const std::vector<StepCheck> c = checked(e, w.stepsText + written(TOTAL, m, d));
-                            ASSERT_EQ(c.back().verdict, Verdict::Wrong) << verdicts(c);
+                    }
+                    // Each procedure's total, rounded or cut to d decimals: right.
+                    for (size_t p = 0; p < totals.size(); ++p) {
+                        for (bool cut : {false, true}) {
+                            const std::string total = handWritten(TOTAL, handRounded(totals[p], d, cut), d, totals[0]);
+                            allRight(text + total, std::to_string(d) + " decimals, procedure " + std::to_string(p));
+                            ++procedures;
+                        }
+                    }
+                    // The total alone, or with a step left out: judged from the key's steps
+                    // rounded to d decimals, the same.
+                    const std::string first = handWritten(TOTAL, handRounded(totals[1], d), d, totals[0]);
+                    std::vector<StepCheck> alone = checked(e, first);
+                    ASSERT_EQ(alone.back().verdict, Verdict::Correct) << first << verdicts(alone);
+                    alone = checked(e, stepsText(x, steps, d, static_cast<int>(seed % 4)) + first);
+                    ASSERT_EQ(alone.back().verdict, Verdict::Correct) << verdicts(alone);
+
+                    // An element moved 5 % (3 decimals) or 20 units (6 decimals) beyond the
+                    // hand totals and one unit more: wrong, that element named first.
+                    if (d == 4) continue;
+                    const long double unit = std::pow(10.0L, -d);
+                    for (int at = 0; at < 16; ++at) {
+                        const long double exact = totals[0][at];
+                        const long double away = d == 3 ? std::fabs(exact) * 0.05L : 20 * unit;
+                        if (away < 3 * unit) continue;
+                        {
+                            const long double sign = (seed + static_cast<uint32_t>(at)) % 2 ? 1.0L : -1.0L;
+                            ++tried;
+                            Hand off = handRounded(totals[0], d);
+                            off[at] = roundedDecimal(exact + sign * away, d);
+                            // Also away from the key's exact total, which is right too.
+                            const bool outside = (off[at] < roundedDecimal(low[at], d) - 1.5L * unit ||
+                                                  off[at] > roundedDecimal(high[at], d) + 1.5L * unit) &&
+                                                 std::fabs(off[at] - roundedDecimal(key[at], d)) > 1.5L * unit;
+                            const bool inside = off[at] > roundedDecimal(low[at], d) - 0.5L * unit &&
+                                                off[at] < roundedDecimal(high[at], d) + 0.5L * unit;
+                            const std::vector<StepCheck> c = checked(e, text + handWritten(TOTAL, off, d, totals[0]));
+                            if (outside) {
+                                ++moved;
+                                ASSERT_EQ(c.back().verdict, Verdict::Wrong)
+                                    << d << " decimals, element " << at << ": " << static_cast<double>(off[at])
+                                    << " beyond " << static_cast<double>(low[at]) << " .. " << static_cast<double>(high[at])
+                                    << "\n" << text << verdicts(c);
+                                ASSERT_EQ(c.back().wrong.front().index, at) << verdicts(c);
+                            } else if (inside) {
+                                ASSERT_EQ(c.back().verdict, Verdict::Correct) << verdicts(c);
+                            }
                         }
                     }
                 }
 
-                // Slips keep their names when the student rounds; a total that is the
-                // product of the slipped steps follows from them.
+                // Nonsense earns nothing: all-zero, all-identity and all-transposed steps
+                // with the total their product.
                 const int d = 3 + static_cast<int>(seed % 2);
-                const ExactMatrix& r = e.exact.steps[1].matrix;
-                ExactMatrix rT;
-                for (int i = 0; i < 16; ++i) rT.e[i] = r.e[4 * (i % 4) + i / 4];
-                if (std::fabs(rT.e[2] - r.e[2]) > 0.01) {
-                    const HandWork w = handWork(e, d, 1, &rT);
+                const std::vector<Hand> right = handSteps(x, d);
+                std::vector<Hand> zeros = right, identities = right, transposes = right;
+                for (size_t i = 0; i < right.size(); ++i) {
+                    if (x.steps[i].title.empty()) continue;
+                    zeros[i] = Hand{};
+                    identities[i] = handIdentity();
+                    for (int k = 0; k < 16; ++k) transposes[i][k] = right[i][4 * (k % 4) + k / 4];
+                }
+                for (const std::vector<Hand>* nonsense : {&zeros, &identities, &transposes}) {
                     const std::vector<StepCheck> c =
-                        checked(e, w.stepsText + written(TOTAL, handTotal(w.applied, d, seed % 3 == 0), d));
-                    ASSERT_EQ(c[1].slip.name, "R transposed") << verdicts(c);
+                        checked(e, stepsText(x, *nonsense, d) + handWritten(TOTAL, handRounded(handTotals(*nonsense, d)[1], d), d, handTotals(*nonsense, d)[0]));
+                    ASSERT_EQ(c.back().verdict, Verdict::Wrong) << verdicts(c);
+                }
+
+                // One step slipped, rounded, and the total worked from it by hand: it follows,
+                // and the slip is named.
+                std::vector<Hand> slipped = right;
+                const bool rAsymmetric = std::fabs(right[1][2] - right[1][8]) > 0.01L;
+                if (rAsymmetric) {
+                    for (int k = 0; k < 16; ++k) slipped[1][k] = right[1][4 * (k % 4) + k / 4];
+                } else {
+                    for (int k : {3, 7, 11}) slipped[0][k] = -right[0][k];
+                }
+                if (slipped != right) {
+                    const std::vector<Hand> totals = handTotals(slipped, d);
+                    const std::vector<StepCheck> c =
+                        checked(e, stepsText(x, slipped, d) + handWritten(TOTAL, handRounded(totals[seed % totals.size()], d), d, totals[0]));
+                    ASSERT_EQ(c[rAsymmetric ? 1 : 0].slip.name, rAsymmetric ? "R transposed" : "T1 translation sign flipped")
+                        << verdicts(c);
                     ASSERT_EQ(c.back().verdict, Verdict::FollowsFromSteps) << verdicts(c);
                     ++followed;
                 }
-                ExactMatrix t1 = e.exact.steps[0].matrix;
-                if (t1.e[3] != 0 || t1.e[7] != 0 || t1.e[11] != 0) {
-                    for (int i : {3, 7, 11}) t1.e[i] = -t1.e[i];
-                    const std::vector<StepCheck> c = checked(e, written("Paso 1 T =", roundedTo(t1, d), d));
-                    ASSERT_EQ(c[0].slip.name, "T1 translation sign flipped") << verdicts(c);
+
+                // A slip in a total worked by hand is named as in an exact one: the steps
+                // multiplied in the wrong order, and (the documented kind 3) M left out.
+                std::vector<Hand> reversed(right.rbegin(), right.rend());
+                const std::vector<Hand> withoutM(right.begin(), right.end() - (x.steps.back().title.empty() ? 1 : 0));
+                std::vector<std::pair<std::vector<Hand>, std::string>> slips = {{reversed, "total in the wrong order"}};
+                if (withoutM.size() < right.size()) slips.push_back({withoutM, "total without M"});
+                for (const auto& [list, name] : slips) {
+                    ++totalSlips;
+                    const std::vector<Hand> totals = handTotals(list, d);
+                    const std::vector<StepCheck> c =
+                        checked(e, stepsText(x, right, d) + handWritten(TOTAL, handRounded(totals[seed % totals.size()], d), d, totals[0]));
+                    ASSERT_EQ(c.back().verdict, Verdict::Wrong) << verdicts(c);
+                    EXPECT_EQ(c.back().slip.name, name) << verdicts(c);
                 }
             }
         }
     }
-    EXPECT_EQ(exercises, 300);
-    EXPECT_GT(followed, 200);
+    EXPECT_EQ(exercises, 150);
+    EXPECT_GT(procedures, 6000);
+    EXPECT_GT(followed, 120);
+    EXPECT_EQ(totalSlips, 175);
+    // Most moved elements lie beyond the hand work (the others are within it, and right).
+    EXPECT_GT(moved, tried * 3 / 4) << moved << " of " << tried;
 }
 
 TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
@@ -901,6 +1098,213 @@ TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
               std::string::npos) << r.out;
 }
 
+// The built-in view's steps each rounded to d decimals (M as it is), in the order applied.
+std::vector<std::vector<double>> houseRounded(int d)
+{
+    const HouseSteps k;
+    const double scale = std::pow(10.0, d);
+    std::vector<std::vector<double>> steps = {k.t1, k.r, k.t2, k.sh, k.sc};
+    for (std::vector<double>& m : steps) {
+        for (double& v : m) v = std::round(v * scale) / scale;
+    }
+    steps.push_back(k.m);
+    return steps;
+}
+
+// Steps in the order applied multiplied from T1, every partial product rounded to d decimals.
+std::vector<double> fromT1(const std::vector<std::vector<double>>& steps, int d)
+{
+    const double scale = std::pow(10.0, d);
+    std::vector<double> total = steps.front();
+    for (size_t i = 1; i < steps.size(); ++i) {
+        total = product(steps[i], total);
+        for (double& v : total) v = std::round(v * scale) / scale;
+    }
+    return total;
+}
+
+// The answers: the five steps written with d decimals (those in skip left out), then the total.
+std::string houseAnswers(const std::vector<std::vector<double>>& steps, int d, const std::vector<double>& total,
+                         int skip = -1)
+{
+    const char* titles[] = {"Paso 1 T =", "Paso 2 R =", "Paso 3 T =", "Paso 4 Sh =", "Paso 5 S ="};
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        if (i != skip) text += matrixAnswer(titles[i], steps[static_cast<size_t>(i)], d);
+    }
+    return text + matrixAnswer("Transformacion Total =", total, d);
+}
+
+std::vector<double> with(std::vector<double> m, int at, double value)
+{
+    m[static_cast<size_t>(at)] = value;
+    return m;
+}
+
+TEST(Check, TheTotalIsRightWithinTheHandWorkOnTheStudentsStepsAndTheOptionsMeanWhatTheySay)
+{
+    // The built-in view: every step right to 3 decimals, multiplied from T1 with each partial
+    // product rounded gives element (1, 4) = 0.093 for the exact 0.093239. Real hand work on
+    // those steps (T1 first, the last step first, mixed orders, rounded, cut, not rounded)
+    // gives 0.092 to 0.115 there.
+    const std::vector<std::vector<double>> three = houseRounded(3), six = houseRounded(6);
+    const std::vector<double> hand3 = fromT1(three, 3), hand6 = fromT1(six, 6);
+    ASSERT_DOUBLE_EQ(hand3[3], 0.093);
+    std::vector<std::vector<double>> withoutM = three, reversed(three.rbegin(), three.rend());
+    withoutM.pop_back();
+    std::vector<std::vector<double>> zeros(5, std::vector<double>(16, 0.0)), identities(5), transposes(5);
+    for (size_t i = 0; i < 5; ++i) {
+        identities[i] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (int c = 0; c < 16; ++c) transposes[i].push_back(three[i][static_cast<size_t>(4 * (c % 4) + c / 4)]);
+    }
+    auto applied = [&](std::vector<std::vector<double>> steps) {
+        steps.push_back(HouseSteps().m);
+        return fromT1(steps, 3);
+    };
+    std::vector<std::vector<double>> t1Flipped = three;
+    for (int i : {3, 7, 11}) t1Flipped[0][static_cast<size_t>(i)] = -t1Flipped[0][static_cast<size_t>(i)];
+    const std::string RIGHT_STEPS = "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+                                    "Paso 4 Sh = : correct\nPaso 5 S  = : correct\n";
+    const std::string WRONG_14 = "Transformacion Total : wrong at row 1, column 4: ";
+    struct Case {
+        std::string name, answers;
+        std::vector<std::string> flags;
+        std::string total;  // the total's line, without its newline
+    } cases[] = {
+        {"within the hand work", houseAnswers(three, 3, hand3), {}, "Transformacion Total : correct"},
+        {"one unit beyond its low end", houseAnswers(three, 3, with(hand3, 3, 0.091)), {}, "Transformacion Total : correct"},
+        {"one unit beyond its high end", houseAnswers(three, 3, with(hand3, 3, 0.116)), {}, "Transformacion Total : correct"},
+        {"two units beyond", houseAnswers(three, 3, with(hand3, 3, 0.117)), {}, WRONG_14 + "0.117 given, 0.093239 expected"},
+        {"far beyond, once taken", houseAnswers(three, 3, with(hand3, 3, 0.190)), {}, WRONG_14 + "0.190 given, 0.093239 expected"},
+        {"below", houseAnswers(three, 3, with(hand3, 3, 0.090)), {}, WRONG_14 + "0.090 given, 0.093239 expected"},
+        // The key copied, (1, 4) 51 units of the sixth decimal off: no hand work gives it.
+        {"the key with one element off", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        {"the same, --decimals 6", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {"--decimals", "6"},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        {"the same, --tolerance 0.000001", houseAnswers(six, 6, with(hand6, 3, 0.093290)), {"--tolerance", "0.000001"},
+         WRONG_14 + "0.093290 given, 0.093239 expected"},
+        // --tolerance judges the total by T alone: six-decimal steps multiplied give a total
+        // 2e-5 off the exact value, more than T.
+        {"steps to 6 decimals, T = 0.000001", houseAnswers(six, 6, with(hand6, 3, 0.093259)), {"--tolerance", "0.000001"},
+         WRONG_14 + "0.093259 given, 0.093239 expected"},
+        {"the same within T = 0.00003", houseAnswers(six, 6, with(hand6, 3, 0.093259)), {"--tolerance", "0.00003"},
+         "Transformacion Total : correct"},
+        // S left out: the total is judged from the key's steps rounded to 3 decimals.
+        {"a step left out", houseAnswers(three, 3, hand3, 4), {}, "Transformacion Total : correct"},
+        // --strict-total: the exact value only.
+        {"--strict-total", houseAnswers(three, 3, hand3), {"--strict-total"},
+         "Transformacion Total : wrong at row 3, column 4: -1.321 given, -1.335008 expected"},
+        // Nonsense earns nothing.
+        {"all-zero steps", houseAnswers(zeros, 3, applied(zeros)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.000 given, 0.022207 expected"},
+        {"all-identity steps", houseAnswers(identities, 3, applied(identities)), {},
+         "Transformacion Total : wrong at row 1, column 1: 1.000 given, 0.022207 expected"},
+        {"every step transposed", houseAnswers(transposes, 3, applied(transposes)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.017 given, 0.022207 expected"},
+        // One slip carried forward.
+        {"T1's translation flipped", houseAnswers(t1Flipped, 3, applied(t1Flipped)), {},
+         "Transformacion Total : follows from your steps: it is their product, but they are not all right"},
+        // Slips of a hand-worked total named as in an exact one.
+        {"M left out", houseAnswers(three, 3, fromT1(withoutM, 3)), {},
+         "Transformacion Total : wrong at row 4, column 1: 0.000 given, -0.012150 expected; it is the total "
+         "without M: M is applied after S though not reported, and the total includes it"},
+        // The documented method's total worked by hand where the textbook's was asked for.
+        {"the other method's total", houseAnswers(three, 3, hand3), {"--method", "textbook"},
+         "Transformacion Total : wrong at row 3, column 1: 0.012 given, 0.024383 expected; it is the documented "
+         "method's matrix; the textbook one was asked for"},
+        {"the wrong order", houseAnswers(three, 3, fromT1(reversed, 3)), {},
+         "Transformacion Total : wrong at row 1, column 1: 0.017 given, 0.022207 expected; it is the product in "
+         "the wrong order (T1 first on the left)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--check", writeTempFile("hand.txt", c.answers)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.err, "") << c.name;
+        const size_t at = r.out.find("Transformacion Total");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(at), c.total + "\n") << c.name << "\n" << r.out;
+        if (c.name.find("step") == std::string::npos && c.name.find("T1") == std::string::npos &&
+            c.name.find("method") == std::string::npos) {
+            EXPECT_EQ(r.out.substr(0, at), RIGHT_STEPS) << c.name;
+        }
+        EXPECT_EQ(r.exitStatus, c.total == "Transformacion Total : correct" && c.name != "a step left out" ? 0 : 1) << c.name;
+    }
+}
+
+TEST(Check, TwoNamedSlipsCarryTheTotalOnlyWhenMostStepsAreRight)
+{
+    // T1's translation flipped and R transposed, both named, multiplied into the total: with
+    // the other three steps right it follows; with S left out, two right against two wrong,
+    // it does not.
+    std::vector<std::vector<double>> two = houseRounded(3);
+    for (int i : {3, 7, 11}) two[0][static_cast<size_t>(i)] = -two[0][static_cast<size_t>(i)];
+    const std::vector<double> r = two[1];
+    for (int c = 0; c < 16; ++c) two[1][static_cast<size_t>(c)] = r[static_cast<size_t>(4 * (c % 4) + c / 4)];
+    const std::vector<double> total = fromT1(two, 3);
+    CommandResult all = viewSteps({"--check", writeTempFile("two.txt", houseAnswers(two, 3, total))});
+    EXPECT_NE(all.out.find("Transformacion Total : follows from your steps"), std::string::npos) << all.out;
+    CommandResult most = viewSteps({"--check", writeTempFile("two.txt", houseAnswers(two, 3, total, 4))});
+    EXPECT_NE(most.out.find("Transformacion Total : wrong at"), std::string::npos) << most.out;
+}
+
+TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
+{
+    // R of the built-in view: 0.70710678 at row 1, column 1.
+    auto r = [](const std::string& x) {
+        return "Paso 2 R =\n" + x + " 0 -0,707107 0\n0 1 0 0\n0,707107 0 0,707107 0\n0 0 0 1\n";
+    };
+    struct Case {
+        std::vector<std::string> environment, flags;
+        std::string value, line;
+    } cases[] = {
+        {{}, {}, "0,71", "Paso 2 R  = : wrong at row 1, column 1: 0,71 given, 0,707107 expected; write at least 3 decimals"},
+        {{}, {}, "0,7", "Paso 2 R  = : wrong at row 1, column 1: 0,7 given, 0,707107 expected; write at least 3 decimals"},
+        {{}, {"--decimals", "4"}, "0,707",
+         "Paso 2 R  = : wrong at row 1, column 1: 0,707 given, 0,707107 expected; write at least 4 decimals"},
+        {{}, {"--decimals", "2"}, "0,7",
+         "Paso 2 R  = : wrong at row 1, column 1: 0,7 given, 0,707107 expected; write at least 2 decimals"},
+        {{}, {}, "1", "Paso 2 R  = : wrong at row 1, column 1: 1 given, 0,707107 expected; write at least 3 decimals"},
+        // Not the exact value rounded to the decimals written: simply wrong.
+        {{}, {}, "0,72", "Paso 2 R  = : wrong at row 1, column 1: 0,72 given, 0,707107 expected"},
+        {{}, {}, "-0,71", "Paso 2 R  = : wrong at row 1, column 1: -0,71 given, 0,707107 expected"},
+        {{}, {}, "0", "Paso 2 R  = : wrong at row 1, column 1: 0 given, 0,707107 expected"},
+        // Under a tolerance the decimals do not count: no advice on them, --tolerance 0 too.
+        {{}, {"--tolerance", "0"}, "0,71", "Paso 2 R  = : wrong at row 1, column 1: 0,71 given, 0,707107 expected"},
+        {{"LANGUAGE=es"}, {}, "0,71",
+         "Paso 2 R  = : mal en la fila 1, columna 1: pusiste 0,71 y se esperaba 0,707107; escribe al menos 3 decimales"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--check", writeTempFile("short.txt", r(c.value))};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        CommandResult result = viewStepsWith(c.environment, args);
+        EXPECT_NE(result.out.find("\n" + c.line + "\n"), std::string::npos) << c.value << "\n" << result.out;
+    }
+    // A value written with fewer decimals is right as the exact value itself: S's 0.5 of a
+    // window 4 wide, T1's whole numbers.
+    const std::string view = writeTempFile("half.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\n"
+                                                        "window -2 2 -1 1\nfront 5\nback -10\nkind 1\n");
+    CommandResult result = viewSteps({view, "--check", writeTempFile("half.txt", "Paso 4 S =\n0.5 0 0 0\n0 1 0 0\n0 0 0.066667 0\n0 0 0 1\n"),
+                                      "--decimals", "6"});
+    EXPECT_NE(result.out.find("\nPaso 4 S  = : correct\n"), std::string::npos) << result.out;
+}
+
+TEST(Check, ATotalThatMatchesTwoSlipsIsNamedByTheFirstTried)
+{
+    // A parallel view at the origin: the total moves nothing, so its row 4 and its column 4
+    // are both (0, 0, 0, 1), and a total with -1 there has row 4's sign flipped and column
+    // 4's too. Rows are tried first.
+    const std::string view = writeTempFile("origin.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\n"
+                                                          "window -2 2 -1 1\nfront 0\nback -10\nkind 1\n");
+    CommandResult r = viewSteps({view, "--check", writeTempFile("origin.txt", "Transformacion Total\n0.5 0 0 0\n0 1 0 0\n"
+                                                                              "0 0 0.1 0\n0 0 0 -1\n")});
+    EXPECT_NE(r.out.find("Transformacion Total : wrong at row 4, column 4: -1 given, 1.000000 expected; it is the "
+                         "expected matrix with row 4's sign flipped\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
 {
     // Kind 2, exercise 27: the exact total's element (1, 4) is 0.2451720471; the report
@@ -912,18 +1316,29 @@ TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
     ASSERT_NE(report.find(" 0.245171 \n", total), std::string::npos) << report;
     struct Case {
         std::string value;
-        bool right;
-    } cases[] = {{"0.245171", true}, {"0.245172", true}, {"0.245173", true}, {"0.24517", true},
-                 {"0.245170", false}, {"0.245174", false}};
-    // The total alone, so that it is judged against the exact total only (with the steps
-    // given, the product of the steps given is a second judge).
+        bool right, strictRight;
+    } cases[] = {{"0.245171", true, true}, {"0.245172", true, true}, {"0.245173", true, true},
+                 {"0.24517", true, true},
+                 // Two off the exact value, and right only as hand work: the key's steps
+                 // rounded to six decimals and multiplied give them.
+                 {"0.245170", true, false}, {"0.245174", true, false},
+                 // 28 units off: no hand work on six-decimal steps gets there.
+                 {"0.245200", false, false}, {"0.245140", false, false}};
+    // The total alone: with --strict-total it is judged against the exact total only.
     const std::string alone = report.substr(total);
     for (const Case& c : cases) {
         std::string answers = alone;
         answers.replace(alone.find(" 0.245171 \n") + 1, 8, c.value);
-        CommandResult r = viewSteps({view, "--check", writeTempFile("e27.txt", answers)});
-        EXPECT_EQ(r.exitStatus, 1) << c.value << "\n" << r.out;  // the steps are not answered
-        EXPECT_EQ(r.out.find("Transformacion Total : correct\n") != std::string::npos, c.right) << c.value << r.out;
+        const std::string file = writeTempFile("e27.txt", answers);
+        for (bool strict : {false, true}) {
+            std::vector<std::string> args = {view, "--check", file};
+            if (strict) args.push_back("--strict-total");
+            CommandResult r = viewSteps(args);
+            EXPECT_EQ(r.exitStatus, 1) << c.value << "\n" << r.out;  // the steps are not answered
+            EXPECT_EQ(r.out.find("Transformacion Total : correct\n") != std::string::npos,
+                      strict ? c.strictRight : c.right)
+                << c.value << (strict ? " strict\n" : "\n") << r.out;
+        }
     }
 }
 

@@ -619,7 +619,7 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
                   "you gave, but they are not all right\n\n"
                   "5 of 6 steps right.\n");
 
-    // The sheet: the total that follows counts as right, unless --strict-total.
+    // The sheet: the total that follows counts as right; --strict-total counts it wrong.
     writeFile(dir + "/grades.csv", r.out);
     std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
     ASSERT_EQ(sheet.size(), 7u);
@@ -635,7 +635,8 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     writeFile(dir + "/strict.csv", r.out);
     sheet = readCsv(dir + "/strict.csv");
     ASSERT_EQ(sheet.size(), 7u);
-    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "4", "R transposed", ""}));
+    // --strict-total judges the total against its exact value only: no "follows".
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, W, "6", "4", "R transposed", ""}));
     EXPECT_NE(r.err.find("  Transformacion Total: 1 student (17%)\n"), std::string::npos) << r.err;
 
     // A textbook kind 3 asks for seven: six steps and the total. Every missing folder of
