@@ -31,10 +31,10 @@ grep -Eq '^view-steps [0-9.]+ +[[:lower:]]+ de [0-9]{4} +VIEW-STEPS\(1\)$' "$wor
   { tail -1 "$work/man-es"; echo "the Spanish man page's date is not Spanish"; exit 1; }
 grep -q 'view-steps ex7.view --check respuestas.txt' "$work/man-es" || { echo "Spanish man page: examples not in Spanish"; exit 1; }
 paragraphs "$work/man-es"
-grep -q 'alumno, en orden y con M' "$work/man-es.paragraphs" || { echo "the Spanish man page breaks a paragraph"; exit 1; }
+grep -q 'los totales que obtiene un alumno al multiplicar' "$work/man-es.paragraphs" || { echo "the Spanish man page breaks a paragraph"; exit 1; }
 read_man view-steps >"$work/man-en"
 paragraphs "$work/man-en"
-grep -q "own steps, taken in order with M" "$work/man-en.paragraphs" || { echo "the English man page breaks a paragraph"; exit 1; }
+grep -q "the totals a student gets multiplying the steps" "$work/man-en.paragraphs" || { echo "the English man page breaks a paragraph"; exit 1; }
 
 # tidy-man joins an indented line that ends mid-sentence to the paragraph after it, and only
 # that: an indented line that ends a sentence, or ends the page, stays as it is.
