@@ -124,6 +124,7 @@ struct SlipSearch {
     const Acceptance& rule;
     bool found = false;
     Slip slip;
+    std::vector<SlipMatrix>* every = nullptr;  // when set: every slip's matrix, none found
 
     // formMatrix() gives the matrix a student may have formed instead; makeSlip() names it.
     template <class FormMatrix, class MakeSlip>
@@ -131,6 +132,10 @@ struct SlipSearch {
     {
         if (found) return;
         const ExactMatrix m = formMatrix();
+        if (every != nullptr) {
+            if (!sameMatrix(m, expected)) every->push_back({m, makeSlip()});
+            return;
+        }
         if (!sameMatrix(m, expected) && matches(given, m, rule)) {
             slip = makeSlip();
             found = true;
@@ -452,6 +457,30 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         checks.push_back(std::move(check));
     }
     return checks;
+}
+
+std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
+                                     NormalizationMethod method, int step)
+{
+    const ExactNormalization exact = buildExactNormalization(view, kind, method);
+    const bool textbook = method == NormalizationMethod::Textbook;
+    const ExactNormalization other = buildExactNormalization(
+        view, kind, textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook);
+    const bool isTotal = step == exact.stepCount;
+    const AnsweredMatrix none{};
+    const Acceptance rule;
+    std::vector<SlipMatrix> every;
+    SlipSearch search{none, isTotal ? exact.total : exact.steps[step].matrix, rule};
+    search.every = &every;
+    auto otherMatrix = [&]() -> const ExactMatrix* {
+        return isTotal ? &other.total : step < other.stepCount ? &other.steps[step].matrix : nullptr;
+    };
+    if (isTotal) {
+        tryTotalSlips(search, exact, otherMatrix, !textbook);
+    } else {
+        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook);
+    }
+    return every;
 }
 
 std::string shownExpected(double value)

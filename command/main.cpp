@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "modules.h"
 #include "option_table.h"
+#include "quiz_run.h"
 #include "quote.h"
 #include "scene.h"
 #include "sheet_layout.h"
@@ -54,6 +55,7 @@ enum Mode : ModeSet {
     EXPLORE = 1u << 5,   // --explore
     EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
     GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
+    QUIZ = 1u << 8,          // --quiz N: a Moodle question bank of N views
 };
 // The modes that work on the user's view: the file, the fields, the kind and the method.
 constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
@@ -71,6 +73,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
     {"--exercise-set", EXERCISE_SET, EXERCISE_SET,         nullptr},
     {"--grade",        GRADE,    GRADE,                    nullptr},
+    {"--quiz",         QUIZ,     QUIZ,                     nullptr},
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
     {"--vrp",          0,        VIEW_MODES,               nullptr},
@@ -80,23 +83,25 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--window",       0,        VIEW_MODES,               nullptr},
     {"--front",        0,        VIEW_MODES,               nullptr},
     {"--back",         0,        VIEW_MODES,               nullptr},
-    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
-    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
+    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
+    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
     {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
-    {"--decimals",     0,        CHECK | GRADE,            nullptr},
-    {"--out",          0,        EXERCISE_SET,             nullptr},
+    {"--decimals",     0,        CHECK | GRADE | QUIZ,     nullptr},
+    {"--out",          0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--keys",         0,        EXERCISE_SET,             nullptr},
-    {"--course",       0,        EXERCISE_SET,             nullptr},
+    {"--course",       0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--force",        0,        EXERCISE_SET,             nullptr},
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        GRADE,                    nullptr},
+    {"--steps",        0,        QUIZ,                     nullptr},
+    {"--page-url",     0,        QUIZ,                     nullptr},
 };
 
 struct Options {
@@ -125,6 +130,9 @@ struct Options {
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     bool strictTotal = false;
+    std::string quiz;     // the number of questions of the bank
+    std::string steps;    // the steps a question asks, when given
+    std::string pageUrl;  // the web page's address, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -719,6 +727,20 @@ int main(int argc, char** argv)
     app.add_flag("--strict-total", o.strictTotal,
                  _("count a total that follows from the student's wrong steps as wrong in the "
                    "grade sheet and the summary (by default it counts as right)"));
+    app.add_option("--quiz", o.quiz,
+                   _("write a Moodle question bank (Moodle XML, Cloze questions) of N views into "
+                     "--out FILE.xml, variant i the view --exercise-set gives the id i; each "
+                     "element asked to --decimals D (1 to 6, default 3), one unit of the last "
+                     "decimal either way (e.g. --quiz 200 --out bank.xml)"))
+        ->type_name("N");
+    app.add_option("--steps", o.steps,
+                   _("the matrices a --quiz question asks, by symbol, apart by commas; default "
+                     "every step and the total (e.g. --steps R,total)"))
+        ->type_name(_("LIST"));
+    app.add_option("--page-url", o.pageUrl,
+                   _("the web page's address: each --quiz question links to its view there, "
+                     "the answers hidden (e.g. --page-url https://example.org/view-steps/)"))
+        ->type_name("URL");
     app.add_option("--decimals", o.decimals,
                    _("the fewest decimals --check and --grade hold a value to, 0 to 6, default 3 (see "
                      "\"Checking answers\" below) (e.g. --decimals 4)"))
@@ -841,6 +863,8 @@ int main(int argc, char** argv)
         return runExerciseSet(o);
     case GRADE:
         return runGrade(o);
+    case QUIZ:
+        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl});
     default:
         return runOnView(o);
     }
