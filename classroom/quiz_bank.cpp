@@ -229,13 +229,13 @@ std::string clozeBlank(const QuizCell& cell, int decimals)
                  toleranceText(alternative.toleranceTenths, decimals);
         if (alternative.feedback.empty()) continue;
         blank += '#';
-        for (const char c : htmlText(alternative.feedback)) {
+        for (const char c : alternative.feedback) {
             switch (c) {
             case '~': blank += "&#126;"; break;
             case '#': blank += "&#35;"; break;
             case '\\': blank += "&#92;"; break;
             case '/': blank += "&#47;"; break;
-            default: blank += c;
+            default: blank += htmlText(std::string_view(&c, 1));
             }
         }
     }

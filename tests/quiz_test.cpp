@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -351,8 +352,8 @@ std::vector<std::string> exerciseSetFiles(int count, const std::string& course,
     std::string roster = "id\n";
     for (int i = 1; i <= count; ++i) roster += std::to_string(i) + "\n";
     writeFile(dir + "/roster.csv", roster);
-    std::vector<std::string> args = {"--exercise-set", dir + "/roster.csv", "--out", dir + "/ex",
-                                     "--course", course};
+    std::vector<std::string> args = {"--exercise-set", dir + "/roster.csv", "--out", dir + "/ex"};
+    if (!course.empty()) args.insert(args.end(), {"--course", course});
     args.insert(args.end(), more.begin(), more.end());
     const CommandResult set = viewSteps(args);
     EXPECT_EQ(set.exitStatus, 0) << set.err;
@@ -376,7 +377,7 @@ std::map<std::string, std::set<int>> wrongElements(const std::string& feedback)
             wrong[step];
         } else if (line.rfind("  row ", 0) == 0) {
             int r = 0, c = 0;
-            ASSERT_EQ(std::sscanf(line.c_str(), "  row %d, column %d", &r, &c), 2) << line;
+            EXPECT_EQ(std::sscanf(line.c_str(), "  row %d, column %d", &r, &c), 2) << line;
             wrong[step].insert(4 * (r - 1) + (c - 1));
         }
     }
@@ -392,6 +393,11 @@ struct BankCase {
     const char* course;
 };
 
+void PrintTo(const BankCase& c, std::ostream* os)
+{
+    *os << "kind " << c.kind << " " << c.method << " to " << c.decimals << " decimals";
+}
+
 class BlanksAsCheck : public ::testing::TestWithParam<BankCase> {};
 
 // Each blank's answers, typed with D decimals at the right answer and one and two units off
@@ -402,9 +408,10 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
 {
     const BankCase c = GetParam();
     constexpr int COUNT = 3;
-    const Bank bank = writeBank("blanks", {"--quiz", std::to_string(COUNT), "--course", c.course,
-                                           "--kind", c.kind, "--method", c.method, "--decimals",
-                                           std::to_string(c.decimals)});
+    std::vector<std::string> args = {"--quiz", std::to_string(COUNT), "--kind", c.kind,
+                                     "--method", c.method, "--decimals", std::to_string(c.decimals)};
+    if (c.course[0] != '\0') args.insert(args.end(), {"--course", c.course});
+    const Bank bank = writeBank("blanks", args);
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
     EXPECT_EQ(bank.run.out, "");
     EXPECT_EQ(bank.run.err, "");
@@ -628,6 +635,11 @@ struct SlipCase {
     const char* symbol;
 };
 
+void PrintTo(const SlipCase& c, std::ostream* os)
+{
+    *os << c.symbol << (c.language[0] != '\0' ? " in " : "") << c.language;
+}
+
 class SlipsAsCheck : public ::testing::TestWithParam<SlipCase> {};
 
 // A student who makes a slip over a whole matrix types, in each blank, the slip's element:
@@ -736,8 +748,8 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
          "--decimals: \"7\" is not a count of decimals for a question bank, use 1 to 6 (e.g. --decimals 4)\n"},
         {{"3", "--steps", "R,Q"}, true,
          "--steps: \"Q\" is no step of this kind and method; the names are T1, R, T2, SH, S, total\n"},
-        {{"3", "--kind", "1", "--steps", "SH"}, true,
-         "--steps: \"SH\" is no step of this kind and method; the names are T1, R, Tpar, Spar, total\n"},
+        {{"3", "--kind", "1", "--steps", "T2"}, true,
+         "--steps: \"T2\" is no step of this kind and method; the names are T1, R, SH, Tpar, Spar, total\n"},
         {{"3"}, false, "--quiz: needs --out FILE.xml, the file for the question bank\n"},
         {{"3", "--stages", "s.png"}, true, "--stages: not with --quiz\n"},
     };
