@@ -548,6 +548,27 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
     EXPECT_EQ(views.size(), 4u);
 }
 
+// The example bank in examples/ is what its documented command writes (its pictures aside,
+// which follow the machine's fonts).
+TEST(QuizBank, TheExampleBankIsTheDocumentedCommands)
+{
+    const std::string example = std::string(EXAMPLES_DIR) + "/quiz-bank.xml";
+    expectWellFormed(example);
+    const std::vector<Question> kept = readBank(example);
+    const Bank bank = writeBank("example", {"--quiz", "2", "--course", "Graphics 2026", "--steps",
+                                            "R,total", "--page-url",
+                                            "https://www.example.edu/graphics/view-steps/index.html"});
+    ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
+    ASSERT_EQ(kept.size(), bank.questions.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].category, bank.questions[i].category);
+        EXPECT_EQ(kept[i].name, bank.questions[i].name);
+        EXPECT_EQ(kept[i].text, bank.questions[i].text);
+        EXPECT_EQ(kept[i].feedback, bank.questions[i].feedback);
+        EXPECT_EQ(kept[i].idnumber, bank.questions[i].idnumber);
+    }
+}
+
 // The world's picture: a PNG embedded as the question's file, referenced with alt text, and
 // below its heading the same pixels as the top row of the --stages sheet at its width.
 TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
