@@ -8,6 +8,7 @@
 #include "viewfile.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,11 +22,12 @@ int main(int argc, char** argv)
     char folder[] = "/tmp/quiz-time-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     const std::string out = std::string(folder) + "/bank.xml";
-    std::vector<double> whole, text;
+    std::vector<double> whole, text, textCpu;
     size_t bytes = 0, textBytes = 0;
     for (int run = 0; run < runs; ++run) {
         whole.push_back(timedRun({VIEW_STEPS_PATH, "--quiz", std::to_string(count), "--out", out}, null));
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         QuizSettings settings;
         std::vector<QuizVariant> variants;
         ViewNormalization sample;
@@ -39,6 +41,7 @@ int main(int argc, char** argv)
         settings.asked = everyStep(sample);
         const std::string xml = quizBankXml(settings, variants);
         text.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        textCpu.push_back(1e6 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         textBytes = xml.size();
     }
     FILE* bank = std::fopen(out.c_str(), "rb");
@@ -51,6 +54,7 @@ int main(int argc, char** argv)
     rmdir(folder);
     std::printf("%d questions, %d runs, medians:\n", count, runs);
     std::printf("  view-steps --quiz, the whole process: %.1f ms, %zu bytes written\n", median(whole) / 1000, bytes);
-    std::printf("  the bank without pictures, in process: %.1f ms, %zu bytes\n", median(text) / 1000, textBytes);
+    std::printf("  the bank without pictures, in process: %.1f ms (%.1f ms of CPU), %zu bytes\n",
+                median(text) / 1000, median(textCpu) / 1000, textBytes);
     return 0;
 }
