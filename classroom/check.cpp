@@ -200,6 +200,7 @@ struct SlipSearch {
     const Acceptance& rule;
     bool found = false;
     Slip slip;
+    std::vector<SlipMatrix>* every = nullptr;  // when set: every slip's matrix, none found
 
     // formMatrix() gives the matrix a student may have formed instead; makeSlip() names it.
     template <class FormMatrix, class MakeSlip>
@@ -207,6 +208,10 @@ struct SlipSearch {
     {
         if (found) return;
         const ExactMatrix m = formMatrix();
+        if (every != nullptr) {
+            if (!sameMatrix(m, expected)) every->push_back({m, makeSlip()});
+            return;
+        }
         if (!sameMatrix(m, expected) && matches(given, m, rule)) {
             slip = makeSlip();
             found = true;
@@ -294,6 +299,10 @@ void considerTotal(SlipSearch& search, const TotalWork& work, FormList formList,
     if (search.found) return;
     const ExactMatrix m = composed(formList(work.key, false));
     if (sameMatrix(m, search.expected)) return;
+    if (search.every != nullptr) {
+        search.every->push_back({m, makeSlip()});
+        return;
+    }
     const HandSpread spread = spreadOf(formList(work.hand, true), work.decimals, work.tolerance);
     if (matchesTotal(search.given, m, spread, search.rule)) {
         search.slip = makeSlip();
@@ -623,6 +632,34 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         checks.push_back(std::move(check));
     }
     return checks;
+}
+
+std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
+                                     NormalizationMethod method, int step)
+{
+    const ExactNormalization exact = buildExactNormalization(view, kind, method);
+    const bool textbook = method == NormalizationMethod::Textbook;
+    const ExactNormalization other = buildExactNormalization(
+        view, kind, textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook);
+    const bool isTotal = step == exact.stepCount;
+    const AnsweredMatrix none{};
+    const Acceptance rule;
+    std::vector<SlipMatrix> every;
+    SlipSearch search{none, isTotal ? exact.total : exact.steps[step].matrix, rule};
+    search.every = &every;
+    if (isTotal) {
+        // The slips' exact products: the key's steps, multiplied as each slip has it.
+        const std::vector<ExactMatrix> key = appliedMatrices(exact);
+        const TotalWork work{key, key, MAX_GRADED_DECIMALS, true};
+        tryTotalSlips(search, work, exact, [&]() -> const ExactNormalization& { return other; },
+                      !textbook);
+    } else {
+        auto otherMatrix = [&]() -> const ExactMatrix* {
+            return step < other.stepCount ? &other.steps[step].matrix : nullptr;
+        };
+        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook);
+    }
+    return every;
 }
 
 std::string shownExpected(double value, bool decimalComma)

@@ -78,6 +78,19 @@ struct Slip {
     std::string sentence;  // for the student: "it is the transpose of the expected matrix"
 };
 
+// A slip's matrix: what a student who made that slip writes for a step or the total.
+struct SlipMatrix {
+    ExactMatrix matrix;
+    Slip slip;
+};
+
+// Every common slip --check names for step (0 .. the step count - 1) of view's kind and
+// method, or for the total (step = the step count), in the order it tries them; slips whose
+// matrix is the expected one are left out. Two slips may give the same matrix: the first is
+// the one --check names.
+std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
+                                     NormalizationMethod method, int step);
+
 // FollowsFromSteps: the total, wrong against the exact one, is the product of the student's
 // own steps, some of which are wrong.
 enum class Verdict { Correct, Wrong, NotAnswered, FollowsFromSteps };

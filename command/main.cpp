@@ -7,6 +7,7 @@
 #include "mode_support.h"
 #include "modes.h"
 #include "option_table.h"
+#include "quiz_run.h"
 #include "quote.h"
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
     {"--exercise-set", EXERCISE_SET, EXERCISE_SET,         nullptr},
     {"--grade",        GRADE,    GRADE,                    nullptr},
+    {"--quiz",         QUIZ,     QUIZ,                     nullptr},
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
     {"--vrp",          0,        VIEW_MODES,               nullptr},
@@ -48,23 +50,25 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--window",       0,        VIEW_MODES,               nullptr},
     {"--front",        0,        VIEW_MODES,               nullptr},
     {"--back",         0,        VIEW_MODES,               nullptr},
-    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
-    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET, nullptr},
+    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
+    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
     {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
-    {"--decimals",     0,        CHECK | GRADE,            nullptr},
-    {"--out",          0,        EXERCISE_SET,             nullptr},
+    {"--decimals",     0,        CHECK | GRADE | QUIZ,     nullptr},
+    {"--out",          0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--keys",         0,        EXERCISE_SET,             nullptr},
-    {"--course",       0,        EXERCISE_SET,             nullptr},
+    {"--course",       0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--force",        0,        EXERCISE_SET,             nullptr},
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        CHECK | GRADE,            nullptr},
+    {"--steps",        0,        QUIZ,                     nullptr},
+    {"--page-url",     0,        QUIZ,                     nullptr},
 };
 
 // The options given, as the table names them, each with its value.
@@ -271,6 +275,20 @@ int main(int argc, char** argv)
     app.add_flag("--strict-total", o.strictTotal,
                  _("judge the total against its exact value only, with --check or --grade: no "
                    "spread of hand work and no \"follows from your steps\""));
+    app.add_option("--quiz", o.quiz,
+                   _("write a Moodle question bank (Moodle XML, Cloze questions) of N views into "
+                     "--out FILE.xml, variant i the view --exercise-set gives the id i; each "
+                     "element asked to --decimals D (1 to 6, default 3), one unit of the last "
+                     "decimal either way (e.g. --quiz 200 --out bank.xml)"))
+        ->type_name("N");
+    app.add_option("--steps", o.steps,
+                   _("the matrices a --quiz question asks, by symbol, apart by commas; default "
+                     "every step and the total (e.g. --steps R,total)"))
+        ->type_name(_("LIST"));
+    app.add_option("--page-url", o.pageUrl,
+                   _("the web page's address: each --quiz question links to its view there, "
+                     "the answers hidden (e.g. --page-url https://example.org/view-steps/)"))
+        ->type_name("URL");
     app.add_option("--decimals", o.decimals,
                    _("the fewest decimals --check and --grade ask for, 0 to 6, default 3: a value "
                      "written with fewer is right only when it is the exact value (see \"Checking "
@@ -408,6 +426,8 @@ int main(int argc, char** argv)
         return runExerciseSet(o);
     case GRADE:
         return runGrade(o);
+    case QUIZ:
+        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl});
     }
     return runReports(o);
 }

@@ -25,6 +25,7 @@ enum Mode : ModeSet {
     EXPLORE = 1u << 5,   // --explore
     EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
     GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
+    QUIZ = 1u << 8,          // --quiz N: a Moodle question bank of N views
 };
 
 // The command line's values, as given (empty when not given); each mode reads its own.
@@ -54,6 +55,9 @@ struct Options {
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     bool strictTotal = false;
+    std::string quiz;     // the number of questions of the bank
+    std::string steps;    // the steps a question asks, when given
+    std::string pageUrl;  // the web page's address, when given
 };
 
 // Each mode's run, from the options the table has accepted for it: its output written and

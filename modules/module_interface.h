@@ -58,3 +58,22 @@ struct ExploreRequest {
 using ExploreEntry = void (*)(const ExploreRequest*);
 constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
 constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
+
+// What the sheet module needs to draw the world of several views as PNG pictures (the quiz
+// bank's): each picture is the top of the --stages sheet of its view, its heading, legend
+// and the world's row, width pixels wide, kept in memory.
+struct WorldPicturesRequest {
+    int count;
+    const ViewSpec* views;                    // count views
+    const ViewNormalization* normalizations;  // each view's, for kind and its method
+    ProjectionKind kind;
+    const char* const* headings;  // each picture's title line
+    int width;
+    // Takes picture index's PNG bytes, once per picture, in order.
+    void (*deliver)(void* closure, int index, const unsigned char* bytes, size_t size);
+    void* closure;
+    char error[512];  // why the pictures were not all drawn
+};
+// Draws every picture; 0 when all were delivered.
+using WorldPicturesEntry = int (*)(WorldPicturesRequest*);
+constexpr const char WORLD_PICTURES_ENTRY[] = "viewStepsDrawWorlds";
