@@ -634,6 +634,18 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
     return checks;
 }
 
+HandSpread keyHandSpread(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                         int decimals)
+{
+    const ExactNormalization exact = buildExactNormalization(view, kind, method);
+    std::vector<ExactMatrix> list;
+    for (int k = 0; k < exact.stepCount; ++k) {
+        list.push_back(roundedMatrix(exact.steps[k].matrix, decimals, false));
+    }
+    if (exact.divisionUnreported) list.push_back(exactDivisionMatrix());
+    return handSpread(list, decimals);
+}
+
 std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
                                      NormalizationMethod method, int step)
 {

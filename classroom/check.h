@@ -78,6 +78,12 @@ struct Slip {
     std::string sentence;  // for the student: "it is the transpose of the expected matrix"
 };
 
+// The spread of hand work on the key's steps of view's kind and method, each step rounded to
+// decimals (M as it is where the kind applies it unreported): what a total given without its
+// steps, written with decimals decimals, is judged against beside its exact value.
+HandSpread keyHandSpread(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+                         int decimals);
+
 // A slip's matrix: what a student who made that slip writes for a step or the total.
 struct SlipMatrix {
     ExactMatrix matrix;

@@ -178,6 +178,7 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, ProjectionKind kind,
     const ExactMatrix& expected = isTotal ? exact.total : exact.steps[step].matrix;
     const Matrix4& reported = isTotal ? normalization.total : normalization.steps[step].matrix;
     const std::vector<SlipMatrix> slips = slipMatrices(view, kind, method, step);
+    const HandSpread spread = isTotal ? keyHandSpread(view, kind, method, decimals) : HandSpread{};
 
     std::vector<QuizCell> cells(16);
     for (int i = 0; i < 16; ++i) {
@@ -191,6 +192,24 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, ProjectionKind kind,
         cell.blank = true;
         cell.alternatives.push_back({right, 10, 100, ""});
         std::vector<long long> accepted = {right - 1, right, right + 1};
+        if (isTotal) {
+            // A total alone is also right within one unit of the spread of hand work on the
+            // key's steps rounded to the decimals asked: the whole units from low to high, in
+            // alternatives of one unit either way (of none where two are left).
+            const long long low = unitsOf(spread.low[i], decimals) - 1;
+            const long long high = unitsOf(spread.high[i], decimals) + 1;
+            for (long long from = low; from <= high; from += 3) {
+                const long long to = std::min(from + 2, high);
+                for (long long u = from; u <= to; ++u) accepted.push_back(u);
+                if (from >= right - 1 && to <= right + 1) continue;
+                if (to - from == 1) {
+                    cell.alternatives.push_back({from, 4, 100, ""});
+                    cell.alternatives.push_back({to, 4, 100, ""});
+                } else {
+                    cell.alternatives.push_back({(from + to) / 2, to == from ? 4 : 10, 100, ""});
+                }
+            }
+        }
         if (decimals == 6) {
             // Copied from the report: --check takes six decimals that round to the float's.
             const long long copied = unitsOf(reported.e[i], decimals);

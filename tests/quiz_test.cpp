@@ -484,7 +484,11 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
                     EXPECT_EQ(moodleRight, checkRight)
                         << "variant " << id << ", " << table.caption << ", element " << k
                         << ", offset " << offset << ": " << table.cells[static_cast<size_t>(k)];
-                    EXPECT_EQ(moodleRight, std::abs(offset) <= 1) << table.caption << " " << k;
+                    // A step's blank takes one unit either way and not two; a total's takes
+                    // that and the spread of hand work on the key's rounded steps besides.
+                    if (table.caption != "Transformacion Total" || std::abs(offset) <= 1) {
+                        EXPECT_EQ(moodleRight, std::abs(offset) <= 1) << table.caption << " " << k;
+                    }
                 }
             }
         }
