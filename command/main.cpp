@@ -95,6 +95,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
+    {"--sheet",        0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        GRADE,                    nullptr},
 };
@@ -124,6 +125,7 @@ struct Options {
     std::string roster;   // for the grade sheet's order and columns
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
+    std::string sheet;     // the grade sheet's file, when given: .xlsx or CSV
     bool strictTotal = false;
 };
 
@@ -360,6 +362,7 @@ int runGrade(const Options& o)
     request.answers = o.answers;
     request.roster = o.roster;
     request.summary = o.summary;
+    request.sheet = o.sheet;
     return finishClass(gradeClass(request));
 }
 
@@ -711,6 +714,11 @@ int main(int argc, char** argv)
         ->type_name(_("FILE"));
     app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
                                              "(e.g. --summary summary.txt)"))
+        ->type_name(_("FILE"));
+    app.add_option("--sheet", o.sheet,
+                   _("write --grade's sheet into FILE instead of stdout: a spreadsheet when its "
+                     "name ends in .xlsx (numbers as numbers, the header row frozen), CSV "
+                     "otherwise (e.g. --sheet grades.xlsx)"))
         ->type_name(_("FILE"));
     app.add_option("--feedback", o.feedback,
                    _("write each student's feedback into DIR/ID.txt, made if missing: every "

@@ -1,5 +1,5 @@
 // The parts of view-steps that need large libraries (GL for the window, Cairo for the
-// sheet) are modules, loaded only when asked for: printing reports loads neither.
+// sheet, libxlsxwriter for a grade sheet in .xlsx) are modules, loaded only when asked for: printing reports loads neither.
 #pragma once
 
 #include "viewing.h"
@@ -55,6 +55,22 @@ struct ExploreRequest {
 using ExploreEntry = void (*)(const ExploreRequest*);
 constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
 constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
+
+// What the spreadsheet module needs to write a grade sheet as an .xlsx workbook: the cells
+// row by row (UTF-8, the header row first), which columns hold numbers, and where the
+// workbook goes (a path libxlsxwriter opens; the caller reads it back and puts it in place).
+struct XlsxRequest {
+    const char* path;
+    const char* const* cells;      // rows × columns, row-major
+    const unsigned char* numbers;  // per column: 1 when its cells below the header are numbers
+    size_t rows;
+    size_t columns;
+    char error[512];  // why the workbook was not written
+};
+// Writes the workbook; 0 when written.
+using XlsxEntry = int (*)(XlsxRequest*);
+constexpr const char XLSX_MODULE[] = "view-steps-xlsx.so";
+constexpr const char XLSX_ENTRY[] = "viewStepsWriteXlsx";
 
 // The address of entry in module, looked up beside the running executable and then in
 // the installed module folder; nullptr with the reason in error when it cannot be loaded.
