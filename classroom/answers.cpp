@@ -146,6 +146,17 @@ std::string unknownTitleMessage(std::string_view written, const std::vector<std:
                       quotedText(written).c_str(), titleList(titles).c_str());
 }
 
+// Whether a line that is no title reads as prose (a name, a note) rather than as a title
+// mistyped: it has no "=" and its key starts with no word a title starts with.
+bool looksLikeProse(std::string_view line, std::string_view key)
+{
+    if (line.find('=') != std::string_view::npos) return false;
+    for (std::string_view start : {"paso", "step", "transf", "total"}) {
+        if (key.substr(0, start.size()) == start) return false;
+    }
+    return true;
+}
+
 // The letters of a step title's key after "paso" and its number ("paso5s" -> "s"); nothing
 // when the key is not "paso", digits and the rest.
 std::optional<std::string_view> stepLetters(std::string_view key)
@@ -459,7 +470,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
                 // Prose before any matrix, a name or a note, is most likely meant as a comment.
-                error(lineNumber, read.empty() && reading.errors.empty()
+                error(lineNumber, read.empty() && reading.errors.empty() && looksLikeProse(line, key)
                                       ? formatText(_("unknown title %s; the titles of this kind and "
                                                      "method are %s; a line of text, such as your "
                                                      "name, starts with #"),
