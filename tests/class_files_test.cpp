@@ -151,6 +151,8 @@ TEST(ClassRoster, TextThatIsNotUtf8IsNamedWhereItIs)
         // Windows-1252 leaves undefined (0x81) is no Windows-1252 either.
         {"id,name\nana,P\xC3\xA9rez\nbo,P\xE9rez\n", "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
         {"id,name\nana,\x81\n", "R:2: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        // U+0080, the lowest code point of two bytes, is UTF-8 as well.
+        {"id,name\nana,\xC2\x80\nbo,P\xE9rez\n", "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
         {std::string("\xFF\xFEi\0d\0\n\0", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
         {std::string("\xFE\xFF\0i\0d\0\n", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
         // An overlong slash and lone surrogates, the first and the last, are no UTF-8 either;
