@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "quote.h"
+#include "roster.h"
 
 #include <fast_float/fast_float.h>
 
@@ -13,6 +14,10 @@
 namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The decimals a fraction counts as: the most a value is ever held to, as its quotient is
+// exact to far more.
+constexpr int FRACTION_DECIMALS = 6;
 
 bool isDigit(char c)
 {
@@ -64,22 +69,23 @@ bool sameWord(std::string_view text, std::string_view word)
     return true;
 }
 
-// The title as a key that ignores how it was typed: no spacing, no "=", ASCII letters in
-// lower case, and the "ó" of "Transformación" (UTF-8 C3 B3, or C3 93 for "Ó") as "o".
+// The title as a key that ignores how it was typed: its ASCII letters and digits alone, the
+// letters in lower case, and the "ó" of "Transformación" (UTF-8 C3 B3, or C3 93 for "Ó") as
+// "o"; spacing, punctuation ("=", ":", ".", "-") and any other byte dropped, so that a
+// combining accent (the decomposed "ó" is "o" and CC 81) leaves its letter alone.
 std::string titleKey(std::string_view title)
 {
     // Written in place, as the key is never longer than the title.
     std::string out(title.size(), '\0');
     size_t length = 0;
     for (size_t i = 0; i < title.size(); ++i) {
-        const char c = title[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '=') continue;
+        const char c = lowered(title[i]);
         if (c == '\xC3' && i + 1 < title.size() && (title[i + 1] == '\xB3' || title[i + 1] == '\x93')) {
             out[length++] = 'o';
             ++i;
             continue;
         }
-        out[length++] = lowered(c);
+        if (isDigit(c) || (c >= 'a' && c <= 'z')) out[length++] = c;
     }
     out.resize(length);
     return out;
@@ -138,6 +144,17 @@ std::string unknownTitleMessage(std::string_view written, const std::vector<std:
 {
     return formatText(_("unknown title %s; the titles of this kind and method are %s"),
                       quotedText(written).c_str(), titleList(titles).c_str());
+}
+
+// Whether a line that is no title reads as prose (a name, a note) rather than as a title
+// mistyped: it has no "=" and its key starts with no word a title starts with.
+bool looksLikeProse(std::string_view line, std::string_view key)
+{
+    if (line.find('=') != std::string_view::npos) return false;
+    for (std::string_view start : {"paso", "step", "transf", "total"}) {
+        if (key.substr(0, start.size()) == start) return false;
+    }
+    return true;
 }
 
 // The letters of a step title's key after "paso" and its number ("paso5s" -> "s"); nothing
@@ -236,10 +253,10 @@ std::string rowFields(std::string_view line, std::vector<std::string_view>& out)
 std::optional<WrittenNumber> readRowNumber(std::string_view text, bool rowHasComma)
 {
     const size_t comma = rowHasComma ? text.find(',') : std::string_view::npos;
-    if (comma == std::string_view::npos) return readWrittenNumber(text);
+    if (comma == std::string_view::npos) return readAnswerNumber(text);
     std::string pointed(text);
     pointed[comma] = '.';
-    return readWrittenNumber(pointed);
+    return readAnswerNumber(pointed);
 }
 
 }  // namespace
@@ -324,6 +341,25 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
     return WrittenNumber{value, graded, ranged(value, outOfRange)};
 }
 
+std::optional<WrittenNumber> readAnswerNumber(std::string_view token)
+{
+    const size_t slash = token.find('/');
+    if (slash == std::string_view::npos) return readWrittenNumber(token);
+    const std::string_view below = token.substr(slash + 1);
+    if (below.empty() || below.front() == '-' || below.front() == '+') return std::nullopt;
+    const std::optional<WrittenNumber> numerator = readWrittenNumber(token.substr(0, slash));
+    const std::optional<WrittenNumber> denominator = readWrittenNumber(below);
+    if (!numerator || !denominator || !std::isfinite(numerator->value) ||
+        !std::isfinite(denominator->value) || denominator->value == 0) {
+        return std::nullopt;
+    }
+    const double value = numerator->value / denominator->value;
+    const bool outOfRange = numerator->outOfRange || denominator->outOfRange ||
+                            std::fabs(value) >= 0x1.ffffffp127 ||
+                            (value != 0 && static_cast<float>(std::fabs(value)) == 0.0f);
+    return WrittenNumber{value, FRACTION_DECIMALS, outOfRange};
+}
+
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
 {
     std::vector<std::string> titles;
@@ -346,8 +382,15 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                            const std::vector<std::string>& titles)
 {
     AnswerReading reading;
+    if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0' || text.substr(0, 2) == "\xFF\xFE" ||
+                             text.substr(0, 2) == "\xFE\xFF")) {
+        reading.errors.push_back(name + ": " + _("this file is UTF-16 text; save it as UTF-8 text"));
+        reading.fileErrors = 1;
+        return reading;
+    }
     auto error = [&](int line, const std::string& message) {
         reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
+        ++reading.fileErrors;
     };
     // Every matrix as read, with its title's step: an index into titles when the title is
     // one of them, NOT_YET when it is a "Paso N ..." title matched by its letters at the end.
@@ -362,6 +405,12 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     bool inMatrix = false;
     bool afterUnknownTitle = false;
     std::vector<int> firstLine(titles.size(), 0);
+    // A number of the current matrix that cannot be read: an error of that matrix alone.
+    auto numberError = [&](int line, const std::string& message) {
+        error(line, message);
+        --reading.fileErrors;
+        if (read.back().problem.empty()) read.back().problem = reading.errors.back();
+    };
     auto finishMatrix = [&]() {
         if (inMatrix && rows < 4) {
             const AnsweredMatrix& m = read.back();
@@ -401,7 +450,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         if (f.empty() || isBanner(f)) continue;
 
         // A line is numbers if its first field reads as one; otherwise it is a title.
-        const std::optional<WrittenNumber> first = readWrittenNumber(f[0]);
+        const std::optional<WrittenNumber> first = readAnswerNumber(f[0]);
         if (!first) {
             const std::string key = titleKey(line);
             size_t found = titles.size();
@@ -412,15 +461,21 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             // Four fields, the last three numbers, where a row is due: a row whose first
             // number is mistyped ("O 1 0 -1"), not a title.
             if (found == titles.size() && !stepLetter && inMatrix && rows < 4 && f.size() == 4 &&
-                readWrittenNumber(f[1]) && readWrittenNumber(f[2]) && readWrittenNumber(f[3])) {
-                error(lineNumber, formatText(_("%s is not a number"), quotedText(f[0]).c_str()));
+                readAnswerNumber(f[1]) && readAnswerNumber(f[2]) && readAnswerNumber(f[3])) {
+                numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[0]).c_str()));
                 ++rows;
                 continue;
             }
             finishMatrix();
             afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
-                error(lineNumber, unknownTitleMessage(line, titles));
+                // Prose before any matrix, a name or a note, is most likely meant as a comment.
+                error(lineNumber, read.empty() && reading.errors.empty() && looksLikeProse(line, key)
+                                      ? formatText(_("unknown title %s; the titles of this kind and "
+                                                     "method are %s; a line of text, such as your "
+                                                     "name, starts with #"),
+                                                   quotedText(line).c_str(), titleList(titles).c_str())
+                                      : unknownTitleMessage(line, titles));
                 continue;
             }
             if (found < titles.size() && firstLine[found] != 0) {
@@ -454,7 +509,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         const bool rowHasComma = line.find(',') != std::string_view::npos;
         const std::string ambiguous = rowHasComma ? rowFields(line, f) : "";
         if (!ambiguous.empty()) {
-            error(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
+            numberError(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
                                            "point (0.5) and put spaces between the numbers"),
                                          quotedText(ambiguous).c_str()));
             ++rows;
@@ -474,9 +529,9 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             const std::optional<WrittenNumber> v =
                 i == 0 && !rowHasComma ? first : readRowNumber(f[i], rowHasComma);
             if (!v) {
-                error(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
+                numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
             } else if (v->outOfRange) {
-                error(lineNumber, formatText(_("%s is out of the float range (magnitudes from "
+                numberError(lineNumber, formatText(_("%s is out of the float range (magnitudes from "
                                                "1.4e-45 to 3.4e38)"),
                                              quotedText(f[i]).c_str()));
             } else {
@@ -516,5 +571,13 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         }
     }
     reading.answers = std::move(read);
+    // Bytes that are not UTF-8 and do not read: a file saved in another encoding, said once
+    // rather than as the garbage its titles become.
+    if (!reading.errors.empty() && !wellFormedUtf8(text)) {
+        reading.errors = {name + ": " + _("this file is not UTF-8 text (Windows-1252, perhaps, which "
+                                          "Notepad calls ANSI); save it as UTF-8 text")};
+        reading.fileErrors = 1;
+        for (AnsweredMatrix& m : reading.answers) m.problem.clear();
+    }
     return reading;
 }

@@ -39,6 +39,11 @@ struct WrittenNumber {
 // exponent; or nan / inf), whatever the locale; nothing when token is not one whole number.
 std::optional<WrittenNumber> readWrittenNumber(std::string_view token);
 
+// A number of an answers file: as readWrittenNumber reads it, or a fraction, two such
+// numbers apart by "/" with no sign after it ("-1/6"), whose value is the quotient, held
+// to six decimals (the exact value of the fraction, not a rounding of it).
+std::optional<WrittenNumber> readAnswerNumber(std::string_view token);
+
 // One matrix from the answers: the step it answers, its title as written and its sixteen
 // values, row-major, each with the decimals and the text written.
 struct AnsweredMatrix {
@@ -49,13 +54,19 @@ struct AnsweredMatrix {
     double values[16];
     int decimals[16];
     std::string texts[16];  // as written, with a decimal comma or U+2212 as read: "-36.61"
+    // The first of its numbers that could not be read, as "NAME:LINE: message"; empty when
+    // every number read (the values of one that did not are unset).
+    std::string problem;
 };
 
-// The answers file as read: the matrices given, or every error in it, as
-// "NAME:LINE: message".
+// The answers file as read: the matrices given, and every error in it, as
+// "NAME:LINE: message" (or "NAME: message" for the whole file: UTF-16 text, or bytes that
+// are not UTF-8 in a file that does not read). fileErrors counts the errors that are not
+// a number of a matrix (its problem): with none, the other matrices can still be graded.
 struct AnswerReading {
     std::vector<AnsweredMatrix> answers;
     std::vector<std::string> errors;
+    size_t fileErrors = 0;
 };
 
 // Reads the answers in text (see the top of this file). titles are the ones the answers may

@@ -19,10 +19,12 @@ struct CellTexts {
     const char* wrong = _("wrong");
     const char* follows = _("follows from your steps");
     const char* notAnswered = _("not answered");
+    const char* noExercise = _("no exercise");
 
-    const char* of(const StudentGrade& grade, const StepCheck& step) const
+    const char* of(const StudentGrade& grade, size_t s) const
     {
-        if (grade.unreadable) return unreadable;
+        const StepCheck& step = grade.steps[s];
+        if (grade.unreadable || !grade.stepProblems[s].empty()) return unreadable;
         switch (step.verdict) {
         case Verdict::Correct:
             return correct;
@@ -68,11 +70,12 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     StudentGrade grade;
     grade.id = id;
     grade.strictTotal = rule.strictTotal;
-    if (view.state != FileContents::State::Read) {
-        return unreadable(grade, viewName + ": " + (view.state == FileContents::State::Missing
-                                                        ? std::string(_("no such exercise"))
-                                                        : view.error));
+    if (view.state == FileContents::State::Missing) {
+        grade.noExercise = true;
+        grade.problem = viewName;
+        return grade;
     }
+    if (view.state != FileContents::State::Read) return unreadable(grade, viewName + ": " + view.error);
     const ViewReading reading = parseViewText(view.text, viewName);
     if (!reading.errors.empty()) return unreadable(grade, reading.errors.front());
     const ViewSettings& settings = reading.settings;
@@ -81,20 +84,33 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
 
     // Every step "not answered" until answers say otherwise.
     std::vector<AnsweredMatrix> given;
-    if (answers.state == FileContents::State::Failed) {
+    auto allSteps = [&]() {
         grade.steps = checkSteps(given, n, settings.view, settings.kind, settings.method, rule);
+        grade.stepProblems.assign(grade.steps.size(), "");
+    };
+    if (answers.state == FileContents::State::Failed) {
+        allSteps();
         return unreadable(grade, answersName + ": " + answers.error);
     }
+    // A step with a number that cannot be read is set aside, unreadable; the others graded.
+    std::vector<AnsweredMatrix> setAside;
     if (answers.state == FileContents::State::Read) {
         AnswerReading answered = parseAnswers(answers.text, answersName, reportTitles(n));
-        if (!answered.errors.empty()) {
-            grade.steps = checkSteps(given, n, settings.view, settings.kind, settings.method, rule);
+        if (answered.fileErrors > 0) {
+            allSteps();
             return unreadable(grade, answered.errors.front());
         }
-        given = std::move(answered.answers);
+        for (AnsweredMatrix& a : answered.answers) {
+            (a.problem.empty() || a.title.empty() ? given : setAside).push_back(std::move(a));
+        }
     }
     grade.answersMissing = answers.state == FileContents::State::Missing;
-    grade.steps = checkSteps(given, n, settings.view, settings.kind, settings.method, rule);
+    allSteps();
+    for (const AnsweredMatrix& a : setAside) {
+        for (size_t s = 0; s < grade.steps.size(); ++s) {
+            if (grade.steps[s].title == a.title) grade.stepProblems[s] = a.problem;
+        }
+    }
     for (const StepCheck& step : grade.steps) {
         if (countsRight(step, rule.strictTotal)) ++grade.right;
         const std::string& slip = step.slip.name;
@@ -149,8 +165,8 @@ std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades)
     return columnIndex(grades).columns;
 }
 
-std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
-                          const std::vector<StudentGrade>& grades)
+GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
+                      const std::vector<StudentGrade>& grades)
 {
     const ColumnIndex index = columnIndex(grades);
     const std::vector<std::string>& columns = index.columns;
@@ -159,7 +175,10 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
     header.insert(header.end(), rosterHeader.begin(), rosterHeader.end());
     header.insert(header.end(), columns.begin(), columns.end());
     header.insert(header.end(), {_("steps asked"), _("steps right"), _("slips"), _("problem")});
-    std::string csv = csvRecord(header);
+    GradeSheet sheet;
+    sheet.number.assign(header.size(), false);
+    sheet.number[header.size() - 4] = sheet.number[header.size() - 3] = true;
+    sheet.records.push_back(header);
     for (const StudentGrade& grade : grades) {
         std::vector<std::string> record;
         record.reserve(header.size());
@@ -168,17 +187,31 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
         // A roster shorter than the header (a student off the roster) leaves cells empty.
         record.resize(1 + rosterHeader.size());
         const size_t first = record.size();
-        record.resize(first + columns.size(),
-                      grade.unreadable && grade.steps.empty() ? cells.unreadable : "");
-        for (const StepCheck& step : grade.steps) {
-            record[first + index.of(step.title)] = cells.of(grade, step);
+        record.resize(first + columns.size(), grade.noExercise                              ? cells.noExercise
+                                              : grade.unreadable && grade.steps.empty() ? cells.unreadable
+                                                                                        : "");
+        std::string stepProblems;
+        for (size_t s = 0; s < grade.steps.size(); ++s) {
+            record[first + index.of(grade.steps[s].title)] = cells.of(grade, s);
+            const std::string& problem = grade.stepProblems[s];
+            if (!problem.empty()) stepProblems += (stepProblems.empty() ? "" : "; ") + problem;
         }
         record.push_back(std::to_string(grade.steps.size()));
         record.push_back(std::to_string(grade.right));
         std::string slips;
         for (const std::string& slip : grade.slips) slips += (slips.empty() ? "" : "; ") + slip;
         record.push_back(slips);
-        record.push_back(grade.unreadable ? grade.problem : "");
+        record.push_back(grade.unreadable ? grade.problem : stepProblems);
+        sheet.records.push_back(std::move(record));
+    }
+    return sheet;
+}
+
+std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
+                          const std::vector<StudentGrade>& grades)
+{
+    std::string csv;
+    for (const std::vector<std::string>& record : gradeSheet(rosterHeader, grades).records) {
         csv += csvRecord(record);
     }
     return csv;
@@ -188,12 +221,12 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes)
 {
     const size_t all = grades.size();
-    size_t missing = 0, failed = 0;
+    size_t missing = 0, failed = 0, noExercise = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
     const ColumnIndex index = columnIndex(grades);
     // Per column, the students right and the students whose exercise has that step.
     std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
-    std::string missingIds, problems, extras;
+    std::string missingIds, problems, extras, noExerciseIds;
     for (const StudentGrade& grade : grades) {
         // An unreadable student's steps count among those asked, never among those right.
         for (const StepCheck& step : grade.steps) {
@@ -201,10 +234,18 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
             ++having[column];
             if (!grade.unreadable && countsRight(step, grade.strictTotal)) ++right[column];
         }
+        if (grade.noExercise) {
+            ++noExercise;
+            noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + printableText(grade.id);
+            continue;
+        }
         if (grade.unreadable) {
             ++failed;
             problems += "  " + printableText(grade.id) + ": " + grade.problem + "\n";
             continue;
+        }
+        for (const std::string& problem : grade.stepProblems) {
+            if (!problem.empty()) problems += "  " + printableText(grade.id) + ": " + problem + "\n";
         }
         if (grade.answersMissing) {
             ++missing;
@@ -216,7 +257,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
                       formatText(_("%s (line %d)"), printableText(extra.written).c_str(), extra.line) + "\n";
         }
     }
-    const size_t read = all - missing - failed;
+    const size_t read = all - missing - failed - noExercise;
     std::string t = formatText(P_("%zu student: ", "%zu students: ", all), all) +
                     formatText(P_("%zu answers file read, %zu missing (every step not answered), %zu unreadable.",
                                   "%zu answers files read, %zu missing (every step not answered), %zu unreadable.",
@@ -239,6 +280,9 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     if (!problems.empty()) t += "\n" + std::string(_("Could not be read:")) + "\n" + problems;
     if (!extras.empty()) t += "\n" + std::string(_("Not steps of the exercise, not graded:")) + "\n" + extras;
     if (!missingIds.empty()) t += "\n" + formatText(_("No answers file: %s"), missingIds.c_str()) + "\n";
+    if (!noExerciseIds.empty()) {
+        t += "\n" + formatText(_("No exercise (ID.view), not graded: %s"), noExerciseIds.c_str()) + "\n";
+    }
     if (!notes.empty()) {
         t += "\n" + std::string(_("Not graded:")) + "\n";
         for (const std::string& note : notes) t += "  " + note + "\n";
@@ -248,11 +292,13 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
 
 namespace {
 
-// The feedback's lines for one step: its verdict, the slip, each wrong element.
-std::string stepFeedback(const StepCheck& step)
+// The feedback's lines for one step: its verdict, the slip, each wrong element; problem,
+// when not empty, why its numbers could not be read.
+std::string stepFeedback(const StepCheck& step, const std::string& problem)
 {
     const std::string bare = bareTitle(step.title);
     const char* title = bare.c_str();
+    if (!problem.empty()) return formatText(_("%s: could not be read: %s"), title, problem.c_str()) + "\n";
     std::string t;
     switch (step.verdict) {
     case Verdict::Correct:
@@ -292,12 +338,17 @@ std::string stepFeedback(const StepCheck& step)
 std::string feedbackText(const StudentGrade& grade)
 {
     std::string t = formatText(_("Feedback for %s"), printableText(grade.id).c_str()) + "\n\n";
+    if (grade.noExercise) {
+        t += formatText(_("No exercise of yours was found (%s), so nothing was graded."),
+                        grade.problem.c_str()) + "\n";
+        return t;
+    }
     if (grade.unreadable) {
         t += formatText(_("Your work could not be graded: %s"), grade.problem.c_str()) + "\n";
         return t;
     }
     if (grade.answersMissing) t += std::string(_("No answers file was handed in.")) + "\n\n";
-    for (const StepCheck& step : grade.steps) t += stepFeedback(step);
+    for (size_t s = 0; s < grade.steps.size(); ++s) t += stepFeedback(grade.steps[s], grade.stepProblems[s]);
     for (const AnsweredMatrix& extra : grade.extras) t += extraLine(extra) + "\n";
     t += "\n" + formatText(P_("%d of %zu step right.", "%d of %zu steps right.", grade.steps.size()),
                             grade.right, grade.steps.size()) + "\n";

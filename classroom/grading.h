@@ -24,8 +24,12 @@ struct StudentGrade {
     // Unreadable: the exercise or the answers could not be read; problem says why.
     bool unreadable = false;
     bool answersMissing = false;
-    std::string problem;
+    bool noExercise = false;  // no DIR/ID.view for this roster student: nothing to grade
+    std::string problem;      // why unreadable; for noExercise, the exercise's path and so
     std::vector<StepCheck> steps;  // the exercise's steps, the total last; empty when the exercise could not be read
+    // Per step, the first of its numbers that could not be read ("NAME:LINE: message"), or
+    // empty: such a step is "unreadable", the others graded.
+    std::vector<std::string> stepProblems;
     int right = 0;  // steps correct, and a total that follows from wrong steps unless strictTotal
     std::vector<std::string> slips;  // every slip named, in step order, each once
     std::vector<AnsweredMatrix> extras;  // matrices of the answers that are no step of the exercise
@@ -43,10 +47,21 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
 // students' exercises have them, the ones of every kind and method given, the total last.
 std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades);
 
+// The grade sheet as a table: the header, then a record per student, every record as long
+// as the header (see gradeSheetCsv); the fields as they are, before any spreadsheet rule.
+// number marks the columns that hold counts ("steps asked", "steps right").
+struct GradeSheet {
+    std::vector<std::vector<std::string>> records;
+    std::vector<bool> number;
+};
+GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
+                      const std::vector<StudentGrade>& grades);
+
 // The grade sheet, CSV as RFC 4180 writes it: the header (id, rosterHeader, one column per
 // step, "steps asked", "steps right", "slips", "problem"), then a record per student in the
 // order given. A step cell is "correct", "wrong", "follows from your steps", "not answered"
-// or "unreadable"; empty for a step the student's exercise does not have. "steps asked"
+// or "unreadable" ("no exercise" for every step of a roster student without one); empty for
+// a step the student's exercise does not have. "steps asked"
 // counts the exercise's steps with the total (7 for a textbook kind 3), "slips" holds every
 // slip named, apart by "; ", and "problem" why a file could not be read.
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,

@@ -70,14 +70,6 @@ long nextCodePoint(std::string_view text, size_t& at)
     return point;
 }
 
-bool wellFormedUtf8(std::string_view text)
-{
-    for (size_t at = 0; at < text.size();) {
-        if (nextCodePoint(text, at) < 0) return false;
-    }
-    return true;
-}
-
 // The small letter of a capital, for the scripts a class list is written in: Latin
 // (Latin-1 and Extended-A), Greek and Cyrillic; any other code point is its own. Simple
 // case folding, the same on every machine and in every locale.
@@ -161,6 +153,10 @@ std::string idProblem(const std::string& id)
     if (id.front() == '.') {
         return formatText(_("the id %s begins with a dot, which hides a file"), quoted.c_str());
     }
+    if (id.front() == '-') {
+        return formatText(_("the id %s begins with -, which makes its file name read as an option"),
+                          quoted.c_str());
+    }
     if (const size_t bad = id.find_first_of("<>:\"|?*"); bad != std::string::npos) {
         return formatText(_("the id %s has the character %c, which Windows does not allow in a "
                             "file name"),
@@ -222,6 +218,24 @@ bool formulaLike(const std::string& field)
     return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
 }
 
+// Whether text, not UTF-8, is what Excel's plain "CSV" and Windows' "ANSI" write: single
+// bytes of Windows-1252, no UTF-8 sequence of two or more bytes among them, and none of
+// the five bytes Windows-1252 leaves undefined.
+bool windows1252(std::string_view text)
+{
+    bool high = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        const long point = nextCodePoint(text, at);
+        if (point >= 0x80) return false;  // a well-formed UTF-8 sequence
+        if (point >= 0) continue;
+        const unsigned char byte = static_cast<unsigned char>(text[from]);
+        if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) return false;
+        high = true;
+    }
+    return high;
+}
+
 // FNV-1a's step for each byte of text.
 uint32_t fnv1a(uint32_t hash, std::string_view text)
 {
@@ -234,6 +248,24 @@ uint32_t fnv1a(uint32_t hash, std::string_view text)
 }
 
 }  // namespace
+
+bool wellFormedUtf8(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        if (nextCodePoint(text, at) < 0) return false;
+    }
+    return true;
+}
+
+std::string idFolded(std::string_view id)
+{
+    return wellFormedUtf8(id) ? foldedCase(id) : std::string(id);
+}
+
+std::string spreadsheetSafe(const std::string& field)
+{
+    return formulaLike(field) ? "'" + field : field;
+}
 
 CsvReading parseCsv(std::string_view text, char separator)
 {
@@ -319,7 +351,7 @@ std::string csvRecord(const std::vector<std::string>& fields)
 {
     std::string out;
     for (size_t f = 0; f < fields.size(); ++f) {
-        const std::string field = formulaLike(fields[f]) ? "'" + fields[f] : fields[f];
+        const std::string field = spreadsheetSafe(fields[f]);
         if (f > 0) out += ',';
         if (field.find_first_of(",\"\r\n") == std::string::npos) {
             out += field;
@@ -356,6 +388,12 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
     if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
                              (text[0] == '\xFE' && text[1] == '\xFF'))) {
         reading.errors.push_back(name + ": " + _("the roster is UTF-16 text; save it as CSV in UTF-8"));
+        return reading;
+    }
+    if (windows1252(text)) {
+        reading.errors.push_back(name + ": " + _("the roster is Windows-1252 text, as Excel saves \"CSV "
+                                                 "(Comma delimited)\", not UTF-8; save it as \"CSV UTF-8 "
+                                                 "(Comma delimited)\""));
         return reading;
     }
     const CsvReading csv = parseCsv(text, separatorOf(text));

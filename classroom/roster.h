@@ -26,6 +26,17 @@ CsvReading parseCsv(std::string_view text, char separator = ',');
 // quote, CR or LF, its quotes doubled.
 std::string csvRecord(const std::vector<std::string>& fields);
 
+// Whether text is well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool wellFormedUtf8(std::string_view text);
+
+// An id with every letter small (Latin, Greek and Cyrillic, as parseRoster tells ids apart),
+// so that "ZOË" and "zoë" give the same; text that is not UTF-8 is its own bytes.
+std::string idFolded(std::string_view id);
+
+// A field as a spreadsheet takes it as text: with a leading ' when it starts with =, +, -,
+// @, a tab or a carriage return, which a spreadsheet would run as a formula.
+std::string spreadsheetSafe(const std::string& field);
+
 // A roster as read: the header, the column that holds the ids, and one record per student
 // in roster order, each as long as the header.
 struct Roster {

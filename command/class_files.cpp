@@ -2,6 +2,8 @@
 
 #include "grading.h"
 #include "i18n.h"
+#include "module_interface.h"
+#include "module_loader.h"
 #include "output_file.h"
 #include "quote.h"
 #include "roster.h"
@@ -9,8 +11,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +31,7 @@ constexpr int EXIT_BAD_INPUT = 2;
 
 constexpr const char VIEW_SUFFIX[] = ".view";
 constexpr const char ANSWERS_SUFFIX[] = ".txt";
+constexpr const char XLSX_SUFFIX[] = ".xlsx";
 
 // The folder's path without trailing slashes ("/" stays), so that names join with one.
 std::string folder(std::string path)
@@ -49,6 +54,18 @@ bool endsWith(const std::string& name, const std::string& suffix, bool anyCase =
         if (a != b && !(anyCase && a >= 'A' && a <= 'Z' && a - 'A' + 'a' == b)) return false;
     }
     return true;
+}
+
+// A file name's stem as the id it stands for: composed (NFC: the "ë" that macOS writes as
+// "e" and a combining diaeresis is the one "ë") and folded as ids are told apart, so that
+// "ZOË" and "zoë" are one student; a name that is not UTF-8 stays its bytes.
+std::string nameKey(const std::string& stem)
+{
+    utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(stem.c_str()));
+    if (composed == nullptr) return stem;
+    const std::string key = idFolded(reinterpret_cast<const char*>(composed));
+    std::free(composed);
+    return key;
 }
 
 // One entry of a folder: its name and whether it is a regular file (or a link to one).
@@ -209,6 +226,53 @@ bool writeFeedback(const std::string& dir, const std::vector<StudentGrade>& grad
     return true;
 }
 
+// The grade sheet as an .xlsx workbook's bytes, the spreadsheet rule kept (a field a
+// spreadsheet would run starts with '); false with the reason otherwise. The spreadsheet
+// module writes the workbook into an anonymous file in memory, which is read back here,
+// so that the safe writer puts the whole of it in place or nothing.
+bool workbookBytes(const GradeSheet& sheet, std::string& bytes, std::string& error)
+{
+    auto write = reinterpret_cast<XlsxEntry>(loadModuleEntry(XLSX_MODULE, XLSX_ENTRY, error));
+    if (write == nullptr) return false;
+    const size_t rows = sheet.records.size(), columns = sheet.number.size();
+    std::vector<std::string> texts;
+    texts.reserve(rows * columns);
+    for (const std::vector<std::string>& record : sheet.records) {
+        for (const std::string& field : record) {
+            // XML takes no control character but tab and line ends, and only UTF-8.
+            std::string plain = field;
+            for (char& c : plain) {
+                if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+            }
+            texts.push_back(spreadsheetSafe(printableText(plain) == plain ? field : printableText(field)));
+        }
+    }
+    std::vector<const char*> cells;
+    for (const std::string& text : texts) cells.push_back(text.c_str());
+    std::vector<unsigned char> numbers(sheet.number.begin(), sheet.number.end());
+    const int fd = memfd_create("view-steps-sheet.xlsx", MFD_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    XlsxRequest request{path.c_str(), cells.data(), numbers.data(), rows, columns, {}};
+    bool written = write(&request) == 0;
+    if (!written) error = request.error;
+    bytes.clear();
+    char buffer[65536];
+    ssize_t got = 0;
+    if (written && lseek(fd, 0, SEEK_SET) == 0) {
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    }
+    if (written && (got < 0 || bytes.empty())) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    close(fd);
+    return written;
+}
+
 // Whether path is a regular file (through its links) holding exactly text.
 bool holdsExactly(const std::string& path, const std::string& text)
 {
@@ -309,7 +373,12 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
                               "%zu answer keys written to %s/, one ID.txt per student", exercises),
                            exercises, printableText(keys).c_str()) + "\n";
     }
-    if (unchanged > 0) {
+    if (toWrite.empty()) {
+        said = formatText(P_("nothing written: the %zu file was already there with the same contents",
+                             "nothing written: all %zu files were already there with the same contents",
+                             unchanged),
+                          unchanged) + "\n";
+    } else if (unchanged > 0) {
         said += formatText(P_("%zu of them was already there with the same contents, left as it was",
                               "%zu of them were already there with the same contents, left as they were",
                               unchanged),
@@ -343,23 +412,17 @@ ClassOutcome gradeClass(const GradeRequest& request)
             viewIds.push_back(e.name.substr(0, e.name.size() - std::strlen(VIEW_SUFFIX)));
         }
     }
-    const std::set<std::string> students(viewIds.begin(), viewIds.end());
-
-    // The answers: ID.txt in any letter case, ID.txt itself first when both are there;
-    // every other entry grades no student and is said so.
-    std::map<std::string, std::string> answerFiles;  // id -> the file's name
-    std::vector<std::string> notGraded;
-    for (const bool exactFirst : {true, false}) {
-        for (const Entry& e : answerEntries) {
-            if (!e.regular || e.name[0] == '.' || !endsWith(e.name, ANSWERS_SUFFIX, true)) continue;
-            if (endsWith(e.name, ANSWERS_SUFFIX) != exactFirst) continue;
-            const std::string id = e.name.substr(0, e.name.size() - std::strlen(ANSWERS_SUFFIX));
-            if (students.count(id) == 0) continue;
-            answerFiles.emplace(id, e.name);
-        }
-    }
-    std::set<std::string> used;
-    for (const auto& [id, name] : answerFiles) used.insert(name);
+    // Each id's exercise, by the name's stem: the id itself, or else the one name that is the
+    // id in another letter case or Unicode form.
+    std::map<std::string, std::string> viewOf, viewByKey;  // id -> stem; key -> the first stem
+    for (const std::string& stem : viewIds) viewByKey.emplace(nameKey(stem), stem);
+    const std::set<std::string> stems(viewIds.begin(), viewIds.end());
+    auto findView = [&](const std::string& id) {
+        if (stems.count(id) != 0) return viewOf[id] = id;
+        const auto found = viewByKey.find(nameKey(id));
+        if (found != viewByKey.end()) viewOf[id] = found->second;
+        return found != viewByKey.end() ? found->second : std::string();
+    };
 
     // The students: the roster's, in its order, or the exercises', sorted by id.
     std::vector<StudentGrade> grades;
@@ -372,14 +435,14 @@ ClassOutcome gradeClass(const GradeRequest& request)
         for (size_t c = 0; c < roster.header.size(); ++c) {
             if (c != roster.idColumn) rosterHeader.push_back(roster.header[c]);
         }
-        std::set<std::string> onRoster;
+        std::set<std::string> onRoster;  // the stems of the roster's exercises
         for (const std::vector<std::string>& student : roster.students) {
             StudentGrade grade;
             grade.id = student[roster.idColumn];
             for (size_t c = 0; c < student.size(); ++c) {
                 if (c != roster.idColumn) grade.rosterFields.push_back(student[c]);
             }
-            onRoster.insert(grade.id);
+            onRoster.insert(findView(grade.id));
             grades.push_back(grade);
         }
         for (const std::string& id : viewIds) {
@@ -395,23 +458,49 @@ ClassOutcome gradeClass(const GradeRequest& request)
         }
         for (const std::string& id : viewIds) {
             StudentGrade grade;
-            grade.id = id;
+            grade.id = findView(id);
             grades.push_back(grade);
         }
     }
+
+    // The answers: ID.txt for a student with an exercise, the name in any letter case or
+    // Unicode form, ID.txt itself first, then the names exactly as the id, then the others;
+    // every other entry grades no student and is said so.
+    std::map<std::string, std::string> studentByKey;  // key -> id
+    for (const StudentGrade& grade : grades) {
+        if (viewOf.count(grade.id) != 0) studentByKey.emplace(nameKey(grade.id), grade.id);
+    }
+    auto isAnswers = [](const Entry& e) {
+        return e.regular && e.name[0] != '.' && endsWith(e.name, ANSWERS_SUFFIX, true);
+    };
+    auto stemOf = [](const std::string& name) { return name.substr(0, name.size() - std::strlen(ANSWERS_SUFFIX)); };
+    std::map<std::string, std::string> answerFiles;  // id -> the file's name
+    for (const int pass : {0, 1, 2}) {
+        for (const Entry& e : answerEntries) {
+            if (!isAnswers(e)) continue;
+            const std::string stem = stemOf(e.name);
+            const auto student = studentByKey.find(nameKey(stem));
+            if (student == studentByKey.end()) continue;
+            const bool exactId = student->second == stem;
+            const int rank = exactId ? (endsWith(e.name, ANSWERS_SUFFIX) ? 0 : 1) : 2;
+            if (rank == pass) answerFiles.emplace(student->second, e.name);
+        }
+    }
+    std::set<std::string> used;
+    for (const auto& [id, name] : answerFiles) used.insert(name);
     for (const Entry& e : answerEntries) {
         if (used.count(e.name) != 0) continue;
         const std::string shown = printableText(joined(answers, e.name));
-        const bool answersName = e.regular && e.name[0] != '.' && endsWith(e.name, ANSWERS_SUFFIX, true);
-        const std::string id = e.name.substr(0, e.name.size() - std::strlen(ANSWERS_SUFFIX));
-        if (!answersName) {
+        const std::string stem = stemOf(e.name);
+        const auto student = studentByKey.find(nameKey(stem));
+        if (!isAnswers(e)) {
             notes.push_back(formatText(_("%s: not an answers file (ID.txt)"), shown.c_str()));
-        } else if (answerFiles.count(id) != 0) {
+        } else if (student != studentByKey.end()) {
             notes.push_back(formatText(_("%s: %s is graded for the same student"), shown.c_str(),
-                                       printableText(answerFiles.at(id)).c_str()));
+                                       printableText(answerFiles.at(student->second)).c_str()));
         } else {
             notes.push_back(formatText(_("%s: no exercise %s"), shown.c_str(),
-                                       printableText(id + VIEW_SUFFIX).c_str()));
+                                       printableText(stem + VIEW_SUFFIX).c_str()));
         }
     }
 
@@ -421,19 +510,28 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const auto answered = answerFiles.find(grade.id);
         const std::string answersName =
             answered != answerFiles.end() ? answered->second : grade.id + ANSWERS_SUFFIX;
-        const std::string shownId = printableText(grade.id);
+        const auto view = viewOf.find(grade.id);
+        const std::string viewName = (view != viewOf.end() ? view->second : grade.id) + VIEW_SUFFIX;
         StudentGrade graded = gradeStudent(
-            grade.id, contentsOf(joined(exercises, grade.id + VIEW_SUFFIX), students.count(grade.id) != 0),
-            joined(shownExercises, shownId + VIEW_SUFFIX),
+            grade.id, contentsOf(joined(exercises, viewName), view != viewOf.end()),
+            joined(shownExercises, printableText(viewName)),
             contentsOf(joined(answers, answersName), answered != answerFiles.end()),
             joined(shownAnswers, printableText(answersName)), request.rule);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
-        if (grade.unreadable) status = EXIT_UNREADABLE;
+        const bool stepUnreadable = std::any_of(grade.stepProblems.begin(), grade.stepProblems.end(),
+                                                [](const std::string& p) { return !p.empty(); });
+        if (grade.unreadable || grade.noExercise || stepUnreadable) status = EXIT_UNREADABLE;
     }
 
     if (!request.feedback.empty() && !writeFeedback(folder(request.feedback), grades, error)) {
         return refused({error});
+    }
+    // The sheet is made ready before the summary is said, and put in place after it.
+    std::string sheet = gradeSheetCsv(rosterHeader, grades);
+    if (endsWith(request.sheet, XLSX_SUFFIX, true) &&
+        !workbookBytes(gradeSheet(rosterHeader, grades), sheet, error)) {
+        return refused({"--sheet: " + cannotWriteText(request.sheet, error)});
     }
     const std::string summary = gradeSummary(grades, notes);
     if (request.summary.empty()) {
@@ -441,5 +539,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
     } else if (const std::string reason = writeWholeFile(request.summary, summary); !reason.empty()) {
         return refused({"--summary: " + cannotWriteText(request.summary, reason)});
     }
-    return {status, gradeSheetCsv(rosterHeader, grades)};
+    if (request.sheet.empty()) return {status, sheet};
+    if (const std::string reason = writeWholeFile(request.sheet, sheet); !reason.empty()) {
+        return refused({"--sheet: " + cannotWriteText(request.sheet, reason)});
+    }
+    return {status, ""};
 }

@@ -43,13 +43,16 @@ struct GradeRequest {
     std::string roster;     // empty: the students are DIR's exercises, sorted by id
     std::string summary;    // empty: the summary goes to stderr
     std::string feedback;   // empty: no feedback files; else the folder of ID.txt, made if missing
+    std::string sheet;      // empty: the sheet (CSV) for stdout; else its file, .xlsx or CSV
     Acceptance rule;
 };
 
-// Grades every student in one pass: the grade sheet (CSV) for stdout, the summary on stderr
+// Grades every student in one pass: the grade sheet (CSV) for stdout, or into the sheet file
+// (an .xlsx workbook when its name ends so, whole or not at all), the summary on stderr
 // or into the summary file, and with feedback each student's feedback as FEEDBACK/ID.txt
 // (all of them or none). An answers file is ID.txt in any letter case (ID.TXT); every entry
-// of the answers folder that grades no student is named under "Not graded". Status 0 when
+// of the answers folder that grades no student is named under "Not graded". Names are matched
+// to ids in any letter case and Unicode form (ZOË.txt, or zoë.txt decomposed, is zoë's). Status 0 when
 // every file was read, 1 when some student's file
 // could not be (that student "unreadable"), 2 for a folder or roster that cannot be read or
 // a summary or feedback that cannot be written (nothing for stdout then).

@@ -65,6 +65,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
+    {"--sheet",        0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        CHECK | GRADE,            nullptr},
     {"--steps",        0,        QUIZ,                     nullptr},
@@ -267,6 +268,11 @@ int main(int argc, char** argv)
         ->type_name(_("FILE"));
     app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
                                              "(e.g. --summary summary.txt)"))
+        ->type_name(_("FILE"));
+    app.add_option("--sheet", o.sheet,
+                   _("write --grade's sheet into FILE instead of stdout: a spreadsheet when its "
+                     "name ends in .xlsx (numbers as numbers, the header row frozen), CSV "
+                     "otherwise (e.g. --sheet grades.xlsx)"))
         ->type_name(_("FILE"));
     app.add_option("--feedback", o.feedback,
                    _("write each student's feedback into DIR/ID.txt, made if missing: every "

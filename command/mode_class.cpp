@@ -90,5 +90,6 @@ int runGrade(const Options& o)
     request.answers = o.answers;
     request.roster = o.roster;
     request.summary = o.summary;
+    request.sheet = o.sheet;
     return finishClass(gradeClass(request));
 }

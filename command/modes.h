@@ -54,6 +54,7 @@ struct Options {
     std::string roster;   // for the grade sheet's order and columns
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
+    std::string sheet;     // the grade sheet's file, when given: .xlsx or CSV
     bool strictTotal = false;
     std::string quiz;     // the number of questions of the bank
     std::string steps;    // the steps a question asks, when given

@@ -1,6 +1,7 @@
 // The interface between view-steps and the modules it loads (the window, the sheet, the
 // explorer): what each module is asked, its file and its entry point. The parts of
-// view-steps that need large libraries (GL for the window, Cairo for the sheet) are modules,
+// view-steps that need large libraries (GL for the window, Cairo for the sheet,
+// libxlsxwriter for a grade sheet in .xlsx) are modules,
 // loaded only when asked for: printing reports loads neither. Both sides include this;
 // module_loader.h loads a module.
 #pragma once
@@ -77,3 +78,20 @@ struct WorldPicturesRequest {
 // Draws every picture; 0 when all were delivered.
 using WorldPicturesEntry = int (*)(WorldPicturesRequest*);
 constexpr const char WORLD_PICTURES_ENTRY[] = "viewStepsDrawWorlds";
+
+// What the spreadsheet module needs to write a grade sheet as an .xlsx workbook: the cells
+// row by row (UTF-8, the header row first), which columns hold numbers, and where the
+// workbook goes (a path libxlsxwriter opens; the caller reads it back and puts it in place).
+struct XlsxRequest {
+    const char* path;
+    const char* const* cells;      // rows × columns, row-major
+    const unsigned char* numbers;  // per column: 1 when its cells below the header are numbers
+    size_t rows;
+    size_t columns;
+    char error[512];  // why the workbook was not written
+};
+// Writes the workbook; 0 when written.
+using XlsxEntry = int (*)(XlsxRequest*);
+constexpr const char XLSX_MODULE[] = "view-steps-xlsx.so";
+constexpr const char XLSX_ENTRY[] = "viewStepsWriteXlsx";
+

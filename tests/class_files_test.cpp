@@ -133,19 +133,34 @@ TEST(ClassRoster, SpreadsheetAndLmsExportsAreRead)
 TEST(ClassRoster, TextThatIsNotUtf8IsNamedWhereItIs)
 {
     const std::string dir = freshFolder("class-encoding");
+    const std::string WINDOWS_1252 = "R: the roster is Windows-1252 text, as Excel saves \"CSV (Comma "
+                                     "delimited)\", not UTF-8; save it as \"CSV UTF-8 (Comma delimited)\"\n";
     struct Case {
         std::string roster, err;
     } cases[] = {
-        // Latin-1, as an older spreadsheet saves "Pérez".
-        {"id,name\nana,Ana\nbo,P\xE9rez\n",
-         "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
-        {"id;name\n\xE9mile;Emile\n", "R:2: column 1 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        // Windows-1252, as Excel's plain "CSV" and older spreadsheets save "Pérez": one line
+        // that names it, however many fields hold such bytes.
+        {"id,name\nana,Ana\nbo,P\xE9rez\n", WINDOWS_1252},
+        {"id;name\n\xE9mile;Emile\n", WINDOWS_1252},
+        {"id,name\n" + [] {
+             std::string rows;
+             for (int i = 0; i < 25; ++i) rows += "s" + std::to_string(i) + ",P\xE9rez N\xFA\xF1" "ez \x80\n";
+             return rows;
+         }(), WINDOWS_1252},
+        // Some UTF-8 in the file: the stray bytes are named where they are. A byte
+        // Windows-1252 leaves undefined (0x81) is no Windows-1252 either.
+        {"id,name\nana,P\xC3\xA9rez\nbo,P\xE9rez\n", "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        {"id,name\nana,\x81\n", "R:2: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+        // U+0080, the lowest code point of two bytes, is UTF-8 as well.
+        {"id,name\nana,\xC2\x80\nbo,P\xE9rez\n", "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
         {std::string("\xFF\xFEi\0d\0\n\0", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
         {std::string("\xFE\xFF\0i\0d\0\n", 8), "R: the roster is UTF-16 text; save it as CSV in UTF-8\n"},
-        // An overlong slash and a lone surrogate are no UTF-8 either.
-        {"id,name\nana,\xC0\xAF\nbo,\xED\xA0\x80\n",
+        // An overlong slash and lone surrogates, the first and the last, are no UTF-8 either;
+        // the code points just outside the surrogates are.
+        {"id,name\nana,\xC0\xAF\nbo,\xED\xA0\x80\ncy,\xED\xBF\xBF\ndee,\xED\x9F\xBF\xEE\x80\x80\n",
          "R:2: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"
-         "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
+         "R:3: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"
+         "R:4: column 2 is not UTF-8; save the roster as CSV in UTF-8\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = exerciseSet(dir, c.roster);
@@ -197,6 +212,10 @@ TEST(ClassRoster, IdsThatNameNoFileSomewhereAreRefused)
         {"\"a\"\"b\"", "the id \"a\"b\" has the character \"" + WINDOWS},
         {"ana.", "the id \"ana.\" ends with a dot, which Windows drops from a file name"},
         {"ana ", "the id \"ana \" begins or ends with a space"},
+        {"-ana", "the id \"-ana\" begins with -, which makes its file name read as an option"},
+        {"--help", "the id \"--help\" begins with -, which makes its file name read as an option"},
+        {std::string(201, 'x'), "the id is longer than 200 bytes"},
+        {"\xC3\xA9" + std::string(199, 'x'), "the id is longer than 200 bytes"},
     };
     for (const Case& c : refused) {
         CommandResult r = exerciseSet(dir, "id\nok\n" + c.id + "\n");
@@ -223,10 +242,34 @@ TEST(ClassRoster, IdsThatNameNoFileSomewhereAreRefused)
                              "\" is already on line 2 (ids apart only by letter case would share a file)\n");
     }
 
-    // Near misses are ids like any other.
-    CommandResult r = exerciseSet(dir, "id\ncom10\nconsole\nlpt\nnul-1\na.b\nzo\xC3\xAB\nzoe\n\xC3\xA9mile\nemile\n");
+    // Near misses are ids like any other: × (U+00D7) sits among the capitals and ÷ (U+00F7)
+    // among the small letters, yet neither is a letter; a hyphen inside; 200 bytes exactly.
+    CommandResult r = exerciseSet(dir, "id\ncom10\nconsole\nlpt\nnul-1\na.b\nzo\xC3\xAB\nzoe\n\xC3\xA9mile\nemile\n"
+                                       "a\xC3\x97" "b\na\xC3\xB7" "b\nx-1\n" + std::string(200, 'y') + "\n" +
+                                       "\xC3\xA9" + std::string(198, 'z') + "\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(filesIn(dir + "/ex").size(), 9u);
+    EXPECT_EQ(filesIn(dir + "/ex").size(), 14u);
+    EXPECT_TRUE(exists(dir + "/ex/a\xC3\x97" "b.view"));
+    EXPECT_TRUE(exists(dir + "/ex/a\xC3\xB7" "b.view"));
+    EXPECT_TRUE(exists(dir + "/ex/" + std::string(200, 'y') + ".view"));
+
+    // The fields of a row against the header's, and the separator: the header line's most
+    // frequent, a comma on a tie (none at all, or one of each).
+    struct Shape {
+        std::string roster, problem;
+    } shapes[] = {
+        {"name,id\nPerez,Ana,ana\n", "2: 3 fields, the header has 2"},
+        {"id,name\nana\n", "2: 1 field, the header has 2"},
+        {"id\nsmith,john\n", "2: 2 fields, the header has 1"},
+        {"id,name;x\nana,b;c\nbo,c,d\n", "3: 3 fields, the header has 2"},
+        {"id,name\tx\nana,b\tc\nbo,c,d\n", "3: 3 fields, the header has 2"},
+        {"id;name\tx\nana;b\tc\nbo;c;d\n", "3: 3 fields, the header has 2"},
+    };
+    for (const Shape& c : shapes) {
+        r = exerciseSet(dir, c.roster);
+        EXPECT_EQ(r.exitStatus, 2) << c.roster;
+        EXPECT_EQ(r.err, dir + "/roster.csv:" + c.problem + "\n") << c.roster;
+    }
 }
 
 TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
@@ -235,7 +278,7 @@ TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
     // Ids and roster fields alike; a comma with no quote still keeps a field whole.
     const std::string roster =
         "id,name,note\r\n"
-        "-ana,\"=HYPERLINK(\"\"http://x\"\")\",+1\r\n"
+        "+ana,\"=HYPERLINK(\"\"http://x\"\")\",+1\r\n"
         "bo,@SUM(A1:A9),\"\tlead tab\"\r\n"
         "cy,\"P\xC3\xA9rez, Ana\",\"\rcarriage\"\r\n"
         "dee,-3,plain\r\n";
@@ -245,7 +288,7 @@ TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
     const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
     ASSERT_EQ(sheet.size(), 5u) << r.out;
     const std::vector<std::vector<std::string>> expected = {
-        {"'-ana", "'=HYPERLINK(\"http://x\")", "'+1"},
+        {"'+ana", "'=HYPERLINK(\"http://x\")", "'+1"},
         {"bo", "'@SUM(A1:A9)", "'\tlead tab"},
         {"cy", "P\xC3\xA9rez, Ana", "'\rcarriage"},
         {"dee", "'-3", "plain"},
@@ -255,6 +298,19 @@ TEST(ClassSheet, FieldsASpreadsheetWouldRunAreQuotedAsText)
         EXPECT_EQ(std::vector<std::string>(sheet[s + 1].begin(), sheet[s + 1].begin() + 3), expected[s]);
         EXPECT_EQ(sheet[s + 1].size(), sheet[0].size()) << "a field split in two";
     }
+
+    // A field that holds a quote but no comma is quoted all the same: "Bo" Li bare would
+    // read as a quoted "Bo" with text after it, which a strict reader refuses.
+    const std::string quotes = freshFolder("class-quotes");
+    r = exerciseSet(quotes, "id,name\nbo,\"\"\"Bo\"\" Li\"\ncy,\"say \"\"hi\"\"\"\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = viewSteps({"--grade", quotes + "/ex", "--answers", quotes + "/ex", "--roster", quotes + "/roster.csv"});
+    EXPECT_NE(r.out.find("\r\nbo,\"\"\"Bo\"\" Li\",not answered,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\ncy,\"say \"\"hi\"\"\",not answered,"), std::string::npos) << r.out;
+    const std::vector<std::vector<std::string>> quoted = readCsv(r.out);
+    ASSERT_EQ(quoted.size(), 3u);
+    EXPECT_EQ(quoted[1][1], "\"Bo\" Li");
+    EXPECT_EQ(quoted[2][1], "say \"hi\"");
 }
 
 TEST(ClassFolder, ANewRunAddsStudentsAndKeepsWhatIsThere)
@@ -296,6 +352,15 @@ TEST(ClassFolder, ANewRunAddsStudentsAndKeepsWhatIsThere)
     EXPECT_EQ(fileText(out + "/ana.view"), ana);
     EXPECT_NE(fileText(out + "/bo.view"), "# mine\n");
     EXPECT_TRUE(exists(out + "/dee.view"));
+
+    // A run that finds everything in place says that it wrote nothing.
+    r = viewSteps({"--exercise-set", dir + "/roster.csv", "--out", out});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing written: all 4 files were already there with the same contents\n");
+    writeFile(dir + "/one.csv", "id\nana\n");
+    r = viewSteps({"--exercise-set", dir + "/one.csv", "--out", out});
+    EXPECT_EQ(r.out, "nothing written: the 1 file was already there with the same contents\n");
+    EXPECT_EQ(fileText(out + "/ana.view"), ana);
 }
 
 TEST(ClassFolder, StandardOutputThatCannotBeWrittenLeavesNoFile)
@@ -346,6 +411,135 @@ TEST(ClassAnswers, AnyLetterCaseOfTxtAndEveryOtherFileNamed)
                                   "  " + answers + "/zed.txt: no exercise zed.view\n";
     ASSERT_GE(r.err.size(), notGraded.size());
     EXPECT_EQ(r.err.substr(r.err.size() - notGraded.size()), notGraded) << r.err;
+}
+
+TEST(ClassAnswers, ANameInAnyLetterCaseOrUnicodeFormIsTheStudents)
+{
+    // zoë, éva and lhernandez on the roster in the composed form (NFC); their answers named
+    // as students and systems name them: capitals, and zoë decomposed as macOS writes it;
+    // zoë's exercise decomposed too.
+    const std::string dir = freshFolder("class-names");
+    const std::string ZOE = "zo\xC3\xAB", ZOE_DECOMPOSED = "zoe\xCC\x88";
+    CommandResult r = exerciseSet(dir, "id\n" + ZOE + "\n\xC3\xA9va\nlhernandez\napz\n", {"--keys", dir + "/keys"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string answers = dir + "/answers";
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    ASSERT_EQ(rename((dir + "/keys/" + ZOE + ".txt").c_str(), (answers + "/" + ZOE_DECOMPOSED + ".txt").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/keys/\xC3\xA9va.txt").c_str(), (answers + "/\xC3\x89VA.txt").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/keys/lhernandez.txt").c_str(), (answers + "/LHERNANDEZ.TXT").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/keys/apz.txt").c_str(), (answers + "/apz.txt").c_str()), 0);
+    writeFile(answers + "/APZ.txt", "Paso 1 T =\n");  // the exact name is graded first
+    ASSERT_EQ(rename((dir + "/ex/" + ZOE + ".view").c_str(), (dir + "/ex/" + ZOE_DECOMPOSED + ".view").c_str()), 0);
+
+    r = viewSteps({"--grade", dir + "/ex", "--answers", answers, "--roster", dir + "/roster.csv",
+                   "--feedback", dir + "/back"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 5u);
+    const std::vector<std::string> ids = {ZOE, "\xC3\xA9va", "lhernandez", "apz"};
+    for (size_t s = 1; s < sheet.size(); ++s) {
+        EXPECT_EQ(sheet[s][0], ids[s - 1]);
+        EXPECT_EQ(stepsRight(sheet, s), "6") << ids[s - 1];
+    }
+    // Each student once in the summary: nobody without answers, no file left over but the
+    // second apz.
+    EXPECT_EQ(r.err.find("No answers file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not on the roster"), std::string::npos) << r.err;
+    const std::string notGraded = "\nNot graded:\n  " + answers + "/APZ.txt: apz.txt is graded for the same student\n";
+    ASSERT_GE(r.err.size(), notGraded.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - notGraded.size()), notGraded) << r.err;
+    EXPECT_EQ(r.err.rfind("4 students: 4 answers files read, 0 missing", 0), 0u) << r.err;
+    EXPECT_EQ(fileText(dir + "/back/" + ZOE + ".txt").rfind("Feedback for " + ZOE + "\n\nPaso 1 T: correct\n", 0), 0u);
+
+    // Without the roster the exercises' names are the ids, and the answers still find them.
+    r = viewSteps({"--grade", dir + "/ex", "--answers", answers});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::vector<std::string>> bare = readCsv(r.out);
+    ASSERT_EQ(bare.size(), 5u);
+    for (size_t s = 1; s < bare.size(); ++s) EXPECT_EQ(stepsRight(bare, s), "6") << bare[s][0];
+}
+
+// The .xlsx grade sheet read back by openpyxl: every cell with its type, the frozen pane and
+// the column widths, as JSON.
+Json readXlsx(const std::string& path)
+{
+    const std::string script =
+        "import json, sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "rows = [[{'value': c.value, 'type': type(c.value).__name__} for c in row] for row in ws.iter_rows()]\n"
+        "widths = [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(ws.max_column)]\n"
+        "print(json.dumps({'rows': rows, 'freeze': ws.freeze_panes, 'widths': widths, 'bold': ws['A1'].font.b}))\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, path});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return Json::parse(r.out.empty() ? "{}" : r.out);
+}
+
+TEST(ClassSheet, AnXlsxSheetHasTypedCellsAFrozenHeaderAndFittingColumns)
+{
+    const std::string dir = freshFolder("class-xlsx");
+    const std::string longName = "Mar\xC3\xAD" "a Jos\xC3\xA9 de la Concepci\xC3\xB3n Fern\xC3\xA1ndez";  // 37 characters
+    CommandResult r = exerciseSet(dir, "id,name,group\n007,\"" + longName + "\",12\n=x,\"=SUM(A1:A2)\",-3\n",
+                                  {"--keys", dir + "/keys"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string sheet = dir + "/grades.xlsx";
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/keys", "--roster", dir + "/roster.csv",
+                   "--sheet", sheet});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "the sheet goes to its file, not to stdout";
+    EXPECT_EQ(r.err.rfind("2 students: 2 answers files read", 0), 0u) << r.err;
+    const Json x = readXlsx(sheet);
+    ASSERT_EQ(x["rows"].size(), 3u) << x.dump();
+    auto cell = [&](size_t row, size_t column) { return x["rows"][row][column]; };
+    // The header, bold and frozen: the first row stays in view.
+    EXPECT_EQ(x["freeze"], "A2");
+    EXPECT_EQ(x["bold"], true);
+    EXPECT_EQ(cell(0, 0)["value"], "id");
+    EXPECT_EQ(cell(0, 8)["value"], "Transformacion Total");
+    EXPECT_EQ(cell(0, 9)["value"], "steps asked");
+    // Ids and roster columns as text, even when they look like numbers; the counts as numbers.
+    EXPECT_EQ(cell(1, 0), Json({{"value", "007"}, {"type", "str"}}));
+    EXPECT_EQ(cell(1, 1)["value"], longName);
+    EXPECT_EQ(cell(1, 2), Json({{"value", "12"}, {"type", "str"}}));
+    EXPECT_EQ(cell(1, 3)["value"], "correct");
+    EXPECT_EQ(cell(1, 9), Json({{"value", 6}, {"type", "int"}}));
+    EXPECT_EQ(cell(1, 10), Json({{"value", 6}, {"type", "int"}}));
+    EXPECT_EQ(cell(1, 11)["value"], nullptr);  // no slips: an empty cell
+    // What a spreadsheet would run keeps its leading ', as in the CSV.
+    EXPECT_EQ(cell(2, 0), Json({{"value", "'=x"}, {"type", "str"}}));
+    EXPECT_EQ(cell(2, 1)["value"], "'=SUM(A1:A2)");
+    EXPECT_EQ(cell(2, 2)["value"], "'-3");
+    // Each column as wide as its longest cell, in characters, and no narrower than 6.
+    const std::vector<double> widths = x["widths"];
+    ASSERT_EQ(widths.size(), 13u);
+    EXPECT_GE(widths[1], 37);
+    EXPECT_LT(widths[1], 41);
+    EXPECT_GE(widths[8], 20);  // "Transformacion Total"
+    EXPECT_LT(widths[8], 24);
+    EXPECT_GE(widths[0], 6);
+    EXPECT_LT(widths[0], 9);
+
+    // A CSV name writes the CSV that stdout would have had.
+    const std::string csv = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/keys", "--roster", dir + "/roster.csv"}).out;
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/keys", "--roster", dir + "/roster.csv",
+                   "--sheet", dir + "/grades.csv"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fileText(dir + "/grades.csv"), csv);
+
+    // A sheet that cannot be written: exit 2, nothing on stdout, the old file untouched.
+    for (const std::string& bad : {dir + "/none/grades.xlsx", dir + "/none/grades.csv"}) {
+        r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/keys", "--sheet", bad});
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string expected = "--sheet: cannot write " + bad + ": No such file or directory\n";
+        ASSERT_GE(r.err.size(), expected.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - expected.size()), expected);
+    }
+    const std::string before = fileText(sheet);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/keys", "--sheet", sheet}, "", 1000);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(fileText(sheet), before) << "a sheet half written over the old one";
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"ex", "grades.csv", "grades.xlsx", "keys", "roster.csv"}));
 }
 
 }  // namespace

@@ -535,6 +535,14 @@ TEST(Check, ReadsAnswersAsStudentsWriteThem)
          "Paso 1 T =\n1, 0, 0, -16\n0, 1, 0, 0\n0, 0, 1, -54\n0, 0, 0, 1\nTransformacion Total\n"
          "0,022207, 0, -0,012055, 0,093239\n-0.004759, 0.024227, -0.004759, -0.082792\n"
          "0.01215, 0, 0.01215, -1.335008\n-0.01215, 0, -0.01215, 1.335008\n"},
+        // A title's number and letters, whatever punctuation and letter case stand between
+        // and after them.
+        {"a colon after the number", "Paso 1: T\n" + t1 + "Transformacion Total:\n" + total},
+        {"a colon at the end", "Paso 1 T:\n" + t1 + "Transformaci\xC3\xB3n total:\n" + total},
+        {"a full stop after the number", "Paso 1. T\n" + t1 + "Transformacion total.\n" + total},
+        {"a dash between", "Paso 1 - T\n" + t1 + "Transformacion - Total =\n" + total},
+        {"capitals, the accent too", "PASO 1 T\n" + t1 + "TRANSFORMACI\xC3\x93N TOTAL\n" + total},
+        {"the accent decomposed, as macOS writes it", "Paso 1 T\n" + t1 + "Transformacio\xCC\x81n Total\n" + total},
         {"a word processor's spaces and minus signs",
          "Paso\xC2\xA0" "1 T =\n1\xC2\xA0" "0\xE2\x80\x89" "0\xE2\x80\xAF\xE2\x88\x92" "16\n0 1 0 0\n"
          "0 0 1 \xE2\x88\x92" "54\n0 0 0 1\nTransformacion Total\n" + total},
@@ -557,6 +565,24 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"unknown title", "Step 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: unknown title \"Step 2 R =\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
+        // Prose on the first line is a comment without its #; later, a title mistyped.
+        {"a name on the first line", "Ana P\xC3\xA9rez, ejercicio 7\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
+         "F:1: unknown title \"Ana P\xC3\xA9rez, ejercicio 7\"; the titles of this kind and method are "
+         "Paso 1 T, Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total; a line of text, "
+         "such as your name, starts with #\n"},
+        {"prose after a matrix", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nmy notes\n",
+         "F:6: unknown title \"my notes\"; the titles of this kind and method are Paso 1 T, "
+         "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
+        // Saved in another encoding: one line that names it, not the garbage of its titles.
+        {"UTF-16 with its mark", std::string("\xFF\xFEP\0a\0s\0o\0 \0" "1\0\n\0", 16),
+         "F: this file is UTF-16 text; save it as UTF-8 text\n"},
+        {"UTF-16 without a mark", std::string("P\0a\0s\0o\0", 8), "F: this file is UTF-16 text; save it as UTF-8 text\n"},
+        {"Windows-1252", "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\nTransformaci\xF3n Total =\n",
+         "F: this file is not UTF-8 text (Windows-1252, perhaps, which Notepad calls ANSI); save it "
+         "as UTF-8 text\n"},
+        {"a fraction by zero, a signed denominator",
+         "Paso 2 R =\n1 0 1/0 0\n0 1 1/-2 0\n0 0 1 0\n0 0 0 1\n",
+         "F:2: \"1/0\" is not a number\nF:3: \"1/-2\" is not a number\n"},
         {"an ambiguous comma", "Paso 2 R =\n0,5,0 1 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:2: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
          "spaces between the numbers\n"},
@@ -642,6 +668,43 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
     }
     for (const char* in : {"3.4028235e38", "1e-45", "0e999", "0", "-36.6"}) {
         EXPECT_FALSE(readWrittenNumber(in)->outOfRange) << in;
+    }
+}
+
+TEST(Check, AFractionIsItsExactValue)
+{
+    // Exercise 7 (kind 2): its shear holds -1/6 at row 1, column 3 (the report's -0.166667).
+    const std::string e7 = writeTempFile("e7.view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
+    const std::string rest = "\n0 1 -3 0\n0 0 1 0\n0 0 0 1\n";
+    struct Case {
+        std::string value, line;
+    } cases[] = {
+        {"-1/6", "Paso 4 Sh = : correct"},
+        {"\xE2\x88\x92" "1/6", "Paso 4 Sh = : correct"},
+        {"-2/12", "Paso 4 Sh = : correct"},
+        {"-0.5/3", "Paso 4 Sh = : correct"},
+        {"-0.167", "Paso 4 Sh = : correct"},  // a hand-rounded copy, as any other number
+        {"-0.1667", "Paso 4 Sh = : correct"},
+        {"-0.168", "Paso 4 Sh = : correct"},
+        {"-0.169", "Paso 4 Sh = : wrong at row 1, column 3: -0.169 given, -0.166667 expected"},
+        {"-1/5", "Paso 4 Sh = : wrong at row 1, column 3: -1/5 given, -0.166667 expected"},
+        {"1/6", "Paso 4 Sh = : wrong at row 1, column 3: 1/6 given, -0.166667 expected"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps({e7, "--check", writeTempFile("fraction.txt", "Paso 4 Sh\n1 0 " + c.value + " 0" + rest)});
+        EXPECT_EQ(r.err, "") << c.value;
+        EXPECT_NE(r.out.find("\n" + c.line + "\n"), std::string::npos) << c.value << "\n" << r.out;
+    }
+    // The reader itself: the quotient, correctly rounded; nothing for what is no fraction.
+    EXPECT_EQ(readAnswerNumber("-1/6")->value, -1.0 / 6.0);
+    EXPECT_EQ(readAnswerNumber("2.5/0.5")->value, 5.0);
+    EXPECT_EQ(readAnswerNumber("0.707")->value, 0.707);
+    EXPECT_TRUE(readAnswerNumber("1e39/1")->outOfRange);
+    EXPECT_TRUE(readAnswerNumber("1/1e39")->outOfRange);
+    EXPECT_FALSE(readAnswerNumber("1e30/1e-5")->outOfRange);
+    EXPECT_TRUE(readAnswerNumber("1e30/1e-10")->outOfRange);
+    for (const char* bad : {"1/0", "1/-6", "1/+6", "/6", "1/", "1/6/2", "nan/1", "1/inf", "1//6", "a/6"}) {
+        EXPECT_FALSE(readAnswerNumber(bad)) << bad;
     }
 }
 

@@ -490,6 +490,14 @@ TEST(Grade, AFileNameATerminalCouldNotShowIsEscapedInTheProblem)
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+
+    // Nor does a matrix that is no step of the exercise bring the escape in with its id.
+    writeFile(answers + "/esc\x1b[31m.txt", "Paso 7 Q =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    r = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  esc\\x1b[31m: Paso 7 Q (line 1)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
 TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
@@ -519,12 +527,13 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
-    // A roster student without an exercise is that student's unreadable file, not the end.
+    // A roster student without an exercise is "no exercise", not the end.
     writeFile(dir + "/one.csv", "id\nana\n");
     CommandResult r = viewSteps({"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/one.csv"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\nana,0,0,," + dir + "/empty/ana.view: no such exercise\r\n");
-    EXPECT_NE(r.err.find("  ana: " + dir + "/empty/ana.view: no such exercise\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\nana,0,0,,\r\n");
+    EXPECT_EQ(r.err, "1 student: 0 answers files read, 0 missing (every step not answered), 0 unreadable.\n\n"
+                     "Right, per step:\n\nSlips: none named.\n\nNo exercise (ID.view), not graded: ana\n");
 
     // A summary that cannot be written ends the run before the sheet, and leaves no file:
     // a folder that is not there, and a disk that fills up after 120 bytes (the message
@@ -657,6 +666,61 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "--feedback: " + dir + "/plain is not a folder\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/plain/new"));
+}
+
+TEST(Grade, ANumberThatCannotBeReadCostsItsStepAlone)
+{
+    // a: R with a mistyped number, the rest copied from the report; b: a decimal comma
+    // ambiguous in T1 and a number beyond float's range in the total; c: no exercise on
+    // the roster's word; d: a fraction for the shear's -1/6 (exercise 7), right.
+    const std::string dir = freshFolder("grading-one-number");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    for (const char* id : {"a", "b", "d"}) writeFile(exercises + "/" + id + ".view", viewSteps({"--exercise", "7", "--kind", "2"}).out);
+    writeFile(dir + "/roster.csv", "id,name\na,Ana\nb,Bo\nc,Cy\nd,Dee\n");
+    const std::string key = viewSteps({exercises + "/a.view"}).out;
+    std::string a = key;
+    const size_t r = a.find("\n0.707107 0.707107 0.000000");
+    ASSERT_NE(r, std::string::npos) << key;
+    a.replace(r + 1, 8, "0.7o7107");
+    writeFile(answers + "/a.txt", a);
+    std::string b = key;
+    b.replace(b.find("-18.000000"), 10, "-18,0,0");
+    b.replace(b.rfind("1.000000"), 8, "1e39");
+    writeFile(answers + "/b.txt", b);
+    writeFile(answers + "/d.txt", "Paso 4 Sh\n1 0 -1/6 0\n0 1 -3 0\n0 0 1 0\n0 0 0 1\n");
+
+    CommandResult g = viewSteps({"--grade", exercises, "--answers", answers, "--roster", dir + "/roster.csv",
+                                 "--feedback", dir + "/back"});
+    EXPECT_EQ(g.exitStatus, 1) << g.err;  // something could not be read
+    writeFile(dir + "/grades.csv", g.out);
+    const std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+    ASSERT_EQ(sheet.size(), 5u);
+    const std::string C = "correct", U = "unreadable", N = "not answered", X = "no exercise";
+    const std::string aProblem = answers + "/a.txt:14: \"0.7o7107\" is not a number";
+    const std::string bProblems =
+        answers + "/b.txt:5: the commas of \"-18,0,0\" are ambiguous: write a decimal with a point (0.5) "
+                  "and put spaces between the numbers; " +
+        answers + "/b.txt:48: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, U, C, C, C, C, "6", "5", "", aProblem}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", U, C, C, C, C, U, "6", "4", "", bProblems}));
+    EXPECT_EQ(sheet[3], (std::vector<std::string>{"c", "Cy", X, X, X, X, X, X, "0", "0", "", ""}));
+    EXPECT_EQ(sheet[4], (std::vector<std::string>{"d", "Dee", N, N, N, C, N, N, "6", "1", "", ""}));
+
+    EXPECT_EQ(fileText(dir + "/back/a.txt"),
+              "Feedback for a\n\nPaso 1 T: correct\nPaso 2 R: could not be read: " + aProblem + "\n"
+              "Paso 3 T: correct\nPaso 4 Sh: correct\nPaso 5 S: correct\nTransformacion Total: correct\n\n"
+              "5 of 6 steps right.\n");
+    EXPECT_EQ(fileText(dir + "/back/c.txt"),
+              "Feedback for c\n\nNo exercise of yours was found (" + exercises + "/c.view), so nothing was graded.\n");
+    EXPECT_EQ(g.err.rfind("4 students: 3 answers files read, 0 missing (every step not answered), 0 unreadable.\n", 0), 0u)
+        << g.err;
+    EXPECT_NE(g.err.find("\nCould not be read:\n  a: " + aProblem + "\n  b: " + answers + "/b.txt:5: the commas"),
+              std::string::npos)
+        << g.err;
+    EXPECT_NE(g.err.find("\nNo exercise (ID.view), not graded: c\n"), std::string::npos) << g.err;
+    EXPECT_NE(g.err.find("  Paso 2 R: 1 student (33%)\n  Paso 3 T: 2 students (67%)\n  Paso 4 Sh: 3 students (100%)\n"), std::string::npos) << g.err;
 }
 
 }  // namespace

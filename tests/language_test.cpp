@@ -461,7 +461,7 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
 TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
 {
     // carla's answers have a title and no rows; dora, on the roster, has no exercise file.
-    // Every step cell of theirs says so, in the language.
+    // Every step cell of theirs says which, in the language.
     const std::string dir = freshFolder("language-unreadable");
     std::filesystem::create_directories(dir + "/answers");
     std::ofstream(dir + "/carla.csv") << "id\ncarla\n";
@@ -478,14 +478,17 @@ TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
         const size_t at = sheet.find("\r\n" + expected.substr(0, expected.find(',') + 1));
         return at == std::string::npos ? sheet : sheet.substr(at + 2, expected.size());
     };
-    for (const std::string& counts : {std::string("6,0,,"), std::string("0,0,,")}) {
-        const std::string id = counts[0] == '6' ? "carla," : "dora,";
-        const std::string es = id + "no se pudo leer,no se pudo leer,no se pudo leer,no se pudo leer,"
-                                    "no se pudo leer,no se pudo leer," + counts;
-        const std::string en = id + "unreadable,unreadable,unreadable,unreadable,unreadable,unreadable," + counts;
-        EXPECT_EQ(row(spanish.out, es), es);
-        EXPECT_EQ(row(english.out, en), en);
-    }
+    const std::string es = "carla,no se pudo leer,no se pudo leer,no se pudo leer,no se pudo leer,"
+                           "no se pudo leer,no se pudo leer,6,0,,";
+    const std::string en = "carla,unreadable,unreadable,unreadable,unreadable,unreadable,unreadable,6,0,,";
+    EXPECT_EQ(row(spanish.out, es), es);
+    EXPECT_EQ(row(english.out, en), en);
+    // dora has no exercise: that, not "unreadable".
+    const std::string esNone = "dora,sin ejercicio,sin ejercicio,sin ejercicio,sin ejercicio,sin ejercicio,"
+                               "sin ejercicio,0,0,,\r\n";
+    const std::string enNone = "dora,no exercise,no exercise,no exercise,no exercise,no exercise,no exercise,0,0,,\r\n";
+    EXPECT_EQ(row(spanish.out, esNone), esNone);
+    EXPECT_EQ(row(english.out, enNone), enNone);
 }
 
 TEST(Language, TheSheetSpeaksSpanishAndKeepsTheStepTitles)
