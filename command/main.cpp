@@ -7,6 +7,7 @@
 #include "exercise.h"
 #include "explain.h"
 #include "formats.h"
+#include "handouts_run.h"
 #include "i18n.h"
 #include "modules.h"
 #include "option_table.h"
@@ -85,9 +86,12 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
-    {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
+    {"--paper",        0,        SHEET_MODES | EXERCISE_SET, nullptr},  // a .pdf sheet's pages; the handouts'
+    {"--handouts",     0,        EXERCISE_SET,             nullptr},
+    {"--handout-keys", 0,        EXERCISE_SET,             "--handouts"},
+    {"--steps",        0,        EXERCISE_SET,             "--handouts"},
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
-    {"--decimals",     0,        CHECK | GRADE,            nullptr},
+    {"--decimals",     0,        CHECK | GRADE | EXERCISE_SET, nullptr},
     {"--out",          0,        EXERCISE_SET,             nullptr},
     {"--keys",         0,        EXERCISE_SET,             nullptr},
     {"--course",       0,        EXERCISE_SET,             nullptr},
@@ -125,6 +129,9 @@ struct Options {
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     bool strictTotal = false;
+    std::string handouts;     // the handouts' PDF, when given
+    std::string handoutKeys;  // the keys' PDF, when given
+    std::string steps;        // the matrices the handouts ask for, when given
 };
 
 void printErrors(const std::vector<std::string>& errors)
@@ -320,6 +327,9 @@ int runExerciseSet(const Options& o)
     }
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
+    if (!o.handouts.empty()) {
+        addHandouts({o.handouts, o.handoutKeys, o.paper, o.steps, o.decimals, o.course}, request, errors);
+    }
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;
@@ -542,6 +552,24 @@ int judgeCommandLine(const CLI::App& app, Options& o)
         return EXIT_BAD_INPUT;
     }
     o.mode = static_cast<Mode>(verdict.mode);
+    // --paper and --decimals, shared by several modes, need what uses them there: beside
+    // --exercise-set the handouts, elsewhere --paper a sheet.
+    const auto given = [&app](const char* name) {
+        const CLI::Option* option = app.get_option_no_throw(name);
+        return option != nullptr && option->count() > 0;
+    };
+    std::vector<std::string> misfits;
+    for (const char* option : {"--paper", "--decimals"}) {
+        const char* needs = o.mode == EXERCISE_SET ? "--handouts"
+                            : std::string(option) == "--paper" ? "--stages" : nullptr;
+        if (needs != nullptr && given(option) && !given(needs)) {
+            misfits.push_back(formatText(_("%s: only with %s"), option, needs));
+        }
+    }
+    if (!misfits.empty()) {
+        printErrors(misfits);
+        return EXIT_BAD_INPUT;
+    }
     return EXIT_DONE;
 }
 
@@ -696,6 +724,21 @@ int main(int argc, char** argv)
     app.add_flag("--force", o.force,
                  _("let --exercise-set replace existing files whose contents differ; without "
                    "it, files with the same contents are left alone and missing ones added"));
+    app.add_option("--handouts", o.handouts,
+                   _("with --exercise-set, print every student's exercise into one PDF: the "
+                     "course, the roster's fields, the view file, the world's picture and an "
+                     "empty grid for each step asked, each student from a new sheet, on --paper "
+                     "(a4 or letter), grids for --decimals (default 3) (e.g. --handouts "
+                     "handouts.pdf)"))
+        ->type_name(_("FILE"));
+    app.add_option("--handout-keys", o.handoutKeys,
+                   _("with --handouts, the same pages with every grid filled, for the teacher "
+                     "(e.g. --handout-keys keys.pdf)"))
+        ->type_name(_("FILE"));
+    app.add_option("--steps", o.steps,
+                   _("the matrices the handouts ask for, by their names, default every step and "
+                     "the total (e.g. --steps R,total)"))
+        ->type_name(_("LIST"));
     app.add_option("--grade", o.grade,
                    _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
                      "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
