@@ -156,7 +156,7 @@ void addHandouts(const HandoutOptions& options, ExerciseSetRequest& request,
         auto draw = reinterpret_cast<HandoutsEntry>(
             loadModuleEntry(SHEET_MODULE, HANDOUTS_ENTRY, loadError));
         if (draw == nullptr) {
-            error = formatText(_("--handouts: cannot load the sheet drawing: %s"), loadError.c_str());
+            error = "--handouts: " + formatText(_("cannot load the sheet drawing: %s"), loadError.c_str());
             return false;
         }
         std::vector<Handout> handouts;
