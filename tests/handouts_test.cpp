@@ -426,6 +426,70 @@ TEST(Handouts, StepsAskedPaperDecimalsAndASignatureLine)
     EXPECT_FALSE(std::regex_search(key, std::regex("[0-9]\\.[0-9]{6}"))) << key;
 }
 
+// Every word pdftotext finds on a page, with its box, in points.
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+std::vector<Word> pdfWords(const std::string& pdf, int page)
+{
+    const std::string number = std::to_string(page);
+    CommandResult r = runCommand({"/usr/bin/pdftotext", "-bbox", "-f", number, "-l", number, pdf, "-"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::vector<Word> words;
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                          "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), word); m != std::sregex_iterator(); ++m) {
+        words.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), std::stod((*m)[4]),
+                         (*m)[5]});
+    }
+    return words;
+}
+
+TEST(Handouts, ALongRosterLineStaysInsideItsHeader)
+{
+    const std::string dir = freshFolder("handouts-long");
+    const std::string name = "María José Fernández de la Torre y Sánchez-Villalobos Ñúñez Garçon";
+    const std::string mail = "maria.jose.fernandez.de.la.torre.y.sanchez.villalobos@estudiantes.example.edu";
+    writeFile(dir + "/roster.csv",
+              "id,Apellidos y nombre,correo electrónico,grupo,titulación,turno,aula,convocatoria\n"
+              "maria.jose.fernandez-de-la-torre," + name + "," + mail +
+              ",B,Ingeniería Informática,tarde,A-2.14,ordinaria\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                  dir + "/ex", "--handouts", dir + "/h.pdf", "--course",
+                                  "Computación Gráfica: Transformaciones de Visualización, curso 2026-2027"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(has(pdfInfo(dir + "/h.pdf"), "Pages:           2\n"));
+    const std::vector<Word> words = pdfWords(dir + "/h.pdf", 1);
+    ASSERT_GT(words.size(), 50u);
+    double pictureLeft = 1e9, viewTop = 0;
+    for (const Word& w : words) {
+        if (w.text == "cabinet") pictureLeft = w.xMin;
+        if (w.text == "Your" && viewTop == 0) viewTop = w.yMin;
+    }
+    ASSERT_GT(viewTop, 0);
+    ASSERT_LT(pictureLeft, 595.0);
+    std::string header;
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.text);
+        // Inside the half-inch margins, the footer in the bottom one.
+        EXPECT_GE(w.xMin, 36 - 0.5);
+        EXPECT_LE(w.xMax, 595.276 - 36 + 0.5);
+        EXPECT_GE(w.yMin, 36 - 0.5);
+        EXPECT_LE(w.yMax, 841.89 - 9);
+        // The header's words left of the picture, none in it.
+        if (w.yMax < viewTop && w.xMin < pictureLeft - 5) {
+            EXPECT_LE(w.xMax, pictureLeft);
+            header += w.text + " ";
+        }
+    }
+    for (const std::string& part : {std::string("Fernández"), std::string("Ñúñez"), std::string("Garçon"),
+                                    std::string("convocatoria:"), std::string("ordinaria")}) {
+        EXPECT_TRUE(has(header, part)) << header;
+    }
+    EXPECT_FALSE(has(pdfText(dir + "/h.pdf", 1), "Name and signature"));
+}
+
 TEST(Handouts, InSpanishUnderLanguageEs)
 {
     const std::string dir = freshFolder("handouts-es");
