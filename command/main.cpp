@@ -547,29 +547,27 @@ int judgeCommandLine(const CLI::App& app, Options& o)
         return EXIT_BAD_INPUT;
     }
     const OptionVerdict verdict = judgeOptions(OPTION_TABLE, REPORTS, givenOptions(app, o));
-    if (!verdict.errors.empty()) {
-        printErrors(verdict.errors);
-        return EXIT_BAD_INPUT;
-    }
-    o.mode = static_cast<Mode>(verdict.mode);
+    std::vector<std::string> errors = verdict.errors;
     // --paper and --decimals, shared by several modes, need what uses them there: beside
-    // --exercise-set the handouts, elsewhere --paper a sheet.
+    // --exercise-set the handouts, in a sheet's modes --paper a sheet.
     const auto given = [&app](const char* name) {
         const CLI::Option* option = app.get_option_no_throw(name);
         return option != nullptr && option->count() > 0;
     };
-    std::vector<std::string> misfits;
     for (const char* option : {"--paper", "--decimals"}) {
-        const char* needs = o.mode == EXERCISE_SET ? "--handouts"
-                            : std::string(option) == "--paper" ? "--stages" : nullptr;
+        const bool paper = std::string(option) == "--paper";
+        const char* needs = verdict.mode == EXERCISE_SET             ? "--handouts"
+                            : paper && (verdict.mode & SHEET_MODES) ? "--stages"
+                                                                    : nullptr;
         if (needs != nullptr && given(option) && !given(needs)) {
-            misfits.push_back(formatText(_("%s: only with %s"), option, needs));
+            errors.push_back(formatText(_("%s: only with %s"), option, needs));
         }
     }
-    if (!misfits.empty()) {
-        printErrors(misfits);
+    if (!errors.empty()) {
+        printErrors(errors);
         return EXIT_BAD_INPUT;
     }
+    o.mode = static_cast<Mode>(verdict.mode);
     return EXIT_DONE;
 }
 

@@ -476,7 +476,7 @@ TEST(Check, DecimalsAndToleranceAreUsageErrors)
         {{"--check", file, "--decimals", "2.5"}, "--decimals: \"2.5\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
         {{"--check", file, "--decimals", "4", "--tolerance", "0.01"},
          "--tolerance: replaces the rule that --decimals sets; give one of them\n"},
-        {{"--decimals", "4"}, "--decimals: only with --check or --grade\n"},
+        {{"--decimals", "4"}, "--decimals: only with --check, --exercise-set or --grade\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = viewSteps(c.args);
