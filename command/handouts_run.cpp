@@ -141,6 +141,10 @@ void addHandouts(const HandoutOptions& options, ExerciseSetRequest& request,
                                         option, quotedText(*path).c_str()));
         }
     }
+    if (!options.keys.empty() && options.keys == options.handouts) {
+        errors.push_back(_("--handout-keys: the same file as --handouts; the keys need a file of "
+                           "their own"));
+    }
     if (errors.size() != before) return;
 
     const std::string course = options.course, steps = options.steps;

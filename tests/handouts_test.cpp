@@ -536,6 +536,8 @@ TEST(Handouts, ErrorsWriteNothing)
          "--decimals: \"7\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.png"},
          "--handouts: \"" + dir + "/h.png\" is no .pdf file name; the handouts are PDF\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/h.pdf"},
+         "--handout-keys: the same file as --handouts; the keys need a file of their own\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/folder.pdf"},
          "--handouts: cannot write " + dir + "/folder.pdf: it is a folder\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--handout-keys",
