@@ -73,7 +73,8 @@ std::vector<std::string> wrapText(const std::string& text, double width, double 
     std::vector<std::string> lines;
     std::string line;
     size_t start = 0;
-    while (start <= text.size()) {
+    // Word by word; a space at the end starts no word, so it never makes a line of its own.
+    while (start < text.size()) {
         size_t space = text.find(' ', start);
         if (space == std::string::npos) space = text.size();
         const std::string word = text.substr(start, space - start);

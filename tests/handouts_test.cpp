@@ -227,6 +227,8 @@ TEST(HandoutLayout, WrapsAtSpacesAndCutsOnlyWordsTooLongBetweenCharacters)
         {"ÑÑÑÑÑ çç", 2, {"ÑÑ", "ÑÑ", "Ñ", "çç"}},
         {"", 5, {""}},
         {"abcdefgh", 3, {"abc", "def", "gh"}},
+        {"abc ", 3, {"abc"}},  // a trailing space makes no empty line
+        {"window  -15 12", 14, {"window  -15 12"}},  // spaces kept as they are
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wrapText(c.text, c.width * 6 + 1e-9, 10, HandoutFont::Sans, measure), c.lines) << c.text;
