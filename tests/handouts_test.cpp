@@ -492,6 +492,28 @@ TEST(Handouts, ALongRosterLineStaysInsideItsHeader)
     EXPECT_FALSE(has(pdfText(dir + "/h.pdf", 1), "Name and signature"));
 }
 
+TEST(Handouts, TheElementsEveryViewSharesArePrintedInTheGrid)
+{
+    // T1 is the identity but for its translation column: thirteen elements every view
+    // shares, four 1s and nine 0s, printed; the three of the translation left for the student.
+    const std::string dir = freshFolder("handouts-shared");
+    writeFile(dir + "/roster.csv", "id,name\nana,Ana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                  dir + "/ex", "--handouts", dir + "/h.pdf", "--steps", "t1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string page = pdfText(dir + "/h.pdf", 1);
+    const size_t from = page.find("Paso 1 T"), to = page.find("ana, page 1 of 1");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::istringstream grid(page.substr(from + 8, to - from - 8));
+    std::string token;
+    std::vector<std::string> tokens;
+    while (grid >> token) tokens.push_back(token);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "1"), 4);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "0"), 9);
+    EXPECT_EQ(tokens.size(), 13u) << page;
+}
+
 TEST(Handouts, InSpanishUnderLanguageEs)
 {
     const std::string dir = freshFolder("handouts-es");
