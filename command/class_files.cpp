@@ -284,6 +284,7 @@ bool holdsExactly(const std::string& path, const std::string& text)
 struct SetFile {
     std::string path;
     std::string text;
+    std::string option;  // for a made file: the option that names it; empty for an exercise or key
 };
 
 // The exercise's answer key: its reports, exactly as view-steps prints them for the file.
@@ -308,10 +309,17 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     std::vector<SetFile> files;
     for (size_t s = 0; s < roster.students.size(); ++s) {
         const std::string& id = roster.students[s][roster.idColumn];
-        files.push_back({joined(out, id + VIEW_SUFFIX), texts[s]});
+        files.push_back({joined(out, id + VIEW_SUFFIX), texts[s], ""});
         if (!request.keys.empty()) {
-            files.push_back({joined(keys, id + ANSWERS_SUFFIX), answerKey(texts[s])});
+            files.push_back({joined(keys, id + ANSWERS_SUFFIX), answerKey(texts[s]), ""});
         }
+    }
+
+    std::vector<ExerciseSetRequest::MadeFile> made;
+    std::string madeSaid;
+    if (request.more) {
+        std::string error;
+        if (!request.more(roster, texts, made, madeSaid, error)) return refused({error});
     }
 
     // Files already there: the same contents are left alone; other contents only with force.
@@ -335,12 +343,18 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
         toWrite.push_back(&file);
     }
     if (!errors.empty()) return refused(errors);
+    // The made files replace whatever is at their paths.
+    std::vector<SetFile> madeFiles;
+    for (ExerciseSetRequest::MadeFile& m : made) {
+        madeFiles.push_back({m.path, std::move(m.bytes), m.option});
+    }
+    for (const SetFile& file : madeFiles) toWrite.push_back(&file);
 
-    std::vector<std::string> made;
-    std::string error = makeFolders("--out", out, made);
-    if (error.empty() && !request.keys.empty()) error = makeFolders("--keys", keys, made);
+    std::vector<std::string> folders;
+    std::string error = makeFolders("--out", out, folders);
+    if (error.empty() && !request.keys.empty()) error = makeFolders("--keys", keys, folders);
     if (!error.empty()) {
-        removeFolders(made);
+        removeFolders(folders);
         return refused({error});
     }
     // Every file first written beside its place, then all put in place, or none.
@@ -348,13 +362,16 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     std::vector<PendingFile> pending(toWrite.size());
     auto abandon = [&](size_t prepared) {
         for (size_t p = 0; p < prepared; ++p) discardFile(pending[p]);
-        removeFolders(made);
+        removeFolders(folders);
     };
     for (size_t f = 0; f < toWrite.size(); ++f) {
-        const std::string reason = prepareFile(toWrite[f]->path, toWrite[f]->text, overwrite, pending[f]);
+        const SetFile& file = *toWrite[f];
+        const std::string reason = prepareFile(
+            file.path, file.text, file.option.empty() ? overwrite : Overwrite::Replace, pending[f]);
         if (!reason.empty()) {
             abandon(f);
-            return refused({cannotWriteText(toWrite[f]->path, reason)});
+            const std::string said = cannotWriteText(file.path, reason);
+            return refused({file.option.empty() ? said : file.option + ": " + said});
         }
     }
 
@@ -384,6 +401,7 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
                               unchanged),
                            unchanged) + "\n";
     }
+    said += madeSaid;
     if (request.announce && !request.announce(said)) {
         abandon(pending.size());
         return {EXIT_BAD_INPUT, ""};
@@ -392,7 +410,8 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
         const std::string reason = commitFile(pending[f]);
         if (!reason.empty()) {
             for (size_t p = f + 1; p < pending.size(); ++p) discardFile(pending[p]);
-            return refused({cannotWriteText(pending[f].path, reason)});
+            const std::string said = cannotWriteText(pending[f].path, reason);
+            return refused({toWrite[f]->option.empty() ? said : toWrite[f]->option + ": " + said});
         }
     }
     return {EXIT_DONE, ""};

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+struct Roster;
 
 // What a class mode leaves: its exit status and what goes to standard output.
 struct ClassOutcome {
@@ -27,6 +30,17 @@ struct ExerciseSetRequest {
     // Says what is about to be put in place, on standard output; false when that output
     // failed, and then no file is put in place.
     std::function<bool(const std::string&)> announce;
+    // Files made from the roster and its exercise files (in roster order) and written with
+    // them, all or none, each replacing what is at its path; false with the sentence that
+    // says why (exit 2, nothing written). said is added to the announcement. Empty: none.
+    struct MadeFile {
+        std::string option;  // the option that names the file, for messages
+        std::string path;
+        std::string bytes;
+    };
+    std::function<bool(const Roster& roster, const std::vector<std::string>& exercises,
+                       std::vector<MadeFile>& files, std::string& said, std::string& error)>
+        more;
 };
 
 // Writes DIR/ID.view for every student of the roster, and with keys KEYS/ID.txt, the

@@ -55,9 +55,11 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--explain",      0,        REPORTS,                  nullptr},
     {"--stages",       0,        SHEET_MODES,              nullptr},
     {"--size",         0,        SHEET_MODES,              "--stages"},
-    {"--paper",        0,        SHEET_MODES,              "--stages"},  // a .pdf sheet's pages
+    {"--paper",        0,        SHEET_MODES | EXERCISE_SET, nullptr},  // a .pdf sheet's pages; the handouts'
+    {"--handouts",     0,        EXERCISE_SET,             nullptr},
+    {"--handout-keys", 0,        EXERCISE_SET,             "--handouts"},
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
-    {"--decimals",     0,        CHECK | GRADE | QUIZ,     nullptr},
+    {"--decimals",     0,        CHECK | GRADE | QUIZ | EXERCISE_SET, nullptr},
     {"--out",          0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--keys",         0,        EXERCISE_SET,             nullptr},
     {"--course",       0,        EXERCISE_SET | QUIZ,      nullptr},
@@ -68,7 +70,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--sheet",        0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
     {"--strict-total", 0,        CHECK | GRADE,            nullptr},
-    {"--steps",        0,        QUIZ,                     nullptr},
+    {"--steps",        0,        QUIZ | EXERCISE_SET,      nullptr},
     {"--page-url",     0,        QUIZ,                     nullptr},
 };
 
@@ -98,8 +100,24 @@ int judgeCommandLine(const CLI::App& app, Options& o)
         return EXIT_BAD_INPUT;
     }
     const OptionVerdict verdict = judgeOptions(OPTION_TABLE, REPORTS, givenOptions(app, o));
-    if (!verdict.errors.empty()) {
-        printErrors(verdict.errors);
+    std::vector<std::string> errors = verdict.errors;
+    // --paper, --decimals and --steps, shared by several modes, need what uses them there:
+    // beside --exercise-set the handouts, in a sheet's modes --paper a sheet.
+    const auto given = [&app](const char* name) {
+        const CLI::Option* option = app.get_option_no_throw(name);
+        return option != nullptr && option->count() > 0;
+    };
+    for (const char* option : {"--paper", "--decimals", "--steps"}) {
+        const bool paper = std::string(option) == "--paper";
+        const char* needs = verdict.mode == EXERCISE_SET             ? "--handouts"
+                            : paper && (verdict.mode & SHEET_MODES) ? "--stages"
+                                                                    : nullptr;
+        if (needs != nullptr && given(option) && !given(needs)) {
+            errors.push_back(formatText(_("%s: only with %s"), option, needs));
+        }
+    }
+    if (!errors.empty()) {
+        printErrors(errors);
         return EXIT_BAD_INPUT;
     }
     o.mode = static_cast<Mode>(verdict.mode);
@@ -253,6 +271,17 @@ int main(int argc, char** argv)
     app.add_flag("--force", o.force,
                  _("let --exercise-set replace existing files whose contents differ; without "
                    "it, files with the same contents are left alone and missing ones added"));
+    app.add_option("--handouts", o.handouts,
+                   _("with --exercise-set, print every student's exercise into one PDF: the "
+                     "course, the roster's fields, the view file, the world's picture and an "
+                     "empty grid for each step asked, each student from a new sheet, on --paper "
+                     "(a4 or letter), grids for --decimals (default 3) (e.g. --handouts "
+                     "handouts.pdf)"))
+        ->type_name(_("FILE"));
+    app.add_option("--handout-keys", o.handoutKeys,
+                   _("with --handouts, the same pages with every grid filled, for the teacher "
+                     "(e.g. --handout-keys keys.pdf)"))
+        ->type_name(_("FILE"));
     app.add_option("--grade", o.grade,
                    _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
                      "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
@@ -288,8 +317,8 @@ int main(int argc, char** argv)
                      "decimal either way (e.g. --quiz 200 --out bank.xml)"))
         ->type_name("N");
     app.add_option("--steps", o.steps,
-                   _("the matrices a --quiz question asks, by symbol, apart by commas; default "
-                     "every step and the total (e.g. --steps R,total)"))
+                   _("the matrices a --quiz question or the --handouts ask, by symbol, apart by "
+                     "commas; default every step and the total (e.g. --steps R,total)"))
         ->type_name(_("LIST"));
     app.add_option("--page-url", o.pageUrl,
                    _("the web page's address: each --quiz question links to its view there, "

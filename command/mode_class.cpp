@@ -4,6 +4,7 @@
 
 #include "class_files.h"
 #include "exercise.h"
+#include "handouts_run.h"
 #include "i18n.h"
 #include "mode_support.h"
 #include "quote.h"
@@ -57,6 +58,9 @@ int runExerciseSet(const Options& o)
     }
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
+    if (!o.handouts.empty()) {
+        addHandouts({o.handouts, o.handoutKeys, o.paper, o.steps, o.decimals, o.course}, request, errors);
+    }
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;

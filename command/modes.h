@@ -59,6 +59,8 @@ struct Options {
     std::string quiz;     // the number of questions of the bank
     std::string steps;    // the steps a question asks, when given
     std::string pageUrl;  // the web page's address, when given
+    std::string handouts;     // the handouts' PDF, when given
+    std::string handoutKeys;  // the keys' PDF, when given
 };
 
 // Each mode's run, from the options the table has accepted for it: its output written and

@@ -95,3 +95,26 @@ using XlsxEntry = int (*)(XlsxRequest*);
 constexpr const char XLSX_MODULE[] = "view-steps-xlsx.so";
 constexpr const char XLSX_ENTRY[] = "viewStepsWriteXlsx";
 
+
+// What the sheet module needs to draw a class's handouts (--handouts) and, page for page,
+// their keys (--handout-keys): one Handout (handout_layout.h) per student, in roster order,
+// read only.
+struct Handout;
+struct HandoutsRequest {
+    const Handout* handouts;
+    size_t count;
+    ProjectionKind kind;
+    NormalizationMethod method;
+    const char* paper;  // "a4" or "letter"; nullptr: A4
+    int decimals;       // what the grids are sized for
+    // Each PDF's bytes are handed, piece by piece, to append with its closure; a null
+    // closure: that PDF is not drawn.
+    void (*append)(void* closure, const char* data, size_t length);
+    void* handoutBytes;
+    void* keyBytes;
+    int pages;        // set: the pages of each PDF
+    char error[512];  // why the PDFs were not drawn
+};
+// Draws the PDFs into memory; 0 when drawn.
+using HandoutsEntry = int (*)(HandoutsRequest*);
+constexpr const char HANDOUTS_ENTRY[] = "viewStepsDrawHandouts";

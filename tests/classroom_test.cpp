@@ -485,7 +485,7 @@ TEST(Check, DecimalsAndToleranceAreUsageErrors)
         {{"--check", file, "--decimals", "2.5"}, "--decimals: \"2.5\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
         {{"--check", file, "--decimals", "4", "--tolerance", "0.01"},
          "--tolerance: replaces the rule that --decimals sets; give one of them\n"},
-        {{"--decimals", "4"}, "--decimals: only with --check, --grade or --quiz\n"},
+        {{"--decimals", "4"}, "--decimals: only with --check, --exercise-set, --grade or --quiz\n"},
         // Two commas or a comma beside a point are no one number.
         {{"--check", file, "--tolerance", "0,0,1"},
          "--tolerance: \"0,0,1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n"},
