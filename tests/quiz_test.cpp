@@ -790,7 +790,7 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
     }
     const CommandResult only = viewSteps({"--steps", "R"});
     EXPECT_EQ(only.exitStatus, 2);
-    EXPECT_EQ(only.err, "--steps: only with --quiz\n");
+    EXPECT_EQ(only.err, "--steps: only with --exercise-set or --quiz\n");
 
     // A folder, and a file that may not be written: said, and nothing written.
     ASSERT_EQ(mkdir((dir + "/folder.xml").c_str(), 0755), 0);
