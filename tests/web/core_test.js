@@ -237,7 +237,7 @@ async function main() {
   // of them when all are right.
   const builtIn = native([]).stdout;
   const builtInLines = builtIn.split('\n');
-  const titles = builtInLines.filter((l, i) => i > 0 && builtInLines[i - 1].startsWith('****') && !l.startsWith('****'));
+  const titles = builtInLines.filter((l, i) => i > 0 && builtInLines[i - 1].startsWith('****') && l !== '' && !l.startsWith('****'));
   const firstStep = builtInLines.slice(1, 8).join('\n') + '\n';
   const secondWrong = 'Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
   core.check(firstStep + '\n' + secondWrong);
