@@ -237,7 +237,7 @@
                                 key, quoted(text), count, key)}];
     }
     if (/^[-+]?[0-9]*[0-9],[0-9]+$/.test(trimmed)) {
-      return [{key, field, text: formatText(_('%s: "%s" is not a number; decimals take a point: 0.5, not 0,5'), key, text)}];
+      return [{key, field, text: formatText(_('%s: %s is not a number; decimals take a point: 0.5, not 0,5'), key, quoted(text))}];
     }
     if (/[,;]/.test(trimmed)) {
       return [{key, field, text: formatText(_('%s: %s is not a number; a field takes one number, its decimals after a point: 0.5'), key, quoted(text))}];
@@ -487,7 +487,7 @@
   function makeExercise() {
     const seedText = $('seed').value.trim();
     if (!/^[0-9]+$/.test(seedText) || Number(seedText) > MAX_SEED) {
-      seedError = formatText(_('seed: "%s" is not a seed, use a whole number from 0 to %d'), seedText, MAX_SEED);
+      seedError = formatText(_('seed: %s is not a seed, use a whole number from 0 to %d'), quoted(seedText), MAX_SEED);
       showErrors();
       return;
     }

@@ -107,7 +107,8 @@ async function typeView(page, view) {
 const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 // The sheet follows a new view once the edits pause, and its height moves what lies below
 // it: a click there waits for the sheet of the view in the address.
-const sheetDrawn = (page) => page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1), {timeout: 5000});
+// (The address may add that an exercise's answers wait.)
+const sheetDrawn = (page) => page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1).replace(/&exercise=1$/, ''), {timeout: 5000});
 
 // Clicks a download button and returns the bytes of the file it saves.
 async function downloaded(page, button, into) {
@@ -555,6 +556,35 @@ async function checkLayout(browser, base, label) {
     expectEqual(unlabelled.join(' '), '', what + ': every field labelled');
     expectEqual(await page.$$eval('#view-form input', (all) => all.length), 18, 'eighteen number fields');
     expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
+    // The layout: the sheet within its box; one column puts the reports before the
+    // pictures; two put the reports under the view, with no gap between.
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const sheet = document.getElementById('sheet');
+      const svg = sheet.querySelector('svg').getBoundingClientRect();
+      return {sheetOver: sheet.classList.contains('narrow') ? 0 : svg.right - box('sheet').right,
+              reportsFirst: box('numbers').top < box('pictures').top,
+              gap: box('numbers').top - box('view-section').bottom, twoColumns: box('pictures').left > box('numbers').right};
+    });
+    expectTrue(layout.sheetOver <= 0.5, what + ': the sheet ends ' + layout.sheetOver.toFixed(1) + ' px beyond its box');
+    if (layout.twoColumns) expectTrue(layout.gap < 80, what + ': ' + layout.gap.toFixed(0) + ' px between the view and the reports');
+    else expectTrue(layout.reportsFirst, what + ': in one column the reports come before the pictures');
+    // Printed: no buttons, slider, key help or empty answers box; each step of the reports,
+    // and the sheet, whole on a page.
+    if (width === 1920 && browser.name === 'chromium') {
+      await page.emulateMediaType('print');
+      const printed = await page.evaluate(() => {
+        const shown = (e) => getComputedStyle(e).display !== 'none' && !e.closest('[hidden]') &&
+                             Array.from(document.querySelectorAll('*')).every((p) => !p.contains(e) || getComputedStyle(p).display !== 'none');
+        return {buttons: Array.from(document.querySelectorAll('button, input[type="range"], #canvas-help, #answers')).filter(shown).map((e) => e.id || e.tagName),
+                parts: ['reports', 'canvas', 'sheet', 'view-form'].filter((id) => !shown(document.getElementById(id))),
+                whole: Array.from(document.querySelectorAll('#reports .step, #sheet svg')).every((e) => getComputedStyle(e).breakInside === 'avoid')};
+      });
+      expectEqual(printed.buttons.join(' '), '', what + ' printed: no controls');
+      expectEqual(printed.parts.join(' '), '', what + ' printed: the view, the reports, the pictures and the sheet');
+      expectTrue(printed.whole, what + ' printed: each step whole');
+      await page.emulateMediaType('screen');
+    }
     // With the keyboard alone: Tab reaches every control shown, the canvas among them, and
     // leaves the canvas again (on the phone and the projector).
     if (width === 768 || lang) {
