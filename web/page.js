@@ -16,7 +16,9 @@
   let pending = false;    // an update is due in the next animation frame
   // The exercise as made: {query: its view, text: its file (null when opened from a link),
   // shown: whether "Show the answers" or a check all right revealed it, right: the titles of
-  // the steps a check graded right}. Its answers wait while the view is the exercise's.
+  // the steps a check graded right, for the view rightQuery}. Its answers wait until shown,
+  // whatever the fields are edited to (an edited view shares steps with the exercise's);
+  // "Built-in view" or another exercise end it.
   let exercise = null;
   let answersHidden = false;  // the exercise's answers are withheld now
   let lang = 'en';        // the page's language
@@ -356,12 +358,13 @@
   // While the view is an exercise's and its answers wait, the reports show only the steps a
   // check graded right.
   function showTexts() {
-    answersHidden = exercise !== null && !exercise.shown && exercise.query === core.query();
+    answersHidden = exercise !== null && !exercise.shown;
+    const right = answersHidden && exercise.rightQuery === core.query() ? exercise.right : new Set();
     showErrors();
     setLines($('warnings'), core.warnings());
-    showReports(answersHidden ? exercise.right : null);
+    showReports(answersHidden ? right : null);
     $('explain').textContent = answersHidden ? '' : core.explain();
-    $('reports-box').hidden = answersHidden && exercise.right.size === 0;
+    $('reports-box').hidden = answersHidden && right.size === 0;
     for (const id of ['explain-heading', 'explain-box']) $(id).hidden = answersHidden;
     $('answers-hidden').hidden = !answersHidden;
     $('show-answers').hidden = !answersHidden;
@@ -418,7 +421,7 @@
       showEntries(entries);
       readEntries(entries);
     }
-    exercise = withheld && viewErrors.length === 0 ? {query: core.query(), text: null, shown: false, right: new Set()} : null;
+    exercise = withheld && viewErrors.length === 0 ? {query: core.query(), text: null, shown: false, right: new Set(), rightQuery: null} : null;
     core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
@@ -496,11 +499,11 @@
     $('view-file').value = text;
     // The exercise is known before anything is drawn: its answers never show, nor are
     // announced.
-    readViewFile(text, () => { exercise = {query: core.query(), text: text, shown: false, right: new Set()}; });
+    readViewFile(text, () => { exercise = {query: core.query(), text: text, shown: false, right: new Set(), rightQuery: null}; });
   }
 
   function showAnswers() {
-    if (exercise !== null && exercise.query === core.query()) exercise.shown = true;
+    if (exercise !== null) exercise.shown = true;
     showTexts();
     followFields();
   }
@@ -521,8 +524,10 @@
     $('check-rule').hidden = problem !== '' || core.checkedWrong() === 0;
     $('check-rule').textContent = formatText(_('The check holds every number to at least %d decimals, as the reports print them to 6: 0.707 or 0.707107 for 0.70710678, not 0.71; whole numbers such as 1, 0 or -18 may be written whole.'), core.floorDecimals());
     $('check-box').hidden = false;
-    if (exercise !== null && exercise.query === core.query()) {
+    if (exercise !== null) {
       if (allRight) exercise.shown = true;
+      if (exercise.rightQuery !== core.query()) exercise.right = new Set();
+      exercise.rightQuery = core.query();
       for (const title of right) exercise.right.add(title);
     }
     showTexts();
@@ -548,6 +553,7 @@
     $('kind').addEventListener('change', scheduleUpdate);
     $('method').addEventListener('change', scheduleUpdate);
     $('reset').addEventListener('click', () => {
+      exercise = null;
       core.readQuery('');
       showCoreView();
       update();

@@ -195,11 +195,8 @@ async function checkClassroom(page, base, work, withDownloads) {
   const exerciseFile = path.join(work, 'ex7.view');
   fs.writeFileSync(exerciseFile, exercise);
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  if (withDownloads) {
-    expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
-    expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
-    expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
-  }
+  // The view file downloads while the answers wait; LaTeX and JSON once they are shown.
+  if (withDownloads) expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
   // The answers wait until the student checks them or asks to see them.
   const answersShown = () => page.evaluate(() => ['reports-box', 'explain-box'].map((id) => !document.getElementById(id).hidden)
     .concat([document.querySelector('#band .matrix') !== null]).join(' '));
@@ -209,6 +206,10 @@ async function checkClassroom(page, base, work, withDownloads) {
   await nextFrames(page);
   expectEqual(await answersShown(), 'true true true', '"Show the answers" shows them');
   expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports, shown');
+  if (withDownloads) {
+    expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
+    expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
+  }
   const answers = 'Paso 1 T =\n1 0 0 -18\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.707107 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
   const answersFile = path.join(work, 'answers.txt');
   fs.writeFileSync(answersFile, answers);
@@ -300,9 +301,9 @@ async function checkExercise(browser, base, label, width, height, work) {
 
   // The same view again: a digit typed and deleted; k three times on the canvas.
   const front = await page.$eval('#front-0', (e) => e.value);
+  // (An edited view shares steps with the exercise's: its answers wait too.)
   await typeInto(page, '#front-0', front + '5');
-  await nextFrames(page);
-  expectEqual(await page.$eval('#show-answers', (b) => b.hidden), true, what + ': another view is no exercise');
+  await expectHidden('a digit typed');
   await typeInto(page, '#front-0', front);
   await expectHidden('the same view typed again');
   await page.focus('#canvas');
@@ -379,7 +380,7 @@ async function checkFields(browser, base, label) {
     'prp: ",5" is not a number; a field takes one number, its decimals after a point: 0.5',
     'window: "5," is not a number; a field takes one number, its decimals after a point: 0.5',
     'front: "1\\x092" is not a number; a field takes one number',
-    'back: "' + '9'.repeat(5000) + '" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)'].join('\n'),
+    pageErrors(native(['--back=' + '9'.repeat(5000)]).stderr)].join('\n'),
     what + ': every mistake listed');
   expectEqual(await stale(), 3, what + ': the pictures, the band and the reports say they show the last good view');
   expectEqual(await shown(page, 'reports'), builtIn, what + ': the reports of the last good view');
@@ -658,6 +659,22 @@ async function checkReadable(browser, base, label) {
     expectEqual(outside.join(', '), '', what + ': each selected number marked inside the band');
     expectEqual(unseen.join(', '), '', what + ': each selected number and the canvas in view');
     if (lang) {
+      // Every text on the canvas fits its panel (the titles wrap): none runs past its half.
+      const overflowing = await page.evaluate(() => new Promise((resolve) => {
+        const canvas = document.getElementById('canvas');
+        const context = canvas.getContext('2d');
+        const fillText = context.fillText;
+        const over = [];
+        context.fillText = function (text, x, y, maxWidth) {
+          const width = Math.min(this.measureText(text).width, maxWidth === undefined ? Infinity : maxWidth);
+          const x0 = this.getTransform().e;  // the panel's left edge
+          if (x0 + x + width > (x0 === 0 ? canvas.width / 2 : canvas.width) + 1) over.push(text);
+          return fillText.call(this, text, x, y, maxWidth);
+        };
+        document.getElementById('canvas').dispatchEvent(new KeyboardEvent('keydown', {key: 'o', bubbles: true}));
+        requestAnimationFrame(() => { context.fillText = fillText; resolve(over); });
+      }));
+      expectEqual(overflowing.join(' | '), '', what + ': the canvas\'s texts fit their panels');
       await page.close();
       continue;
     }
@@ -860,10 +877,13 @@ async function checkHeavy(browser, base, label) {
   const row = 'Paso 1 T =\n1 0 0 x\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
   const answers = row.repeat(Math.floor(960 * 1024 / row.length));
   await page.$eval('#answers', (e, text) => { e.value = text; }, answers);
-  const started = Date.now();
-  await click(page, '#check-answers');
-  await nextFrames(page);
-  const seconds = (Date.now() - started) / 1000;
+  // The page's own time: the check, and the frame that shows it.
+  await settled(page);
+  const seconds = await page.evaluate(() => new Promise((resolve) => {
+    const started = performance.now();
+    document.getElementById('check-answers').click();
+    requestAnimationFrame(() => setTimeout(() => resolve((performance.now() - started) / 1000), 0));
+  }));
   const lines = (await shown(page, 'check')).replace(/\n$/, '').split('\n');
   expectEqual(lines.length, 21, label + ': a check of 960 KB shows 20 errors and a count');
   expectTrue(/^and \d+ more$/.test(lines[20]), label + ': then "and N more": ' + lines[20]);
