@@ -29,8 +29,10 @@ function startServer(dir) {
 // name: 'chromium' or 'firefox'.
 async function launch(name) {
   if (name === 'firefox') {
+    // English pages, whatever the language of the test's environment.
     const browser = await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-                                            protocol: 'webDriverBiDi', headless: true});
+                                            protocol: 'webDriverBiDi', headless: true,
+                                            extraPrefsFirefox: {'intl.accept_languages': 'en-US', 'intl.locale.requested': 'en-US'}});
     browser.profile = null;
     browser.name = name;
     return browser;
@@ -38,10 +40,10 @@ async function launch(name) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'view-steps-chromium-'));
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--enable-unsafe-swiftshader', '--user-data-dir=' + profile,
-                '--hide-scrollbars', '--font-render-hinting=none'];
+                '--hide-scrollbars', '--font-render-hinting=none', '--lang=en-US'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args: args,
-                                          userDataDir: profile});
+                                          userDataDir: profile, env: Object.assign({}, process.env, {LANGUAGE: 'en', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8'})});
   browser.profile = profile;
   browser.name = 'chromium';
   return browser;

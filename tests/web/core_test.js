@@ -86,7 +86,10 @@ function query(view) {
 }
 
 function native(args, input) {
-  const r = spawnSync(viewSteps, args, {input: input, encoding: 'latin1'});
+  // The command in English, whatever the language of the test's environment: the page
+  // (and its core) speak English unless asked.
+  const env = Object.assign({}, process.env, {LANGUAGE: 'en', LC_ALL: 'C.UTF-8', LANG: 'C.UTF-8'});
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'latin1', env: env});
   return {stdout: r.stdout, stderr: r.stderr, status: r.status};
 }
 

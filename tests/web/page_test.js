@@ -17,7 +17,10 @@ const dir = path.resolve(webDir);
 let workDir = null;  // the run's temporary folder
 
 function native(args, input) {
-  const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8'});
+  // The command in English, whatever the language of the test's environment: the page
+  // (and its core) speak English unless asked.
+  const env = Object.assign({}, process.env, {LANGUAGE: 'en', LC_ALL: 'C.UTF-8', LANG: 'C.UTF-8'});
+  const r = spawnSync(viewSteps, args, {input: input, encoding: 'utf8', env: env});
   return {stdout: r.stdout, stderr: r.stderr, status: r.status};
 }
 
