@@ -10,6 +10,15 @@
 #include "i18n.h"
 
 
+// What an edit does not spend its time in (a check, a pasted file, reading the fields'
+// twenty values) is compiled for size in this file compiled for speed: the page's weight
+// stays within its budget.
+#if defined(__clang__)
+#define FOR_SIZE __attribute__((minsize))
+#else
+#define FOR_SIZE
+#endif
+
 namespace {
 
 // The name messages give the pasted text; see pageMessages.
@@ -17,7 +26,7 @@ const char PASTED_NAME[] = "line";
 
 // The reader's "NAME:LINE: message" as "line LINE: message" in the language's words, and
 // "NAME: message" (about the text as a whole) as the message alone.
-std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
+FOR_SIZE std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
 {
     const std::string prefix = std::string(PASTED_NAME) + ":";
     std::vector<std::string> out;
@@ -37,7 +46,7 @@ std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
     return out;
 }
 
-std::string lines(const std::vector<std::string>& list)
+FOR_SIZE std::string lines(const std::vector<std::string>& list)
 {
     std::string text;
     for (const std::string& line : list) text += line + "\n";
@@ -45,7 +54,7 @@ std::string lines(const std::vector<std::string>& list)
 }
 
 // One "key=value" of a query into view; errors as "key: message".
-void readQueryPair(std::string_view key, std::string_view value, PageView& view)
+FOR_SIZE void readQueryPair(std::string_view key, std::string_view value, PageView& view)
 {
     const std::string name(key);
     if (key == "method") {
@@ -96,7 +105,7 @@ PageView builtInPageView()
     return view;
 }
 
-PageView readViewQuery(std::string_view query)
+FOR_SIZE PageView readViewQuery(std::string_view query)
 {
     std::vector<PageEntry> entries;
     size_t start = 0;
@@ -116,7 +125,7 @@ PageView readViewQuery(std::string_view query)
     return readViewEntries(entries);
 }
 
-PageView readViewEntries(const std::vector<PageEntry>& entries)
+FOR_SIZE PageView readViewEntries(const std::vector<PageEntry>& entries)
 {
     PageView view = builtInPageView();
     for (const PageEntry& entry : entries) {
@@ -129,19 +138,19 @@ PageView readViewEntries(const std::vector<PageEntry>& entries)
     return view;
 }
 
-std::vector<std::string> fieldErrors(std::string_view key, std::string_view text)
+FOR_SIZE std::vector<std::string> fieldErrors(std::string_view key, std::string_view text)
 {
     float value = 0;
     return parseNumberList(text, 1, std::string(key), &value);
 }
 
-PageView readPastedView(std::string_view text)
+FOR_SIZE PageView readPastedView(std::string_view text)
 {
     ViewReading reading = parseViewText(text, PASTED_NAME);
     return {reading.settings, pageMessages(reading.errors)};
 }
 
-std::string viewQuery(const ViewSettings& settings)
+FOR_SIZE std::string viewQuery(const ViewSettings& settings)
 {
     // The explorer's numbers run in file order, key by key.
     std::string query;
@@ -170,21 +179,21 @@ PageTexts pageTexts(const PageView& page)
     return texts;
 }
 
-std::string pageLatex(const PageView& page)
+FOR_SIZE std::string pageLatex(const PageView& page)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     return latexReport(n, page.settings.kind, page.settings.method);
 }
 
-std::string pageJson(const PageView& page)
+FOR_SIZE std::string pageJson(const PageView& page)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     return jsonReport(page.settings.view, n, page.settings.kind, page.settings.method);
 }
 
-PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
+FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
