@@ -16,14 +16,16 @@ void addStage(std::vector<BandLine>& band, const ExplorerState& state, const Sho
             : formatText(_("Stage %d of %d: %s   running product %s"), state.stage, stage.last,
                          stage.title.c_str(), stage.product.c_str());
     band.push_back({{heading, BandInk::Text}});
-    if (state.stage == 0) return;
+    if (state.stage == 0 || !stage.matrixShown) return;
     for (int r = 0; r < 4; ++r) {
         std::string row = "    ";
         for (int c = 0; c < 4; ++c) {
             char value[REPORT_VALUE_MAX];
             const int length = formatReportValue(stage.matrix.e[4 * r + c], value);
             std::string text(value, static_cast<size_t>(length));
-            row += std::string(static_cast<size_t>(std::max(0, 14 - length)), ' ') + text;
+            // Right-aligned in 14 characters, and always a space before: a wide number never
+            // runs into the one before it.
+            row += std::string(static_cast<size_t>(std::max(1, 14 - length)), ' ') + text;
         }
         band.push_back({{row, BandInk::Text}});
     }

@@ -22,6 +22,7 @@ struct ShownStage {
     std::string product;  // the running product, e.g. "SH·T2·R·T1"; empty for the world
     Matrix4 matrix{};     // the running product itself
     int last = 0;         // the number of the last stage
+    bool matrixShown = true;  // false while an exercise's answers are withheld
 };
 
 // The band for state showing stage, with the one-line verdict of --explain and the

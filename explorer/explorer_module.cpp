@@ -191,11 +191,14 @@ void keyboard(unsigned char c, int, int)
     }
 }
 
-// GLUT's callback for the arrow keys; the others do nothing here.
+// GLUT's callback for the arrow keys, and Page Down and Page Up as Tab and Shift+Tab (] and
+// [ need AltGr on a Spanish keyboard); the others do nothing here.
 void special(int key, int, int)
 {
     const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
     switch (key) {
+    case GLUT_KEY_PAGE_DOWN: press({Key::Tab, 0, false}); return;
+    case GLUT_KEY_PAGE_UP: press({Key::ShiftTab, 0, true}); return;
     case GLUT_KEY_UP: press({Key::Up, 0, shift}); return;
     case GLUT_KEY_DOWN: press({Key::Down, 0, shift}); return;
     case GLUT_KEY_LEFT: press({Key::Left, 0, shift}); return;

@@ -133,10 +133,25 @@ int keptStage(int stage, int countBefore, int countAfter)
     return std::min(stage, countAfter - 1);
 }
 
-// Whether c is one of the characters a typed number is made of.
+// Whether c is one of the characters a typed number is made of; a comma for a decimal
+// comma, read as its point (see pointedDecimal).
 bool isTypingCharacter(char c)
 {
-    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e';
+    return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == 'e';
+}
+
+// typed with its decimal comma as a point, as the answers reader takes one: a comma between
+// two digits in a text without a point ("28,5" is 28.5). Any other comma stays, and the
+// number is refused.
+std::string pointedDecimal(std::string typed)
+{
+    const size_t comma = typed.find(',');
+    const auto digit = [&](size_t at) { return at < typed.size() && typed[at] >= '0' && typed[at] <= '9'; };
+    if (comma != std::string::npos && comma > 0 && digit(comma - 1) && digit(comma + 1) &&
+        typed.find(',', comma + 1) == std::string::npos && typed.find('.') == std::string::npos) {
+        typed[comma] = '.';
+    }
+    return typed;
 }
 
 // The longest typed text kept; a float needs far fewer characters.
@@ -161,7 +176,8 @@ void commitTyped(KeyOutcome& out)
 {
     ExplorerState& s = out.state;
     float value = 0.0f;
-    const NumberProblem problem = parseNumber(s.typed, value);
+    const std::string pointed = pointedDecimal(s.typed);
+    const NumberProblem problem = parseNumber(pointed, value);
     if (problem != NumberProblem::None) {
         s.notice = formatText(_("%s: %s; nothing changed"), viewNumberName(s.selected),
                               std::string(numberProblemText(s.typed, problem)).c_str());

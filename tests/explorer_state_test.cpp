@@ -1,6 +1,8 @@
 // The explorer's keys without a window: key sequences from a starting view against
 // values worked out here, the change lines and the actions.
+#include "explorer_band.h"
 #include "explorer_keys.h"
+#include "i18n.h"
 #include "explorer_state.h"
 #include "scene.h"
 #include "viewfile.h"
@@ -115,6 +117,59 @@ TEST(ExplorerKeys, BadTypedValuesAreRefusedAndChangeNothing)
         EXPECT_FALSE(after.state.typing);
         EXPECT_EQ(after.changes, std::vector<std::string>{"kind = 1"});
     }
+}
+
+// A decimal comma typed is the decimal it means, as the answers reader takes one; any other
+// comma is refused in the band, never read as another number (28,5 is not 285).
+TEST(ExplorerKeys, ADecimalCommaIsItsPointOrRefused)
+{
+    chooseLanguage("en");
+    const KeyRun prpN = press(repeatKeys("<Tab>", 11) + "28,5<Enter>");
+    expectView(prpN.state.view, houseWith(11, 28.5f));
+    EXPECT_EQ(prpN.changes, std::vector<std::string>{"prp.n = 28.5"});
+    const KeyRun negative = press("-0,25<Enter>");
+    expectView(negative.state.view, houseWith(0, -0.25f));
+    const struct {
+        std::string keys;
+        const char* notice;
+    } REFUSED[] = {
+        {"1,2,3<Enter>", "vrp.x: \"1,2,3\" is not a number; nothing changed"},
+        {"1,5.2<Enter>", "vrp.x: \"1,5.2\" is not a number; nothing changed"},
+        {",5<Enter>", "vrp.x: \",5\" is not a number; nothing changed"},
+        {"5,<Enter>", "vrp.x: \"5,\" is not a number; nothing changed"},
+    };
+    for (const auto& c : REFUSED) {
+        SCOPED_TRACE(c.keys);
+        const KeyRun run = press(c.keys);
+        expectView(run.state.view, HOUSE_VIEW);
+        EXPECT_TRUE(run.changes.empty());
+        EXPECT_EQ(run.state.notice, c.notice);
+        EXPECT_TRUE(run.state.noticeIsError);
+    }
+}
+
+// The band's matrix rows: every number apart from the one before by a space, however wide,
+// each in 14 characters when it fits; and no matrix while an exercise's answers are withheld.
+TEST(ExplorerBand, MatrixNumbersStayApartAndCanBeWithheld)
+{
+    chooseLanguage("en");
+    ExplorerState state = startExplorer(HOUSE_VIEW, 3, NormalizationMethod::Documented);
+    state.stage = 1;
+    ShownStage stage{"Paso 1 T  = ", "T1", {}, 5};
+    const float values[4] = {0.0f, -12345678.0f, 100000000.0f, 1.5f};
+    for (int c = 0; c < 4; ++c) stage.matrix.e[c] = values[c];
+    for (int i = 4; i < 16; ++i) stage.matrix.e[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    const std::vector<BandLine> band = explorerBand(state, stage, "Lands on it.", {}, 200);
+    ASSERT_GE(band.size(), 5u);
+    EXPECT_EQ(band[1][0].text, std::string("    ") + "      0.000000" + " -12345678.000000" +
+                                   " 100000000.000000" + "      1.500000");
+    EXPECT_EQ(band[2][0].text, std::string("    ") + "      0.000000" + "      1.000000" +
+                                   "      0.000000" + "      0.000000");
+    stage.matrixShown = false;
+    const std::vector<BandLine> withheld = explorerBand(state, stage, "", {}, 200);
+    EXPECT_EQ(withheld.size(), band.size() - 4);
+    EXPECT_EQ(withheld[0], band[0]);
+    EXPECT_EQ(withheld[1], band[5]);  // the numbers follow the heading at once
 }
 
 TEST(ExplorerKeys, KindMethodResetAndStages)

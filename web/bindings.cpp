@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "pictures.h"
 #include "sheet_svg.h"
+#include "check.h"
 
 #include <emscripten/emscripten.h>
 
@@ -27,6 +28,9 @@ ExplorerState explorer = startExplorer(current.settings.view, current.settings.k
                                        current.settings.method);
 std::string errors;                      // the last reading's errors, one per line
 std::string result;                      // the text handed back by the last call
+std::vector<PageEntry> entries;          // the entries gathered for vs_read_entries
+std::string checkedRight;                // the titles the last check graded right, one a line
+int checkedWrong = 0;                    // and how many steps it graded wrong
 
 // Makes view the current one if it has no errors; returns how many it has.
 int adopt(const PageView& view)
@@ -62,6 +66,36 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int vs_read_query(const char* query, int length)
 {
     return adopt(readViewQuery(std::string_view(query, static_cast<size_t>(length))));
+}
+
+// The fields' entries, each value apart: vs_add_entry gathers them (has_value 0 for a key
+// without "="), vs_read_entries reads them as a query's pairs (see readViewEntries) and
+// makes the view current when apply is 1 and it has no errors; returns how many it has.
+EMSCRIPTEN_KEEPALIVE void vs_add_entry(const char* key, int keyLength, const char* value,
+                                       int valueLength, int hasValue)
+{
+    PageEntry entry{std::string(key, static_cast<size_t>(keyLength)), std::nullopt};
+    if (hasValue) entry.value = std::string(value, static_cast<size_t>(valueLength));
+    entries.push_back(std::move(entry));
+}
+EMSCRIPTEN_KEEPALIVE int vs_read_entries(int apply)
+{
+    PageView view = readViewEntries(entries);
+    entries.clear();
+    if (apply) return adopt(view);
+    errors.clear();
+    for (const std::string& e : view.errors) errors += e + "\n";
+    return static_cast<int>(view.errors.size());
+}
+
+// The errors of text as the one number of a field of key, one per line; see fieldErrors.
+EMSCRIPTEN_KEEPALIVE const char* vs_field_errors(const char* key, const char* text, int length)
+{
+    std::string out;
+    for (const std::string& e : fieldErrors(key, std::string_view(text, static_cast<size_t>(length)))) {
+        out += e + "\n";
+    }
+    return handBack(out);
 }
 
 // Reads a pasted view file; see readPastedView.
@@ -101,8 +135,20 @@ EMSCRIPTEN_KEEPALIVE const char* vs_check(const char* answers, int length)
 {
     const PageCheck check =
         checkPageAnswers(current, std::string_view(answers, static_cast<size_t>(length)));
+    checkedRight.clear();
+    for (const std::string& title : check.rightTitles) checkedRight += title + "\n";
+    checkedWrong = check.wrongCount;
     return handBack(check.text + (check.allCorrect ? "1" : "0"));
 }
+
+// The titles of the steps the last check graded right, as printed, one a line.
+EMSCRIPTEN_KEEPALIVE const char* vs_checked_right() { return checkedRight.c_str(); }
+
+// How many steps the last check graded wrong.
+EMSCRIPTEN_KEEPALIVE int vs_checked_wrong() { return checkedWrong; }
+
+// The fewest decimals the check holds a value to.
+EMSCRIPTEN_KEEPALIVE int vs_floor_decimals() { return Acceptance{}.floorDecimals; }
 
 // How many stages the current view has, the world included.
 EMSCRIPTEN_KEEPALIVE int vs_stage_count() { return static_cast<int>(drawing.stages.size()); }
@@ -128,8 +174,8 @@ EMSCRIPTEN_KEEPALIVE const char* vs_inks() { return handBack(inksJson()); }
 EMSCRIPTEN_KEEPALIVE const char* vs_sheet_svg(double width)
 {
     const ViewSettings& s = current.settings;
-    const std::string heading = "view-steps: kind " + std::to_string(s.kind) + ", " +
-                                methodName(s.method) + " method";
+    const std::string heading = formatText(_("view-steps: kind %d, %s method"), s.kind,
+                                           _(methodName(s.method)));
     return handBack(sheetSvg(drawing, heading, width));
 }
 
@@ -176,18 +222,21 @@ EMSCRIPTEN_KEEPALIVE void vs_set_stage(int stage)
 
 // The canvas's state at now seconds: {"position" (the slider's: the stage, or the morph
 // into it while one plays), "morphing", "yaw", "pitch", "zoom", "band": the explorer's
-// band as lines of [text, "text" | "selected" | "warning"] spans, columns wide}.
-EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns)
+// band as lines of [text, "text" | "selected" | "warning"] spans, columns wide}. With
+// hidden 1 (an exercise's answers withheld) the band has no matrix and no verdict.
+EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns, int hidden)
 {
     const double progress = morphProgress(explorer, now);
     const bool morphing = explorer.morphing && progress < 1;
     const StageDrawing& stage = drawing.stages[static_cast<size_t>(explorer.stage)];
     const ShownStage shownStage{stage.title, stage.product, stage.matrix,
-                                static_cast<int>(drawing.stages.size()) - 1};
+                                static_cast<int>(drawing.stages.size()) - 1, hidden == 0};
     ViewNormalization n;
     buildNormalization(current.settings.view, current.settings.kind, current.settings.method, n);
     const std::string verdict =
-        explainVerdict(current.settings.view, current.settings.kind, current.settings.method, n);
+        hidden ? std::string()
+               : explainVerdict(current.settings.view, current.settings.kind,
+                                current.settings.method, n);
     std::vector<std::string> warnings;
     for (size_t at = 0; at < shown.warnings.size();) {
         const size_t end = shown.warnings.find('\n', at);

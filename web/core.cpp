@@ -7,24 +7,38 @@
 #include "quote.h"
 #include "formats.h"
 #include "scene.h"
+#include "i18n.h"
 
+
+// What an edit does not spend its time in (a check, a pasted file, reading the fields'
+// twenty values) is compiled for size in this file compiled for speed: the page's weight
+// stays within its budget.
+#if defined(__clang__)
+#define FOR_SIZE __attribute__((minsize))
+#else
+#define FOR_SIZE
+#endif
 
 namespace {
 
 // The name messages give the pasted text; see pageMessages.
 const char PASTED_NAME[] = "line";
 
-// The reader's "NAME:LINE: message" as "line LINE: message", and "NAME: message" (about the
-// text as a whole) as the message alone.
-std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
+// The reader's "NAME:LINE: message" as "line LINE: message" in the language's words, and
+// "NAME: message" (about the text as a whole) as the message alone.
+FOR_SIZE std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
 {
     const std::string prefix = std::string(PASTED_NAME) + ":";
     std::vector<std::string> out;
     for (const std::string& e : errors) {
+        const size_t colon = e.find(": ", prefix.size());
         if (e.compare(0, prefix.size(), prefix) != 0) {
             out.push_back(e);
         } else if (e.size() > prefix.size() && e[prefix.size()] == ' ') {
             out.push_back(e.substr(prefix.size() + 1));
+        } else if (colon != std::string::npos) {
+            const std::string number = e.substr(prefix.size(), colon - prefix.size());
+            out.push_back(formatText(_("line %s: %s"), number.c_str(), e.c_str() + colon + 2));
         } else {
             out.push_back(std::string(PASTED_NAME) + " " + e.substr(prefix.size()));
         }
@@ -32,7 +46,7 @@ std::vector<std::string> pageMessages(const std::vector<std::string>& errors)
     return out;
 }
 
-std::string lines(const std::vector<std::string>& list)
+FOR_SIZE std::string lines(const std::vector<std::string>& list)
 {
     std::string text;
     for (const std::string& line : list) text += line + "\n";
@@ -40,7 +54,7 @@ std::string lines(const std::vector<std::string>& list)
 }
 
 // One "key=value" of a query into view; errors as "key: message".
-void readQueryPair(std::string_view key, std::string_view value, PageView& view)
+FOR_SIZE void readQueryPair(std::string_view key, std::string_view value, PageView& view)
 {
     const std::string name(key);
     if (key == "method") {
@@ -91,9 +105,9 @@ PageView builtInPageView()
     return view;
 }
 
-PageView readViewQuery(std::string_view query)
+FOR_SIZE PageView readViewQuery(std::string_view query)
 {
-    PageView view = builtInPageView();
+    std::vector<PageEntry> entries;
     size_t start = 0;
     while (start < query.size()) {
         size_t end = query.find('&', start);
@@ -103,21 +117,40 @@ PageView readViewQuery(std::string_view query)
         if (pair.empty()) continue;
         const size_t equals = pair.find('=');
         if (equals == std::string_view::npos) {
-            view.errors.push_back(quotedText(pair) + ": no value, write key=value");
-            continue;
+            entries.push_back({std::string(pair), std::nullopt});
+        } else {
+            entries.push_back({std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1))});
         }
-        readQueryPair(pair.substr(0, equals), pair.substr(equals + 1), view);
+    }
+    return readViewEntries(entries);
+}
+
+FOR_SIZE PageView readViewEntries(const std::vector<PageEntry>& entries)
+{
+    PageView view = builtInPageView();
+    for (const PageEntry& entry : entries) {
+        if (!entry.value) {
+            view.errors.push_back(quotedText(entry.key) + ": no value, write key=value");
+        } else {
+            readQueryPair(entry.key, *entry.value, view);
+        }
     }
     return view;
 }
 
-PageView readPastedView(std::string_view text)
+FOR_SIZE std::vector<std::string> fieldErrors(std::string_view key, std::string_view text)
+{
+    float value = 0;
+    return parseNumberList(text, 1, std::string(key), &value);
+}
+
+FOR_SIZE PageView readPastedView(std::string_view text)
 {
     ViewReading reading = parseViewText(text, PASTED_NAME);
     return {reading.settings, pageMessages(reading.errors)};
 }
 
-std::string viewQuery(const ViewSettings& settings)
+FOR_SIZE std::string viewQuery(const ViewSettings& settings)
 {
     // The explorer's numbers run in file order, key by key.
     std::string query;
@@ -146,32 +179,38 @@ PageTexts pageTexts(const PageView& page)
     return texts;
 }
 
-std::string pageLatex(const PageView& page)
+FOR_SIZE std::string pageLatex(const PageView& page)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     return latexReport(n, page.settings.kind, page.settings.method);
 }
 
-std::string pageJson(const PageView& page)
+FOR_SIZE std::string pageJson(const PageView& page)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     return jsonReport(page.settings.view, n, page.settings.kind, page.settings.method);
 }
 
-PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
+FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answers)
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     const AnswerReading reading = parseAnswers(answers, PASTED_NAME, reportTitles(n));
     if (!reading.errors.empty()) {
-        return {lines(pageMessages(reading.errors)), false};
+        return {lines(pageMessages(reading.errors)), false, {}, 0};
     }
     if (reading.answers.empty()) {
-        return {"no answers in it\n", false};
+        return {std::string(_("no answers in it")) + "\n", false, {}, 0};
     }
     const CheckResult result = checkAnswers(reading.answers, n, page.settings.view,
                                             page.settings.kind, page.settings.method, Acceptance{});
-    return {lines(result.lines), result.allCorrect};
+    PageCheck check{lines(result.lines), result.allCorrect, {}, 0};
+    for (const StepCheck& step : checkSteps(reading.answers, n, page.settings.view,
+                                            page.settings.kind, page.settings.method, Acceptance{})) {
+        if (step.verdict == Verdict::Correct) check.rightTitles.push_back(step.title);
+        if (step.verdict == Verdict::Wrong) ++check.wrongCount;
+    }
+    return check;
 }

@@ -4,6 +4,7 @@
 
 #include "viewfile.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,20 @@ PageView builtInPageView();
 // what view-steps takes for the flag of that name; keys not given keep the built-in view's
 // values, as view-steps' flags do. Errors as "vrp: \"x\" is not a number".
 PageView readViewQuery(std::string_view query);
+
+// One key of a query and its value, apart: what a field holds is its value whole, never
+// read for "&" or "=" (nullopt: a key given without "=").
+struct PageEntry {
+    std::string key;
+    std::optional<std::string> value;
+};
+
+// Reads entries as readViewQuery reads the pairs of a query, each value whole.
+PageView readViewEntries(const std::vector<PageEntry>& entries);
+
+// The errors of text as the one number of a field of key ("vrp: \"x\" is not a number"), as
+// view-steps says them for the flag; none for a number.
+std::vector<std::string> fieldErrors(std::string_view key, std::string_view text);
 
 // Reads a pasted view file; errors as "line N: message", or the message alone for the
 // file as a whole. A file without a kind has kind 3, without a method the documented one.
@@ -50,5 +65,7 @@ std::string pageJson(const PageView& view);
 struct PageCheck {
     std::string text;
     bool allCorrect;
+    std::vector<std::string> rightTitles;  // the titles of the steps graded right, as printed
+    int wrongCount = 0;                     // how many steps were graded wrong
 };
 PageCheck checkPageAnswers(const PageView& view, std::string_view answers);

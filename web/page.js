@@ -14,8 +14,13 @@
   const $ = (id) => document.getElementById(id);
   let core = null;        // the core's entry points, once it is loaded
   let pending = false;    // an update is due in the next animation frame
-  let exercise = null;    // {query, text}: the exercise as made, for its download
-  let answersHidden = false;  // an exercise's answers wait until checked or shown
+  // The exercise as made: {query: its view, text: its file (null when opened from a link),
+  // shown: whether "Show the answers" or a check all right revealed it, right: the titles of
+  // the steps a check graded right, for the view rightQuery}. Its answers wait until shown,
+  // whatever the fields are edited to (an edited view shares steps with the exercise's);
+  // "Built-in view" or another exercise end it.
+  let exercise = null;
+  let answersHidden = false;  // the exercise's answers are withheld now
   let lang = 'en';        // the page's language
   let langInLink = false; // whether the link names the language (chosen, or given by it)
   const listeners = [];   // called with the core after each good or bad reading
@@ -23,6 +28,8 @@
   // view as a whole, 'file' for a pasted file) and of the seed.
   let viewErrors = [];
   let seedError = '';
+  // At most this many error lines are shown in a box, then "and N more".
+  const MAX_ERROR_LINES = 20;
 
   // ---- Texts in the page's language ------------------------------------------------------
 
@@ -66,7 +73,7 @@
       'read-file': _('Read the view file'),
       'errors-heading': _('Every error'),
       'pictures-heading': _('The pictures'),
-      'canvas-help': _('The world and the chosen stage, side by side. Drag to turn the camera, <kbd>Ctrl</kbd> and the wheel zoom (the wheel alone too, once the picture has the focus). With the picture focused: <kbd>←</kbd> <kbd>→</kbd> stage, <kbd>Space</kbd> morph into it, <kbd>]</kbd> <kbd>[</kbd> next or previous number, <kbd>↑</kbd> <kbd>↓</kbd> add or take 1 (with <kbd>Shift</kbd> 0.1), digits type a number and <kbd>Enter</kbd> sets it, <kbd>k</kbd> kind, <kbd>m</kbd> method, <kbd>r</kbd> the starting view, <kbd>o</kbd> the starting camera, <kbd>w</kbd> save the view file, <kbd>p</kbd> save the sheet, <kbd>Esc</kbd> leave the picture.'),
+      'canvas-help': _('The world and the chosen stage, side by side. Drag to turn the camera, <kbd>Ctrl</kbd> and the wheel zoom (the wheel alone too, once the picture has the focus). With the picture focused: <kbd>←</kbd> <kbd>→</kbd> stage, <kbd>Space</kbd> morph into it, <kbd>Page Down</kbd> <kbd>Page Up</kbd> (or <kbd>]</kbd> <kbd>[</kbd>) next or previous number, <kbd>↑</kbd> <kbd>↓</kbd> add or take 1 (with <kbd>Shift</kbd> 0.1), digits type a number and <kbd>Enter</kbd> sets it, <kbd>k</kbd> kind, <kbd>m</kbd> method, <kbd>r</kbd> the starting view, <kbd>o</kbd> the starting camera, <kbd>w</kbd> save the view file, <kbd>p</kbd> save the sheet, <kbd>Esc</kbd> leave the picture.'),
       'canvas': _('The world and the chosen stage'),
       'stage': _('stage'), 'play': _('Play'),
       'band-heading': _('The explorer\'s state'),
@@ -86,6 +93,7 @@
       'download-view': _('Download the view file'),
       'download-latex': _('Download LaTeX'),
       'download-json': _('Download JSON'),
+      'stale': _('These show the last good view, not the fields: mend the fields marked in red.'),
     };
   }
 
@@ -125,18 +133,21 @@
 
   // The entries of a fragment: [key, parts] with parts its decoded comma-separated texts
   // (null for a key without "="), and the language it names (or null).
+  // Whether it holds an exercise whose answers wait ("exercise=1").
   function fragmentEntries(fragment) {
     const entries = [];
     let named = null;
+    let withheld = false;
     for (const pair of fragment.split('&')) {
       if (pair === '') continue;
       const equals = pair.indexOf('=');
       const key = decode(equals < 0 ? pair : pair.slice(0, equals));
       const parts = equals < 0 ? null : pair.slice(equals + 1).split(',').map(decode);
       if (key === 'lang' && parts !== null) named = parts.join(',');
+      else if (key === 'exercise' && parts !== null) withheld = parts.join(',') !== '0';
       else entries.push([key, parts]);
     }
-    return {entries, lang: named};
+    return {entries, lang: named, exercise: withheld};
   }
 
   // The entries the fields, kind and method make.
@@ -150,16 +161,15 @@
     return entries;
   }
 
-  // The fragment for entries, with the language when the link names it.
+  // The fragment for entries, with the exercise while its answers wait, and the language
+  // when the link names it.
   function fragmentOf(entries) {
     const pairs = entries.map(([key, parts]) => encodeURIComponent(key) +
       (parts === null ? '' : '=' + parts.map(encodeURIComponent).join(',')));
+    if (answersHidden) pairs.push('exercise=1');
     if (langInLink) pairs.push('lang=' + lang);
     return '#' + pairs.join('&');
   }
-
-  // The query the core reads for entries: the parts joined by commas again.
-  const coreQuery = (entries) => entries.map(([key, parts]) => (parts === null ? key : key + '=' + parts.join(','))).join('&');
 
   // Puts entries into the fields; a key given with other than its count of numbers goes
   // into its first field whole, so that the user sees what was given.
@@ -184,9 +194,12 @@
   // The core's current view into the fields.
   const showCoreView = () => showEntries(fragmentEntries(core.query()).entries);
 
-  // Writes the fragment for the fields, unless the address holds it already.
+  // Writes the fragment for the fields, unless the address holds it already or a field
+  // holds a text too long for the page (refused, not written on every keystroke).
   function followFields() {
-    const fragment = fragmentOf(fieldEntries());
+    const entries = fieldEntries();
+    if (entries.some(([, parts]) => parts.some((part) => tooLong(part) !== ''))) return;
+    const fragment = fragmentOf(entries);
     if (location.hash !== fragment) history.replaceState(null, '', fragment);
   }
 
@@ -194,6 +207,7 @@
 
   // Why text cannot go to the core, or ''.
   function tooLong(text) {
+    if (text.length * 3 <= MAX_TEXT_BYTES) return '';  // a UTF-16 unit is at most 3 bytes
     const bytes = new TextEncoder().encode(text).length;
     return bytes > MAX_TEXT_BYTES ? formatText(_('The text is too long for this page: %d bytes, at most %d.'), bytes, MAX_TEXT_BYTES) : '';
   }
@@ -207,32 +221,58 @@
     });
   }
 
-  // Reads entries into the core. A number field holds one number: a comma in it is a
-  // decimal comma, named beside the field before the core sees the view.
+  // text in quotes, a control character as \xNN, as the command quotes what it read.
+  const quoted = (text) => '"' + text.replace(/[\x00-\x1f\x7f]/g, (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + '"';
+
+  // The errors of text as the i-th field of key (count fields), each {key, field, text}
+  // and, when the text holds all of key's numbers, fill: them, to put one in each field.
+  // A field holds one number: a comma or a space in it is named before the core reads it.
+  function fieldProblems(key, count, i, text) {
+    const field = count === 1 ? key + '-0' : key + '-' + i;
+    const problem = tooLong(text);
+    if (problem !== '') return [{key, field, text: key + ': ' + problem}];
+    const trimmed = text.trim();
+    const numbers = trimmed.split(/\s*[,;]\s*|\s+/);
+    if (count > 1 && numbers.length === count && numbers.every((n) => core.fieldErrors(key, n) === '')) {
+      return [{key, field, fill: numbers,
+               text: formatText(_('%s: %s holds the %d numbers of %s, and a field takes one; the button below puts one in each field'),
+                                key, quoted(text), count, key)}];
+    }
+    if (/^[-+]?[0-9]*[0-9],[0-9]+$/.test(trimmed)) {
+      return [{key, field, text: formatText(_('%s: %s is not a number; decimals take a point: 0.5, not 0,5'), key, quoted(text))}];
+    }
+    if (/[,;]/.test(trimmed)) {
+      return [{key, field, text: formatText(_('%s: %s is not a number; a field takes one number, its decimals after a point: 0.5'), key, quoted(text))}];
+    }
+    if (/\s/.test(trimmed)) {
+      return [{key, field, text: formatText(_('%s: %s is not a number; a field takes one number'), key, quoted(text))}];
+    }
+    return keyedErrors(core.fieldErrors(key, text), key).map((e) => ({key, field, text: e.text}));
+  }
+
+  // Reads entries into the core, each value apart: the fields of a key given with its count
+  // of numbers are read one by one first (their errors beside them, every one), the rest is
+  // the core's; the view is read only when no field is at fault.
   function readEntries(entries) {
-    const commas = [];
+    const errors = [];
+    const values = [];
     for (const [key, parts] of entries) {
       const count = (KEYS.find(([k]) => k === key) || [null, 0])[1];
-      if (parts === null || parts.length !== count) continue;
-      parts.forEach((part, i) => {
-        if (/[0-9],[0-9]/.test(part)) {
-          commas.push({key, field: key + '-' + i,
-                       text: formatText(_('%s: "%s" is not a number; decimals take a point: 0.5, not 0,5'), key, part)});
-        }
-      });
+      if (parts !== null && count > 0 && (parts.length === count || count === 1)) {
+        const texts = count === 1 ? [parts.join(',')] : parts;
+        const problems = texts.flatMap((text, i) => fieldProblems(key, count, i, text));
+        errors.push(...problems);
+        if (problems.length === 0) values.push([key, texts.join(',')]);
+        continue;
+      }
+      const value = parts === null ? null : parts.join(',');
+      const problem = tooLong(value || '');
+      if (problem !== '') errors.push({key: null, text: problem});
+      else values.push([key, value]);
     }
-    if (commas.length > 0) {
-      viewErrors = commas;
-      return;
-    }
-    const query = coreQuery(entries);
-    const problem = tooLong(query);
-    if (problem !== '') {
-      viewErrors = [{key: null, text: problem}];
-      return;
-    }
-    core.readQuery(query);
-    viewErrors = keyedErrors(core.errors(), null);
+    for (const [key, value] of values) core.addEntry(key, value);
+    core.readEntries(errors.length === 0 ? 1 : 0);
+    viewErrors = errors.concat(keyedErrors(core.errors(), null));
   }
 
   // The fields a {key, text, field} error is about: its field when it names one, those
@@ -268,12 +308,43 @@
     }
     for (const e of document.querySelectorAll('.field-error')) {
       const key = e.id.slice('error-'.length);
-      setLines(e, key in beside ? beside[key].join('\n') : '');
+      setLines(e, key in beside ? capped(beside[key]) : '');
     }
     if (beside.file) $('paste').open = true;
+    showFillOffers();
     const all = viewErrors.map((e) => e.text).concat(seedError ? [seedError] : []);
-    setLines($('errors'), all.join('\n'));
+    setLines($('errors'), capped(all));
     $('errors-heading').hidden = all.length === 0;
+    // While a field is at fault the pictures, the band and the reports still show the last
+    // good view: each says so where it stands.
+    const stale = viewErrors.some((e) => e.key !== 'file');
+    document.body.classList.toggle('stale', stale);
+    for (const id of ['stale-pictures', 'stale-band', 'stale-reports']) $(id).hidden = !stale;
+  }
+
+  // The first MAX_ERROR_LINES of lines, then "and N more", as one text.
+  function capped(lines) {
+    if (lines.length <= MAX_ERROR_LINES) return lines.join('\n');
+    return lines.slice(0, MAX_ERROR_LINES).concat([formatText(_('and %d more'), lines.length - MAX_ERROR_LINES)]).join('\n');
+  }
+
+  // For a field that holds all of its key's numbers, a button that puts one in each field.
+  function showFillOffers() {
+    for (const b of document.querySelectorAll('.fill')) b.remove();
+    for (const error of viewErrors) {
+      if (!error.fill || !$('error-' + error.key)) continue;
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'fill';
+      const names = error.fill.map((n, i) => $(error.key + '-' + i).labels[0].textContent.trim());
+      button.textContent = formatText(_('Put %s in %s'), error.fill.join(', '), names.join(', '));
+      button.addEventListener('click', () => {
+        error.fill.forEach((n, i) => { $(error.key + '-' + i).value = n; });
+        update();
+        $(error.key + '-0').focus();
+      });
+      $('error-' + error.key).after(button);
+    }
   }
 
   // Shows text's lines in element, hidden when empty; live regions hear only a change.
@@ -284,16 +355,38 @@
   }
 
   // The texts of the current view, and the errors of the last reading.
+  // While the view is an exercise's and its answers wait, the reports show only the steps a
+  // check graded right.
   function showTexts() {
-    if (exercise !== null && exercise.query !== core.query()) answersHidden = false;
+    answersHidden = exercise !== null && !exercise.shown;
+    const right = answersHidden && exercise.rightQuery === core.query() ? exercise.right : new Set();
     showErrors();
     setLines($('warnings'), core.warnings());
-    $('reports').textContent = core.reports();
-    $('explain').textContent = core.explain();
-    for (const id of ['reports-box', 'explain-heading', 'explain-box']) $(id).hidden = answersHidden;
+    showReports(answersHidden ? right : null);
+    $('explain').textContent = answersHidden ? '' : core.explain();
+    $('reports-box').hidden = answersHidden && right.size === 0;
+    for (const id of ['explain-heading', 'explain-box']) $(id).hidden = answersHidden;
     $('answers-hidden').hidden = !answersHidden;
     $('show-answers').hidden = !answersHidden;
+    if (!answersHidden) $('download-status').textContent = '';
     for (const listener of listeners) listener(core);
+  }
+
+  // The reports, each step's block (its banner, title and matrix) a span of its own so that
+  // a printed page keeps it whole; only the steps titled in only when it is given.
+  function showReports(only) {
+    const reports = $('reports');
+    reports.textContent = '';
+    const text = core.reports();
+    const blocks = text.split(/(?=^\*+\n[^\n]*\n\*+\n)/m);
+    for (const block of blocks) {
+      const title = block.split('\n')[1];
+      if (only && !only.has(title)) continue;
+      const span = document.createElement('span');
+      span.className = 'step';
+      span.textContent = block;
+      reports.appendChild(span);
+    }
   }
 
   // Reads the fields into the core and shows the result; the fragment follows the fields.
@@ -316,8 +409,9 @@
 
   // Reads the fragment (or the built-in view when there is none) into the fields and the
   // core. A bad fragment's errors are shown and the built-in view kept.
+  // A link with "exercise=1" opens an exercise whose answers wait.
   function readFragment() {
-    const {entries, lang: named} = fragmentEntries(location.hash.replace(/^#/, ''));
+    const {entries, lang: named, exercise: withheld} = fragmentEntries(location.hash.replace(/^#/, ''));
     langInLink = named !== null && LANGUAGES.includes(named);
     setLanguage(langInLink ? named : preferredLanguage());
     core.readQuery('');
@@ -327,13 +421,14 @@
       showEntries(entries);
       readEntries(entries);
     }
-    answersHidden = false;
+    exercise = withheld && viewErrors.length === 0 ? {query: core.query(), text: null, shown: false, right: new Set(), rightQuery: null} : null;
     core.markStart();  // the explorer's r returns to the view of the address
     showTexts();
   }
 
-  // Reads a view file (pasted, or an exercise); on success the fields take its view.
-  function readViewFile(text) {
+  // Reads a view file (pasted, or an exercise); on success the fields take its view, and
+  // read (when given) is called before anything is shown.
+  function readViewFile(text, read) {
     const problem = tooLong(text);
     if (problem !== '') {
       viewErrors = [{key: 'file', text: problem}];
@@ -341,10 +436,11 @@
       viewErrors = core.readFile(text) === 0 ? [] : keyedErrors(core.errors(), 'file');
     }
     if (viewErrors.length === 0) {
+      if (read) read();
       showCoreView();
-      followFields();
     }
     showTexts();
+    if (viewErrors.length === 0) followFields();
     return viewErrors.length === 0;
   }
 
@@ -363,7 +459,7 @@
 
   // The view file: an exercise as it was made while it is unchanged, else the fields' view.
   function viewFileText() {
-    if (exercise !== null && exercise.query === core.query()) return exercise.text;
+    if (exercise !== null && exercise.text !== null && exercise.query === core.query()) return exercise.text;
     return core.viewFile();
   }
 
@@ -371,6 +467,10 @@
   async function copyReports() {
     const status = $('copy-status');
     status.textContent = '';
+    if (answersHidden) {
+      status.textContent = _('Not copied: the answers of the exercise are hidden. Check them or show them first.');
+      return;
+    }
     if (!navigator.clipboard || !navigator.clipboard.writeText) {
       status.textContent = _('Not copied: this browser lets a page copy only from https or from this computer. Select the reports and copy them.');
       return;
@@ -390,33 +490,58 @@
   function makeExercise() {
     const seedText = $('seed').value.trim();
     if (!/^[0-9]+$/.test(seedText) || Number(seedText) > MAX_SEED) {
-      seedError = formatText(_('seed: "%s" is not a seed, use a whole number from 0 to %d'), seedText, MAX_SEED);
+      seedError = formatText(_('seed: %s is not a seed, use a whole number from 0 to %d'), quoted(seedText), MAX_SEED);
       showErrors();
       return;
     }
     seedError = '';
     const text = core.exercise(Number(seedText), Number($('kind').value), $('method').value === 'textbook' ? 1 : 0);
     $('view-file').value = text;
-    if (readViewFile(text)) {
-      exercise = {query: core.query(), text: text};
-      answersHidden = true;
-      showTexts();
-    }
+    // The exercise is known before anything is drawn: its answers never show, nor are
+    // announced.
+    readViewFile(text, () => { exercise = {query: core.query(), text: text, shown: false, right: new Set(), rightQuery: null}; });
   }
 
   function showAnswers() {
-    answersHidden = false;
+    if (exercise !== null) exercise.shown = true;
     showTexts();
+    followFields();
   }
 
+  // Checks the answers as --check does; a check all right shows the answers, one in part
+  // the steps it graded right. Anything else (no answers, a text that cannot be read) keeps
+  // them hidden.
   function checkAnswers() {
     const text = $('answers').value;
     const problem = tooLong(text);
     const result = problem !== '' ? problem + '\n0' : core.check(text);
-    $('check').textContent = result.slice(0, -1);
-    $('check').className = result.endsWith('1') ? 'all-correct' : 'not-all-correct';
+    const allRight = result.endsWith('1');
+    const lines = result.slice(0, -1).replace(/\n$/, '').split('\n');
+    $('check').textContent = capped(lines) + (result.length > 1 ? '\n' : '');
+    $('check').className = allRight ? 'all-correct' : 'not-all-correct';
+    const right = problem === '' ? core.checkedRight().split('\n').filter((t) => t !== '') : [];
+    // A number is right to the rule's decimals: say how many, whenever a step is wrong.
+    $('check-rule').hidden = problem !== '' || core.checkedWrong() === 0;
+    $('check-rule').textContent = formatText(_('The check holds every number to at least %d decimals, as the reports print them to 6: 0.707 or 0.707107 for 0.70710678, not 0.71; whole numbers such as 1, 0 or -18 may be written whole.'), core.floorDecimals());
     $('check-box').hidden = false;
-    showAnswers();
+    if (exercise !== null) {
+      if (allRight) exercise.shown = true;
+      if (exercise.rightQuery !== core.query()) exercise.right = new Set();
+      exercise.rightQuery = core.query();
+      for (const title of right) exercise.right.add(title);
+    }
+    showTexts();
+    followFields();
+  }
+
+  // A download of what holds the answers waits while they are hidden.
+  function downloadAnswers(name, make, type) {
+    if (answersHidden) {
+      $('download-status').textContent = _('Not downloaded: the answers of the exercise are hidden. Check them or show them first; the view file downloads.');
+      return;
+    }
+    $('download-status').textContent = '';
+    download(name, make(), type);
   }
 
   // ---- Start -------------------------------------------------------------------------------
@@ -428,6 +553,7 @@
     $('kind').addEventListener('change', scheduleUpdate);
     $('method').addEventListener('change', scheduleUpdate);
     $('reset').addEventListener('click', () => {
+      exercise = null;
       core.readQuery('');
       showCoreView();
       update();
@@ -438,8 +564,8 @@
     $('show-answers').addEventListener('click', showAnswers);
     $('check-answers').addEventListener('click', checkAnswers);
     $('download-view').addEventListener('click', () => download('view-steps.view', viewFileText(), 'text/plain'));
-    $('download-latex').addEventListener('click', () => download('view-steps.tex', core.latex(), 'text/x-tex'));
-    $('download-json').addEventListener('click', () => download('view-steps.json', core.json(), 'application/json'));
+    $('download-latex').addEventListener('click', () => downloadAnswers('view-steps.tex', core.latex, 'text/x-tex'));
+    $('download-json').addEventListener('click', () => downloadAnswers('view-steps.json', core.json, 'application/json'));
     for (const l of LANGUAGES) {
       $('lang-' + l).addEventListener('click', () => {
         langInLink = true;
@@ -451,6 +577,14 @@
     window.addEventListener('hashchange', () => {
       if (location.hash !== fragmentOf(fieldEntries())) readFragment();
     });
+  }
+
+  // The page's words in the language of the link or the browser at once, before the core
+  // has started.
+  {
+    const named = fragmentEntries(location.hash.replace(/^#/, '')).lang;
+    lang = named !== null && LANGUAGES.includes(named) ? named : preferredLanguage();
+    showWords();
   }
 
   ViewStepsCore().then((module) => {
@@ -465,6 +599,22 @@
     core = {
       module: module,
       readQuery: withLength('vs_read_query', 'number'),
+      // A key and its value, each apart (null: a key without "="), then read together.
+      addEntry: (() => {
+        const f = module.cwrap('vs_add_entry', null, ['array', 'number', 'array', 'number', 'number']);
+        return (key, value) => {
+          const k = encoder.encode(key), v = encoder.encode(value === null ? '' : value);
+          f(k, k.length, v, v.length, value === null ? 0 : 1);
+        };
+      })(),
+      readEntries: module.cwrap('vs_read_entries', 'number', ['number']),
+      fieldErrors: (() => {
+        const f = module.cwrap('vs_field_errors', 'string', ['string', 'array', 'number']);
+        return (key, text) => { const bytes = encoder.encode(text); return f(key, bytes, bytes.length); };
+      })(),
+      checkedRight: text('vs_checked_right'),
+      checkedWrong: module.cwrap('vs_checked_wrong', 'number', []),
+      floorDecimals: module.cwrap('vs_floor_decimals', 'number', []),
       readFile: withLength('vs_read_file', 'number'),
       errors: text('vs_errors'),
       query: text('vs_query'),
@@ -485,7 +635,7 @@
       zoom: module.cwrap('vs_zoom', null, ['number']),
       setStage: module.cwrap('vs_set_stage', null, ['number']),
       markStart: module.cwrap('vs_mark_start', null, []),
-      canvasState: text('vs_canvas_state', ['number', 'number']),
+      canvasState: text('vs_canvas_state', ['number', 'number', 'number']),
       // The core's own texts in the language, when this core can speak it.
       setLanguage: typeof module._setLanguage === 'function' ? module.cwrap('setLanguage', null, ['string']) : null,
     };
@@ -533,21 +683,71 @@
       context.arc(cx, cy, radius, 0, 2 * Math.PI);
       context.fill();
     }
+    // Labels at least 12 CSS pixels high, in their ink darkened to a contrast of 4.5:1 on
+    // the white paper at least.
+    const ratio = window.devicePixelRatio || 1;
     for (const [lx, ly, size, ink, text] of panel.labels) {
-      context.fillStyle = inks[ink].color;
-      context.font = size + 'px sans-serif';
+      context.fillStyle = readableInk(inks[ink].color);
+      context.font = Math.max(size, 12 * ratio, 14 * unit) + 'px sans-serif';
       context.fillText(text, lx, ly);
     }
+    // The title, cut into lines that fit, and the product under it, on a white backdrop that
+    // the geometry never crosses.
+    const textSize = Math.max(13 * ratio, 14 * unit);
+    const lines = [];
+    context.font = 'bold ' + textSize + 'px sans-serif';
+    for (const line of fittedLines(context, panel.title.trim(), width - 16 * unit)) lines.push(['bold ', line]);
+    context.font = textSize + 'px sans-serif';
+    if (panel.product !== '') lines.push(['', panel.product]);
+    const step = textSize * 1.3;
+    let widest = 0;
+    for (const [weight, line] of lines) {
+      context.font = weight + textSize + 'px sans-serif';
+      widest = Math.max(widest, context.measureText(line).width);
+    }
+    context.fillStyle = 'rgba(255, 255, 255, 0.9)';
+    context.fillRect(4 * unit, 2 * unit, Math.min(widest + 8 * unit, width - 8 * unit), lines.length * step + 6 * unit);
     context.fillStyle = '#1b1b1b';
-    context.font = 'bold ' + 14 * unit + 'px sans-serif';
-    context.fillText(panel.title.trim(), 8 * unit, 18 * unit);
-    context.font = 13 * unit + 'px sans-serif';
-    if (panel.product !== '') context.fillText(panel.product, 8 * unit, 36 * unit);
+    lines.forEach(([weight, line], i) => {
+      context.font = weight + textSize + 'px sans-serif';
+      context.fillText(line, 8 * unit, 4 * unit + textSize + i * step, width - 16 * unit);
+    });
     if (panel.notice !== '') {
+      context.font = textSize + 'px sans-serif';
       context.fillStyle = '#a00000';
       context.fillText(panel.notice, 8 * unit, height - 10 * unit, width - 16 * unit);
     }
     context.restore();
+  }
+
+  // text cut at spaces into lines no wider than width in the context's font.
+  function fittedLines(context, text, width) {
+    const lines = [];
+    let line = '';
+    for (const word of text.split(/\s+/)) {
+      const longer = line === '' ? word : line + ' ' + word;
+      if (line !== '' && context.measureText(longer).width > width) {
+        lines.push(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (line !== '') lines.push(line);
+    return lines;
+  }
+
+  // An ink "rgb(r,g,b)" darkened, keeping its hue, until text in it has a contrast of 4.5:1
+  // on white at least, as WCAG AA asks of text.
+  const readableInks = {};
+  function readableInk(color) {
+    if (color in readableInks) return readableInks[color];
+    const channels = (color.match(/\d+/g) || ['0', '0', '0']).slice(0, 3).map(Number);
+    const linear = (c) => { const v = c / 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+    const contrast = (rgb) => 1.05 / (0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2]) + 0.05);
+    let rgb = channels;
+    for (let f = 1; contrast(rgb) < 4.5 && f > 0; f -= 0.02) rgb = channels.map((c) => Math.round(c * f));
+    return (readableInks[color] = 'rgb(' + rgb.join(',') + ')');
   }
 
   // How many of the band font's characters fit across the band.
@@ -569,7 +769,7 @@
 
   // The explorer's state now: camera, stage position, morph and band.
   function canvasState() {
-    return JSON.parse(core.canvasState(performance.now() / 1000, bandColumns()));
+    return JSON.parse(core.canvasState(performance.now() / 1000, bandColumns(), answersHidden ? 1 : 0));
   }
 
   // The world on the left, the stage at position on the right.
@@ -721,7 +921,8 @@
 
   // A key on the canvas, as the explorer's window takes it. Tab is left to move the focus
   // on; ] and [ walk the numbers instead.
-  const KEY_CODES = {ArrowUp: 3, ArrowDown: 4, ArrowLeft: 5, ArrowRight: 6, Enter: 7, Backspace: 8, Escape: 9};
+  // Page Down and Page Up do what ] and [ do: those need AltGr on a Spanish keyboard.
+  const KEY_CODES = {PageDown: 1, PageUp: 2, ArrowUp: 3, ArrowDown: 4, ArrowLeft: 5, ArrowRight: 6, Enter: 7, Backspace: 8, Escape: 9};
   function canvasKey(event) {
     if (event.ctrlKey || event.metaKey || event.altKey || event.key === 'Tab') return;
     let key = KEY_CODES[event.key];
@@ -736,14 +937,36 @@
     if (outcome.viewChanged) {
       showCoreView();
       viewErrors = [];
-      followFields();
       showTexts();
+      followFields();
     } else {
       drawPictures();
     }
+    keepSelectionInView();
     if (outcome.action === 'write-view') download('view-steps.view', viewFileText(), 'text/plain');
     if (outcome.action === 'write-sheet') download('view-steps-stages.svg', core.sheetSvg(1500), 'image/svg+xml');
     if (outcome.action === 'quit') $('canvas').blur();
+  }
+
+  // With the canvas focused, the canvas and the band's selected number in view: the page
+  // scrolls the least that shows the number, and no further than the canvas's top.
+  function keepSelectionInView() {
+    const mark = document.querySelector('#band mark');
+    if (!mark || document.activeElement !== $('canvas')) return;
+    const margin = 8;
+    const top = $('canvas').getBoundingClientRect().top - margin;
+    const bottom = mark.getBoundingClientRect().bottom + margin;
+    let by = 0;
+    if (bottom > window.innerHeight) by = bottom - window.innerHeight;
+    else if (top < 0) by = Math.max(top, bottom - window.innerHeight);
+    if (by !== 0) window.scrollBy({top: by, left: 0, behavior: 'instant'});
+  }
+
+  // The pictures again in the next frame, once however many events ask for it.
+  let drawFrame = null;
+  function drawSoon() {
+    if (drawFrame !== null) return;
+    drawFrame = requestAnimationFrame(() => { drawFrame = null; drawPictures(Number($('stage').value)); });
   }
 
   function wirePictures() {
@@ -783,7 +1006,7 @@
       if (drag === null) return;
       core.drag(event.clientX - drag.x, event.clientY - drag.y);
       drag = {x: event.clientX, y: event.clientY};
-      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
+      drawSoon();
     });
     canvas.addEventListener('pointerup', () => { drag = null; });
     // The wheel zooms with Ctrl, or once the picture has the focus; else it scrolls the page.
@@ -791,11 +1014,11 @@
       if (!event.ctrlKey && document.activeElement !== canvas) return;
       event.preventDefault();
       core.zoom(event.deltaY < 0 ? 1 : -1);
-      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
+      drawSoon();
     }, {passive: false});
     window.addEventListener('resize', () => {
       characterWidth = 0;
-      requestAnimationFrame(() => drawPictures(Number($('stage').value)));
+      drawSoon();
       if (sheetLayoutWidth() !== sheetWidth) scheduleSheet();
     });
   }

@@ -34,6 +34,7 @@ const ENGLISH = Object.fromEntries(Object.entries(process.env).filter(
 // name: 'chromium' or 'firefox'.
 async function launch(name) {
   if (name === 'firefox') {
+    // English pages, whatever the language of the test's environment.
     const browser = await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
                                             protocol: 'webDriverBiDi', headless: true, env: ENGLISH,
                                             extraPrefsFirefox: {'intl.accept_languages': 'en-US',

@@ -229,6 +229,64 @@ async function main() {
       expectEqual(result.slice(-1), n.status === 0 ? '1' : '0', 'all correct of exercise ' + seed);
     }
   }
+  // An empty answers box, or one of blanks and comments, is no answer at all: never all
+  // right, and the check grades no step right.
+  const checkedRight = text('vs_checked_right');
+  core.readQuery('');
+  for (const empty of ['', '\n\n', '   \n# only a note\n']) {
+    const result = core.check(empty);
+    expectEqual(result, 'no answers in it\n0', 'the check of ' + JSON.stringify(empty));
+    expectEqual(checkedRight(), '', 'no step graded right in ' + JSON.stringify(empty));
+  }
+  // A check in part right names the steps it graded right, as printed, and those alone; all
+  // of them when all are right.
+  const builtIn = native([]).stdout;
+  const builtInLines = builtIn.split('\n');
+  const titles = builtInLines.filter((l, i) => i > 0 && builtInLines[i - 1].startsWith('****') && l !== '' && !l.startsWith('****'));
+  const firstStep = builtInLines.slice(1, 8).join('\n') + '\n';
+  const secondWrong = 'Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  core.check(firstStep + '\n' + secondWrong);
+  expectEqual(checkedRight(), titles[0] + '\n', 'a check in part right: the first step alone');
+  expectEqual(module.cwrap('vs_checked_wrong', 'number', [])(), 1, 'a check in part right: one step wrong');
+  expectEqual(core.check(builtIn).slice(-1), '1', 'the key itself is all right');
+  expectEqual(checkedRight(), titles.join('\n') + '\n', 'the key itself: every step graded right');
+
+  // The fields' values, each apart: a value's "&" or "=" never sets another key, as a query's
+  // would; the command reads the same text for the flag the same way.
+  const addEntry = module.cwrap('vs_add_entry', null, ['array', 'number', 'array', 'number', 'number']);
+  const entry = (key, value) => {
+    const k = Buffer.from(key), v = Buffer.from(value === null ? '' : value);
+    addEntry(k, k.length, v, v.length, value === null ? 0 : 1);
+  };
+  const readEntries = module.cwrap('vs_read_entries', 'number', ['number']);
+  core.readQuery('');
+  entry('back', '-30&front=-2');
+  entry('front', '-1');
+  expectEqual(readEntries(1), 1, 'back "-30&front=-2" is one value, in error');
+  expectEqual(bytes(core.errors()), asPage(native(['--back=-30&front=-2']).stderr), 'its error, as the command says it');
+  expectEqual(bytes(core.reports()), builtIn, 'the built-in view kept');
+  entry('back', '-20');
+  entry('front', '-2');
+  expectEqual(readEntries(0), 0, 'good entries read without being applied');
+  expectEqual(bytes(core.reports()), builtIn, 'entries read without apply leave the view');
+  entry('back', '-20');
+  entry('kind', '1');
+  entry('vrp', null);
+  expectEqual(readEntries(1), 1, 'a key without a value');
+  expectEqual(core.errors(), '"vrp": no value, write key=value\n', 'a key without a value: the message');
+  entry('back', '-20');
+  entry('kind', '1');
+  expectEqual(readEntries(1), 0, 'back -20, kind 1 read');
+  expectEqual(bytes(core.reports()), native(['--back=-20', '--kind=1']).stdout, 'back -20, kind 1 applied');
+
+  // One field's number: the command's message for the flag, or none.
+  const fieldErrors = module.cwrap('vs_field_errors', 'string', ['string', 'array', 'number']);
+  const field = (key, value) => { const b = Buffer.from(value); return bytes(fieldErrors(key, b, b.length)); };
+  expectEqual(field('vrp', 'abc'), 'vrp: "abc" is not a number\n', 'field vrp "abc"');
+  expectEqual(field('back', '-30&front=-2'), 'back: "-30&front=-2" is not a number\n', 'field back "-30&front=-2"');
+  expectEqual(field('front', '1e39'), 'front: "1e39" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n', 'field front "1e39"');
+  expectEqual(field('prp', '28.5'), '', 'field prp "28.5" is a number');
+  expectEqual(field('window', '-0'), '', 'field window "-0" is a number');
   fs.rmSync(dir, {recursive: true});
 
   if (failures > 0) {

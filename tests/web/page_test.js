@@ -112,7 +112,8 @@ async function typeView(page, view) {
 const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 // The sheet follows a new view once the edits pause, and its height moves what lies below
 // it: a click there waits for the sheet of the view in the address.
-const sheetDrawn = (page) => page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1), {timeout: 5000});
+// (The address may add that an exercise's answers wait.)
+const sheetDrawn = (page) => page.waitForFunction(() => document.getElementById('sheet').dataset.view === location.hash.slice(1).replace(/&exercise=1$/, ''), {timeout: 5000});
 
 // Clicks a download button and returns the bytes of the file it saves.
 async function downloaded(page, button, into) {
@@ -199,11 +200,8 @@ async function checkClassroom(page, base, work, withDownloads) {
   const exerciseFile = path.join(work, 'ex7.view');
   fs.writeFileSync(exerciseFile, exercise);
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  if (withDownloads) {
-    expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
-    expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
-    expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
-  }
+  // The view file downloads while the answers wait; LaTeX and JSON once they are shown.
+  if (withDownloads) expectEqual(await downloaded(page, '#download-view', downloads), exercise, 'the exercise view file');
   // The answers wait until the student checks them or asks to see them.
   const answersShown = () => page.evaluate(() => ['reports-box', 'explain-box'].map((id) => !document.getElementById(id).hidden)
     .concat([document.querySelector('#band .matrix') !== null]).join(' '));
@@ -213,6 +211,10 @@ async function checkClassroom(page, base, work, withDownloads) {
   await nextFrames(page);
   expectEqual(await answersShown(), 'true true true', '"Show the answers" shows them');
   expectEqual(await shown(page, 'reports'), native([exerciseFile]).stdout, 'the exercise reports, shown');
+  if (withDownloads) {
+    expectEqual(await downloaded(page, '#download-latex', downloads), native([exerciseFile, '--format', 'latex']).stdout, 'LaTeX');
+    expectEqual(await downloaded(page, '#download-json', downloads), native([exerciseFile, '--format', 'json']).stdout, 'JSON');
+  }
   const answers = 'Paso 1 T =\n1 0 0 -18\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.707107 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
   const answersFile = path.join(work, 'answers.txt');
   fs.writeFileSync(answersFile, answers);
@@ -227,6 +229,184 @@ async function checkClassroom(page, base, work, withDownloads) {
   await sheetDrawn(page);
   const edited = await downloaded(page, '#download-view', downloads);
   expectEqual(native(['-'], edited).stdout, await shown(page, 'reports'), 'the edited view file read back');
+}
+
+// The numbers of a key that give an answer away: its reports' values other than 0, 1 and
+// -1 and the view's own numbers, as the reports print them (six decimals).
+function keyNumbers(reports, viewFile) {
+  const own = new Set((viewFile.match(/-?\d+(\.\d+)?/g) || []).map((n) => Number(n).toFixed(6)));
+  const all = new Set(reports.match(/-?\d+\.\d{6}/g) || []);
+  return [...all].filter((n) => !['0.000000', '-0.000000', '1.000000', '-1.000000'].includes(n) && !own.has(n) &&
+                                 !own.has((-Number(n)).toFixed(6)));
+}
+
+// After "Exercise" no route gives a number of the key until the student asks: not the
+// page's text (what select-all copies), the live region, the band, the reports' or the
+// explanation's hidden text; not a check of an empty box, of an unreadable number or of a
+// three-row matrix; not Copy, LaTeX or JSON; not the same view again, k three times, a
+// reload or the link opened afresh. A check in part right shows the steps it graded right;
+// "Show the answers" shows all.
+async function checkExercise(browser, base, label, width, height, work) {
+  const what = label + ' ' + width + 'x' + height + ' exercise';
+  const page = await guardedPage(browser, base, width, height);
+  await openPage(page, base + '?exercise', '');
+  await typeInto(page, '#seed', '7');
+  await page.select('#kind', '2');
+  await click(page, '#exercise');
+  await sheetDrawn(page);
+  const viewFile = native(['--exercise', '7', '--kind', '2']).stdout;
+  const file = path.join(work, 'exercise-7-2.view');
+  fs.writeFileSync(file, viewFile);
+  const key = native([file]).stdout;
+  const numbers = keyNumbers(key + native([file, '--explain']).stdout, viewFile);
+  expectTrue(numbers.length >= 5, what + ': the key has numbers of its own: ' + numbers.join(' '));
+  const leaks = () => page.evaluate((numbers) => {
+    const texts = [document.body.innerText, document.getElementById('band-news').textContent,
+                   document.getElementById('band').textContent, document.getElementById('reports').textContent,
+                   document.getElementById('explain').textContent];
+    return numbers.filter((n) => texts.some((t) => t.includes(n)));
+  }, numbers);
+  const expectHidden = async (route) => {
+    await nextFrames(page);
+    expectEqual((await leaks()).join(' '), '', what + ', ' + route + ': no number of the key');
+    expectEqual(await page.$eval('#show-answers', (b) => b.hidden), false, what + ', ' + route + ': "Show the answers" offered');
+  };
+  await expectHidden('made');
+  expectTrue((await page.evaluate(() => location.hash)).endsWith('&exercise=1'), what + ': the address says the answers wait');
+
+  // Checks that grade nothing: the command's words, the answers still hidden.
+  const checked = async (answers) => {
+    await page.$eval('#answers', (e, text) => { e.value = text; }, answers);
+    await click(page, '#check-answers');
+    await nextFrames(page);
+    return shown(page, 'check');
+  };
+  expectEqual(await checked(''), 'no answers in it\n', what + ': an empty box');
+  expectEqual(await page.$eval('#check', (e) => e.className), 'not-all-correct', what + ': an empty box is not all right');
+  await expectHidden('an empty box checked');
+  const unreadable = 'Paso 1 T =\n1 0 0 1/30\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  const threeRows = 'Paso 1 T =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n';
+  for (const [name, answers] of [['an unreadable number', unreadable], ['a three-row matrix', threeRows]]) {
+    const answersFile = path.join(work, 'unreadable.txt');
+    fs.writeFileSync(answersFile, answers);
+    const n = native([file, '--check', answersFile]);
+    expectEqual(await checked(answers), (n.stdout + n.stderr).split(answersFile + ':').join('line '), what + ': ' + name + ', as --check says it');
+    await expectHidden(name + ' checked');
+  }
+
+  // Copy, LaTeX and JSON say the answers are hidden.
+  await click(page, '#copy');
+  expectTrue(/hidden/.test(await page.$eval('#copy-status', (e) => e.textContent)), what + ': Copy says the answers are hidden');
+  for (const button of ['#download-latex', '#download-json']) {
+    await page.$eval('#download-status', (e) => { e.textContent = ''; });
+    await click(page, button);
+    expectTrue(/hidden/.test(await page.$eval('#download-status', (e) => e.textContent)), what + ': ' + button + ' says the answers are hidden');
+  }
+  await expectHidden('copied and downloaded');
+
+  // The same view again: a digit typed and deleted; k three times on the canvas.
+  const front = await page.$eval('#front-0', (e) => e.value);
+  // (An edited view shares steps with the exercise's: its answers wait too.)
+  await typeInto(page, '#front-0', front + '5');
+  await expectHidden('a digit typed');
+  await typeInto(page, '#front-0', front);
+  await expectHidden('the same view typed again');
+  await page.focus('#canvas');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('k');
+  await expectHidden('k three times');
+
+  // A reload, and the link opened in a page of its own.
+  const link = await page.evaluate(() => location.hash.slice(1));
+  await page.reload({waitUntil: 'load'});
+  await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+  await expectHidden('reloaded');
+  const other = await guardedPage(browser, base, width, height);
+  await openPage(other, base + '?shared', link);
+  expectEqual((await other.evaluate((numbers) => numbers.filter((n) => document.body.innerText.includes(n) ||
+    document.getElementById('band-news').textContent.includes(n)), numbers)).join(' '), '', what + ': the shared link');
+  await other.close();
+
+  // The first step right: that step shows, and no other.
+  const keyLines = key.split('\n');
+  const wrongSecond = 'Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  await checked(keyLines.slice(1, 8).join('\n') + '\n\n' + wrongSecond);
+  const titleClosed = key.indexOf('\n****');
+  expectEqual(await shown(page, 'reports'), key.slice(0, key.indexOf('\n****', titleClosed + 1) + 1),
+              what + ': the step checked right shows, alone');
+  expectEqual(await page.$eval('#check-rule', (e) => (e.hidden ? '' : e.textContent)),
+              'The check holds every number to at least 3 decimals, as the reports print them to 6: 0.707 or 0.707107 for 0.70710678, not 0.71; whole numbers such as 1, 0 or -18 may be written whole.',
+              what + ': a wrong step: the decimals the rule asks for');
+  expectEqual(await page.$eval('#show-answers', (b) => b.hidden), false, what + ': the rest still hidden');
+  if (width === 360) expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
+  await click(page, '#show-answers');
+  await nextFrames(page);
+  expectEqual(await shown(page, 'reports'), key, what + ': "Show the answers" shows them all');
+  expectTrue(!(await page.evaluate(() => location.hash)).includes('exercise=1'), what + ': once shown, the address no longer hides them');
+  await page.close();
+}
+
+// Every field is what it says: a field's text never sets another key, every mistake is
+// listed and marked beside its own field (a decimal comma among them), the pictures and
+// the reports say they show the last good view, and the messages fit what was typed.
+async function checkFields(browser, base, label) {
+  const what = label + ' fields';
+  const page = await guardedPage(browser, base, 768, 1024);
+  await openPage(page, base + '?fields', '');
+  const builtIn = native([]).stdout;
+  const marked = () => page.$$eval('[aria-invalid="true"]', (all) => all.map((e) => e.id).join(' '));
+  const stale = () => page.$$eval('.stale-notice', (all) => all.filter((e) => !e.hidden && e.getBoundingClientRect().height > 0).length);
+  // An "&" typed into back: one value, in error; front stays -1.
+  await typeInto(page, '#back-0', '-30&front=-2');
+  await nextFrames(page);
+  expectEqual(await shown(page, 'errors'), 'back: "-30&front=-2" is not a number', what + ': "&" in back is back\'s text');
+  expectEqual(await shown(page, 'reports'), builtIn, what + ': the last good view kept');
+  expectEqual(await marked(), 'back-0', what + ': back alone marked');
+  const link = await page.evaluate(() => location.hash.slice(1));
+  await openPage(page, base + '?fields-link', link);
+  expectEqual(await page.$$eval('#front-0, #back-0', (all) => all.map((f) => f.value).join('|')), '-1|-30&front=-2', what + ': its link opens the same fields');
+  expectEqual(await shown(page, 'errors'), 'back: "-30&front=-2" is not a number', what + ': its link, the same error');
+  await openPage(page, base + '?fields-encoded', 'back=-30%26front%3D-2&front=-1&kind=1');
+  expectEqual(await shown(page, 'reports'), builtIn, what + ': an encoded "&" in a link sets nothing');
+  expectEqual(await page.$eval('#front-0', (f) => f.value), '-1', what + ': an encoded "&": front stays');
+
+  // Every mistake at once, a decimal comma among them; the rest says it is stale.
+  await openPage(page, base + '?fields-all', '');
+  await typeInto(page, '#vrp-0', 'abc');
+  await typeInto(page, '#vrp-1', '1,5');
+  await typeInto(page, '#prp-2', ',5');
+  await typeInto(page, '#window-0', '5,');
+  await page.$eval('#front-0', (f) => { f.value = '1\t2'; f.dispatchEvent(new Event('input')); });
+  await page.$eval('#back-0', (f) => { f.value = '9'.repeat(5000); f.dispatchEvent(new Event('input')); });
+  await nextFrames(page);
+  expectEqual(await marked(), 'vrp-0 vrp-1 prp-2 window-0 front-0 back-0', what + ': each field at fault marked, no other');
+  expectEqual(await shown(page, 'errors'), [
+    'vrp: "abc" is not a number',
+    'vrp: "1,5" is not a number; decimals take a point: 0.5, not 0,5',
+    'prp: ",5" is not a number; a field takes one number, its decimals after a point: 0.5',
+    'window: "5," is not a number; a field takes one number, its decimals after a point: 0.5',
+    'front: "1\\x092" is not a number; a field takes one number',
+    pageErrors(native(['--back=' + '9'.repeat(5000)]).stderr)].join('\n'),
+    what + ': every mistake listed');
+  expectEqual(await stale(), 3, what + ': the pictures, the band and the reports say they show the last good view');
+  expectEqual(await shown(page, 'reports'), builtIn, what + ': the reports of the last good view');
+
+  // Three numbers pasted into one field: the message says so, and a button fills the three.
+  await openPage(page, base + '?fields-fill', '');
+  await typeInto(page, '#vrp-0', '8,16,42');
+  await nextFrames(page);
+  expectEqual(await page.$eval('#error-vrp', (e) => e.textContent),
+              'vrp: "8,16,42" holds the 3 numbers of vrp, and a field takes one; the button below puts one in each field', what + ': three numbers in vrp x');
+  expectEqual(await marked(), 'vrp-0', what + ': three numbers: vrp x alone marked');
+  await click(page, '.fill');
+  await nextFrames(page);
+  expectEqual(await page.$$eval('#vrp-0, #vrp-1, #vrp-2', (all) => all.map((f) => f.value).join('|')), '8|16|42', what + ': the button fills the three');
+  expectEqual(await shown(page, 'reports'), native(['--vrp=8,16,42']).stdout, what + ': and the view follows');
+  expectEqual(await stale(), 0, what + ': nothing stale once the fields are good');
+
+  // A link's front=1,5 gets the message that typing it gets.
+  await openPage(page, base + '?fields-comma', 'front=1,5');
+  expectEqual(await shown(page, 'errors'), 'front: "1,5" is not a number; decimals take a point: 0.5, not 0,5', what + ': a link\'s front=1,5');
+  await page.close();
 }
 
 // The house's red and blue on the canvas where the drawing model puts them, within 2 px,
@@ -382,6 +562,35 @@ async function checkLayout(browser, base, label) {
     expectEqual(unlabelled.join(' '), '', what + ': every field labelled');
     expectEqual(await page.$$eval('#view-form input', (all) => all.length), 18, 'eighteen number fields');
     expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
+    // The layout: the sheet within its box; one column puts the reports before the
+    // pictures; two put the reports under the view, with no gap between.
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const sheet = document.getElementById('sheet');
+      const svg = sheet.querySelector('svg').getBoundingClientRect();
+      return {sheetOver: sheet.classList.contains('narrow') ? 0 : svg.right - box('sheet').right,
+              reportsFirst: box('numbers').top < box('pictures').top,
+              gap: box('numbers').top - box('view-section').bottom, twoColumns: box('pictures').left > box('numbers').right};
+    });
+    expectTrue(layout.sheetOver <= 0.5, what + ': the sheet ends ' + layout.sheetOver.toFixed(1) + ' px beyond its box');
+    if (layout.twoColumns) expectTrue(layout.gap < 80, what + ': ' + layout.gap.toFixed(0) + ' px between the view and the reports');
+    else expectTrue(layout.reportsFirst, what + ': in one column the reports come before the pictures');
+    // Printed: no buttons, slider, key help or empty answers box; each step of the reports,
+    // and the sheet, whole on a page.
+    if (width === 1920 && browser.name === 'chromium') {
+      await page.emulateMediaType('print');
+      const printed = await page.evaluate(() => {
+        const shown = (e) => getComputedStyle(e).display !== 'none' && !e.closest('[hidden]') &&
+                             Array.from(document.querySelectorAll('*')).every((p) => !p.contains(e) || getComputedStyle(p).display !== 'none');
+        return {buttons: Array.from(document.querySelectorAll('button, input[type="range"], #canvas-help, #answers')).filter(shown).map((e) => e.id || e.tagName),
+                parts: ['reports', 'canvas', 'sheet', 'view-form'].filter((id) => !shown(document.getElementById(id))),
+                whole: Array.from(document.querySelectorAll('#reports .step, #sheet svg')).every((e) => getComputedStyle(e).breakInside === 'avoid')};
+      });
+      expectEqual(printed.buttons.join(' '), '', what + ' printed: no controls');
+      expectEqual(printed.parts.join(' '), '', what + ' printed: the view, the reports, the pictures and the sheet');
+      expectTrue(printed.whole, what + ' printed: each step whole');
+      await page.emulateMediaType('screen');
+    }
     // With the keyboard alone: Tab reaches every control shown, the canvas among them, and
     // leaves the canvas again (on the phone and the projector).
     if (width === 768 || lang) {
@@ -434,15 +643,43 @@ async function checkReadable(browser, base, label) {
     await openPage(page, base, fragment(LONG) + (lang ? '&lang=' + lang : ''));
     await page.focus('#canvas');
     const outside = [];
+    const unseen = [];
     for (let i = numbers.length - 1; i >= 0; --i) {
-      await page.keyboard.press('[');   // from vrp x back to back, then down the list (the band is redrawn at once)
+      // From vrp x back to back, then down the list (the band is redrawn at once); Page Up
+      // does what [ does, with no AltGr on a Spanish keyboard.
+      await page.keyboard.press(i % 2 === 0 ? '[' : 'PageUp');
       const mark = await page.$eval('#band mark', (m) => m.textContent);
       const where = await boxes(page, '#band mark', '#band');
       const band = await page.$eval('#band', (b) => b.scrollWidth - b.clientWidth);
       if (mark !== '[' + numbers[i] + ']' || !where.inside || band > 0) outside.push(mark + (where.inside ? '' : ' outside') + (band > 0 ? ' band overflows by ' + band : ''));
+      // The selected number, and the canvas, in the viewport.
+      const view = await page.evaluate(() => {
+        const m = document.querySelector('#band mark').getBoundingClientRect();
+        const c = document.getElementById('canvas').getBoundingClientRect();
+        return {mark: m.top >= 0 && m.bottom <= window.innerHeight, canvas: c.bottom > 0 && c.top < window.innerHeight,
+                at: Math.round(m.top) + '..' + Math.round(m.bottom) + ' in ' + window.innerHeight};
+      });
+      if (!view.mark || !view.canvas) unseen.push(mark + (view.mark ? '' : ' at ' + view.at) + (view.canvas ? '' : ', the canvas out of view'));
     }
     expectEqual(outside.join(', '), '', what + ': each selected number marked inside the band');
+    expectEqual(unseen.join(', '), '', what + ': each selected number and the canvas in view');
     if (lang) {
+      // Every text on the canvas fits its panel (the titles wrap): none runs past its half.
+      const overflowing = await page.evaluate(() => new Promise((resolve) => {
+        const canvas = document.getElementById('canvas');
+        const context = canvas.getContext('2d');
+        const fillText = context.fillText;
+        const over = [];
+        context.fillText = function (text, x, y, maxWidth) {
+          const width = Math.min(this.measureText(text).width, maxWidth === undefined ? Infinity : maxWidth);
+          const x0 = this.getTransform().e;  // the panel's left edge
+          if (x0 + x + width > (x0 === 0 ? canvas.width / 2 : canvas.width) + 1) over.push(text);
+          return fillText.call(this, text, x, y, maxWidth);
+        };
+        document.getElementById('canvas').dispatchEvent(new KeyboardEvent('keydown', {key: 'o', bubbles: true}));
+        requestAnimationFrame(() => { context.fillText = fillText; resolve(over); });
+      }));
+      expectEqual(overflowing.join(' | '), '', what + ': the canvas\'s texts fit their panels');
       await page.close();
       continue;
     }
@@ -503,28 +740,58 @@ async function checkWheelAndButtons(browser, base, label) {
     return page.screenshot({clip: await page.$eval('#canvas', (c) => { const r = c.getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height}; }), encoding: 'base64'});
   };
   const scrolled = () => page.evaluate(() => window.scrollY);
+  // The canvas's picture once it differs from other, or null after 5 s.
+  const pictureOtherThan = async (other) => {
+    for (const end = Date.now() + 5000; Date.now() < end;) {
+      await nextFrames(page);
+      const now = await picture();
+      if (now !== other) return now;
+    }
+    return null;
+  };
   await page.mouse.move(box.x, box.y);
   const before = await picture();
   await page.mouse.wheel({deltaY: 120});
-  // The browser may scroll smoothly, over several frames.
-  await page.waitForFunction(() => window.scrollY > 0, {timeout: 5000}).catch(() => {});
-  await new Promise((r) => setTimeout(r, 300));
-  await nextFrames(page);
-  expectTrue(await scrolled() > 0, label + ': the wheel over the canvas scrolls the page');
+  // The browser may scroll smoothly, over several frames: wait until it has, then until it
+  // rests.
+  await page.waitForFunction(() => window.scrollY > 0, {timeout: 5000})
+    .catch(() => expectTrue(false, label + ': the wheel over the canvas scrolls the page'));
+  await page.waitForFunction(() => new Promise((r) => {
+    const y = window.scrollY;
+    requestAnimationFrame(() => requestAnimationFrame(() => r(window.scrollY === y)));
+  }), {timeout: 5000});
   expectTrue(await picture() === before, label + ': the wheel alone does not zoom');
   await page.keyboard.down('Control');
   await page.mouse.wheel({deltaY: -120});
   await page.keyboard.up('Control');
-  await new Promise((r) => setTimeout(r, 300));
-  await nextFrames(page);
+  const zoomed = await pictureOtherThan(before);
+  expectTrue(zoomed !== null, label + ': Ctrl and the wheel zoom');
   expectEqual(await scrolled(), 0, label + ': Ctrl and the wheel do not scroll');
-  const zoomed = await picture();
-  expectTrue(zoomed !== before, label + ': Ctrl and the wheel zoom');
   await page.focus('#canvas');
   await page.mouse.wheel({deltaY: -120});
-  await new Promise((r) => setTimeout(r, 300));
+  expectTrue(await pictureOtherThan(zoomed) !== null, label + ': the wheel zooms once the canvas has the focus');
+
+  // However many pointer moves arrive in a frame, the canvas is drawn once in it.
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
   await nextFrames(page);
-  expectTrue(await picture() !== zoomed, label + ': the wheel zooms once the canvas has the focus');
+  const draws = await page.evaluate(() => new Promise((resolve) => {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d');
+    const fill = context.fillRect;
+    let count = 0;
+    context.fillRect = function (x, y, w, h) {
+      if (x === 0 && y === 0 && w === canvas.width) ++count;
+      return fill.call(this, x, y, w, h);
+    };
+    const r = canvas.getBoundingClientRect();
+    for (let i = 1; i <= 50; ++i) {
+      canvas.dispatchEvent(new PointerEvent('pointermove', {clientX: r.x + 100 + i, clientY: r.y + 50, bubbles: true}));
+    }
+    requestAnimationFrame(() => requestAnimationFrame(() => { context.fillRect = fill; resolve(count); }));
+  }));
+  await page.mouse.up();
+  expectTrue(draws >= 1 && draws <= 2, label + ': 50 pointer moves in one frame drew the canvas ' + draws + ' times');
 
   // A drag leaves the band's text alone: it is not rebuilt; a key that changes one line
   // announces that line alone.
@@ -588,6 +855,49 @@ async function checkLanguage(browser, base, label) {
   await openPage(page, base + '?lang', 'kind=1&lang=en');
   now = await state();
   expectEqual(now.lang + ' ' + await page.$eval('#kind', (k) => k.value), 'en 1', label + ': a link naming English opens in English');
+
+  // With the link's Spanish, and where the build carries it: Spanish from the first paint,
+  // a pasted file's lines, an empty check and the sheet's heading in Spanish.
+  if (now.spanish && now.spanish['The view']) {
+    await page.goto(base + '?first#lang=es', {waitUntil: 'domcontentloaded'});
+    expectEqual(await page.$eval('#view-heading', (h) => h.textContent), now.spanish['The view'], label + ': Spanish before the core has started');
+    await page.waitForSelector('body[data-ready="true"]', {timeout: 20000});
+    await page.waitForFunction(() => document.getElementById('sheet').dataset.view !== undefined, {timeout: 5000});
+    expectTrue(/^view-steps: tipo 3, método /.test(await page.$eval('#sheet svg title', (t) => t.textContent)), label + ': the sheet\'s heading in Spanish');
+    await click(page, '#paste summary');
+    await page.$eval('#view-file', (e) => { e.value = 'vrp 16 0 54\nvpn 1 0\n'; });
+    await click(page, '#read-file');
+    expectTrue(/^línea 2: /.test(await shown(page, 'errors')), label + ': a pasted file\'s line in Spanish: ' + await shown(page, 'errors'));
+    await click(page, '#check-answers');
+    expectEqual(await shown(page, 'check'), 'no hay ninguna respuesta en el texto\n', label + ': an empty check in Spanish');
+  }
+  await page.close();
+}
+
+// Heavy input: a check of 960 KB of answers shows 20 errors and the count of the rest, at
+// once; a field of more than the page's limit is refused, and the address not rewritten.
+async function checkHeavy(browser, base, label) {
+  const page = await guardedPage(browser, base, 1280, 900);
+  await openPage(page, base + '?heavy', '');
+  const row = 'Paso 1 T =\n1 0 0 x\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  const answers = row.repeat(Math.floor(960 * 1024 / row.length));
+  await page.$eval('#answers', (e, text) => { e.value = text; }, answers);
+  // The page's own time: the check, and the frame that shows it.
+  await settled(page);
+  const seconds = await page.evaluate(() => new Promise((resolve) => {
+    const started = performance.now();
+    document.getElementById('check-answers').click();
+    requestAnimationFrame(() => setTimeout(() => resolve((performance.now() - started) / 1000), 0));
+  }));
+  const lines = (await shown(page, 'check')).replace(/\n$/, '').split('\n');
+  expectEqual(lines.length, 21, label + ': a check of 960 KB shows 20 errors and a count');
+  expectTrue(/^and \d+ more$/.test(lines[20]), label + ': then "and N more": ' + lines[20]);
+  expectTrue(seconds < 10, label + ': a check of 960 KB took ' + seconds.toFixed(1) + ' s');
+  const before = await page.evaluate(() => location.hash);
+  await page.$eval('#vrp-0', (f) => { f.value = '1'.repeat(1100000); f.dispatchEvent(new Event('input')); });
+  await nextFrames(page);
+  expectEqual(await page.evaluate(() => location.hash), before, label + ': a field beyond the limit is not written into the address');
+  expectTrue(/^vrp: The text is too long for this page: 1100000 bytes, at most 1048576\.$/.test(await shown(page, 'errors')), label + ': a field beyond the limit refused');
   await page.close();
 }
 
@@ -618,9 +928,14 @@ async function main() {
           await checkClassroom(page, bases[1], work, false);
           pages.push(page);
         }
+        for (const [width, height] of name === 'chromium' ? [[360, 740], [1920, 1080]] : [[768, 1024]]) {
+          await checkExercise(browser, bases[1], name, width, height, work);
+        }
+        await checkFields(browser, bases[1], name);
         await checkReadable(browser, bases[1], name);
         await checkWheelAndButtons(browser, bases[1], name);
         await checkLanguage(browser, bases[1], name);
+        await checkHeavy(browser, bases[1], name);
         await checkLayout(browser, bases[1], name);
       } finally {
         await close(browser);
