@@ -284,7 +284,8 @@ async function checkExercise(browser, base, label, width, height, work) {
   expectEqual(await checked(''), 'no answers in it\n', what + ': an empty box');
   expectEqual(await page.$eval('#check', (e) => e.className), 'not-all-correct', what + ': an empty box is not all right');
   await expectHidden('an empty box checked');
-  const unreadable = 'Paso 1 T =\n1 0 0 1/30\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  // A number that cannot be read (a fraction such as 1/30 is one that can).
+  const unreadable = 'Paso 1 T =\n1 0 0 0.7o7\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
   const threeRows = 'Paso 1 T =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n';
   for (const [name, answers] of [['an unreadable number', unreadable], ['a three-row matrix', threeRows]]) {
     const answersFile = path.join(work, 'unreadable.txt');
