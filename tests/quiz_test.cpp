@@ -533,7 +533,8 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
                         (blank.at > tables[1].at && blank.end < tables[1].end));
         }
         // The <pre> is a view file view-steps reads as the exercise's own.
-        const std::string viewPath = writeTempFile("variant" + number + ".view", set[i]);
+        const std::string viewPath = bank.dir + "/variant" + number + ".view";
+        writeFile(viewPath, set[i]);
         const CommandResult fromPre = viewSteps({"-"}, viewFileOf(q));
         EXPECT_EQ(fromPre.exitStatus, 0);
         EXPECT_EQ(fromPre.out, viewSteps({viewPath}).out);
@@ -592,7 +593,8 @@ TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
     const int height = cairo_image_surface_get_height(picture);
     EXPECT_EQ(width, 900);
 
-    const std::string viewPath = writeTempFile("picture.view", viewFileOf(q));
+    const std::string viewPath = bank.dir + "/picture.view";
+    writeFile(viewPath, viewFileOf(q));
     const CommandResult sheet = viewSteps({viewPath, "--stages", bank.dir + "/sheet.png", "--size", "900"});
     ASSERT_EQ(sheet.exitStatus, 0) << sheet.err;
     cairo_surface_t* whole = cairo_image_surface_create_from_png((bank.dir + "/sheet.png").c_str());
@@ -700,8 +702,11 @@ TEST_P(SlipsAsCheck, AStudentsSlipIsNamedInCheckWords)
         }
         std::string answers = std::string(c.step) + " =\n";
         for (int k = 0; k < 16; ++k) answers += decimalText(slipped[k], DECIMALS) + (k % 4 == 3 ? "\n" : " ");
-        const std::string viewPath = writeTempFile("slip.view", viewFileOf(q));
-        const std::string answersPath = writeTempFile("slip.txt", answers);
+        // In the bank's own folder: the cases run side by side.
+        const std::string viewPath = bank.dir + "/slip.view";
+        const std::string answersPath = bank.dir + "/slip.txt";
+        writeFile(viewPath, viewFileOf(q));
+        writeFile(answersPath, answers);
         const CommandResult check =
             viewStepsWith(environment, {viewPath, "--check", answersPath, "--decimals", "3"});
         const size_t line = check.out.find(c.step);
