@@ -219,6 +219,17 @@ struct SlipSearch {
     }
 };
 
+// The slip of symbol's matrix worked by the other method's formula.
+Slip otherMethodSlip(const char* symbol, bool otherIsTextbook)
+{
+    return otherIsTextbook ? Slip{formatText(_("%s of the textbook method"), symbol),
+                                      _("it is the textbook method's matrix; the documented "
+                                        "one was asked for")}
+                               : Slip{formatText(_("%s of the documented method"), symbol),
+                                      _("it is the documented method's matrix; the textbook "
+                                        "one was asked for")};
+}
+
 // The slips any step or the total may show, in the order they are tried: the transpose and
 // the other method's formula. otherMatrix() gives the other method's matrix, or null when
 // that method has no such step.
@@ -232,12 +243,7 @@ void tryCommonSlips(SlipSearch& search, const char* symbol, OtherMatrix otherMat
     const ExactMatrix* other = otherMatrix();
     if (other == nullptr) return;
     search.consider([&] { return *other; }, [&] {
-        return otherIsTextbook ? Slip{formatText(_("%s of the textbook method"), symbol),
-                                      _("it is the textbook method's matrix; the documented "
-                                        "one was asked for")}
-                               : Slip{formatText(_("%s of the documented method"), symbol),
-                                      _("it is the documented method's matrix; the textbook "
-                                        "one was asked for")};
+        return otherMethodSlip(symbol, otherIsTextbook);
     });
 }
 
@@ -344,12 +350,7 @@ void tryTotalSlips(SlipSearch& search, const TotalWork& work, const ExactNormali
         }
         return list;
     }, [&] {
-        return otherIsTextbook ? Slip{formatText(_("%s of the textbook method"), symbol),
-                                      _("it is the textbook method's matrix; the documented "
-                                        "one was asked for")}
-                               : Slip{formatText(_("%s of the documented method"), symbol),
-                                      _("it is the documented method's matrix; the textbook "
-                                        "one was asked for")};
+        return otherMethodSlip(symbol, otherIsTextbook);
     });
     // The steps multiplied first to last, T1·R·...: the order of application reversed.
     considerTotal(search, work, [](const List& steps, bool) { return List(steps.rbegin(), steps.rend()); }, [] {

@@ -41,8 +41,9 @@ std::string toleranceText(int tenths, int decimals)
     return trimmedUnits(tenths, decimals + 1);
 }
 
-// text as XML character data: & < > as references.
-std::string xmlText(std::string_view text)
+// text with & < > as references, and for HTML in a Cloze question also " and the braces
+// that would open or close a blank.
+std::string referenced(std::string_view text, bool html)
 {
     std::string out;
     out.reserve(text.size());
@@ -51,10 +52,19 @@ std::string xmlText(std::string_view text)
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
+        case '"': out += html ? "&quot;" : "\""; break;
+        case '{': out += html ? "&#123;" : "{"; break;
+        case '}': out += html ? "&#125;" : "}"; break;
         default: out += c;
         }
     }
     return out;
+}
+
+// text as XML character data: & < > as references.
+std::string xmlText(std::string_view text)
+{
+    return referenced(text, false);
 }
 
 std::string base64(std::string_view bytes)
@@ -151,20 +161,7 @@ std::string unitsText(long long units, int decimals)
 
 std::string htmlText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '{': out += "&#123;"; break;
-        case '}': out += "&#125;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    return referenced(text, true);
 }
 
 std::vector<QuizCell> quizCells(const ViewSpec& view, ProjectionKind kind,
