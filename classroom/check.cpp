@@ -495,7 +495,7 @@ bool withinSpread(double given, int decimals, double low, double high, const Acc
 }
 
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
-                                  const ViewNormalization& normalization, const ViewSpec& view,
+                                  const ViewNormalization& normalization, const WrittenView& view,
                                   ProjectionKind kind, NormalizationMethod method,
                                   const Acceptance& rule)
 {
@@ -635,7 +635,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
     return checks;
 }
 
-HandSpread keyHandSpread(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+HandSpread keyHandSpread(const WrittenView& view, ProjectionKind kind, NormalizationMethod method,
                          int decimals)
 {
     const ExactNormalization exact = buildExactNormalization(view, kind, method);
@@ -647,7 +647,7 @@ HandSpread keyHandSpread(const ViewSpec& view, ProjectionKind kind, Normalizatio
     return handSpread(list, decimals);
 }
 
-std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
+std::vector<SlipMatrix> slipMatrices(const WrittenView& view, ProjectionKind kind,
                                      NormalizationMethod method, int step)
 {
     const ExactNormalization exact = buildExactNormalization(view, kind, method);
@@ -740,11 +740,11 @@ std::string extraLine(const AnsweredMatrix& extra)
 }
 
 CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
-                         const ViewNormalization& normalization, const ViewSpec& view,
+                         const ViewNormalization& normalization, const WrittenView& view,
                          ProjectionKind kind, NormalizationMethod method, const Acceptance& rule)
 {
-    CheckResult result{{}, true};
-    for (const StepCheck& step : checkSteps(answers, normalization, view, kind, method, rule)) {
+    CheckResult result{checkSteps(answers, normalization, view, kind, method, rule), {}, true};
+    for (const StepCheck& step : result.steps) {
         result.lines.push_back(checkLine(step));
         result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct;
     }

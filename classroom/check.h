@@ -81,7 +81,7 @@ struct Slip {
 // The spread of hand work on the key's steps of view's kind and method, each step rounded to
 // decimals (M as it is where the kind applies it unreported): what a total given without its
 // steps, written with decimals decimals, is judged against beside its exact value.
-HandSpread keyHandSpread(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
+HandSpread keyHandSpread(const WrittenView& view, ProjectionKind kind, NormalizationMethod method,
                          int decimals);
 
 // A slip's matrix: what a student who made that slip writes for a step or the total.
@@ -94,7 +94,7 @@ struct SlipMatrix {
 // method, or for the total (step = the step count), in the order it tries them; slips whose
 // matrix is the expected one are left out. Two slips may give the same matrix: the first is
 // the one --check names.
-std::vector<SlipMatrix> slipMatrices(const ViewSpec& view, ProjectionKind kind,
+std::vector<SlipMatrix> slipMatrices(const WrittenView& view, ProjectionKind kind,
                                      NormalizationMethod method, int step);
 
 // FollowsFromSteps: the total, wrong against the exact one, is the product of the student's
@@ -147,7 +147,7 @@ struct StepCheck {
 // nonsense). view, kind and method are those that built normalization. Answers without a
 // title (no step of the exercise) are left out.
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
-                                  const ViewNormalization& normalization, const ViewSpec& view,
+                                  const ViewNormalization& normalization, const WrittenView& view,
                                   ProjectionKind kind, NormalizationMethod method,
                                   const Acceptance& rule);
 
@@ -171,14 +171,15 @@ std::string checkLine(const StepCheck& step);
 // 12): not a step of this exercise, not graded".
 std::string extraLine(const AnsweredMatrix& extra);
 
-// The outcome of a check: the lines of checkSteps and of the answers that are no step, and
-// whether every step was given and correct.
+// The outcome of a check: the steps checkSteps judged, their lines and those of the answers
+// that are no step, and whether every step was given and correct.
 struct CheckResult {
+    std::vector<StepCheck> steps;
     std::vector<std::string> lines;
     bool allCorrect;
 };
 CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
-                         const ViewNormalization& normalization, const ViewSpec& view,
+                         const ViewNormalization& normalization, const WrittenView& view,
                          ProjectionKind kind, NormalizationMethod method, const Acceptance& rule);
 
 // The rule that --decimals and --tolerance ask for (each empty when not given): the teacher's

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "viewing.h"
+#include "written_view.h"
 
 // A 4x4 matrix in double, row-major like Matrix4: element (r, c) at e[4*r + c], acting on
 // column vectors; a * b applies b first.
@@ -16,10 +17,6 @@ void multiplyExact(const ExactMatrix& a, const ExactMatrix& b, ExactMatrix& out)
 
 // The product of matrices listed in the order they are applied: the first on the right.
 ExactMatrix appliedProduct(const ExactMatrix* applied, int count);
-
-// The float value as the decimal it was read from: the shortest decimal that reads back as
-// the same float (28.2f gives 28.2, not 28.1999998), in double.
-double writtenValue(float value);
 
 // The normalization of ViewNormalization in double: the same steps, titles and symbols in
 // the same order, and their total, M of the documented kind 3 applied but not reported.
@@ -38,7 +35,7 @@ struct ExactNormalization {
 // M of the documented kind 3: keeps x, y, z and sets w = -z.
 ExactMatrix exactDivisionMatrix();
 
-// The documented or the textbook's steps of view for kind, in double, from the written
-// values of view's floats.
-ExactNormalization buildExactNormalization(const ViewSpec& view, ProjectionKind kind,
+// The documented or the textbook's steps of view for kind, in double, from view's numbers as
+// they were written.
+ExactNormalization buildExactNormalization(const WrittenView& view, ProjectionKind kind,
                                            NormalizationMethod method);

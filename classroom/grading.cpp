@@ -85,7 +85,7 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     // Every step "not answered" until answers say otherwise.
     std::vector<AnsweredMatrix> given;
     auto allSteps = [&]() {
-        grade.steps = checkSteps(given, n, settings.view, settings.kind, settings.method, rule);
+        grade.steps = checkSteps(given, n, writtenView(settings), settings.kind, settings.method, rule);
         grade.stepProblems.assign(grade.steps.size(), "");
     };
     if (answers.state == FileContents::State::Failed) {

@@ -164,18 +164,18 @@ std::string htmlText(std::string_view text)
     return referenced(text, true);
 }
 
-std::vector<QuizCell> quizCells(const ViewSpec& view, ProjectionKind kind,
-                                NormalizationMethod method, int step, int decimals,
-                                const SharedElements& shared)
+std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written,
+                                ProjectionKind kind, NormalizationMethod method, int step,
+                                int decimals, const SharedElements& shared)
 {
-    const ExactNormalization exact = buildExactNormalization(view, kind, method);
+    const ExactNormalization exact = buildExactNormalization(written, kind, method);
     ViewNormalization normalization;
     buildNormalization(view, kind, method, normalization);
     const bool isTotal = step == exact.stepCount;
     const ExactMatrix& expected = isTotal ? exact.total : exact.steps[step].matrix;
     const Matrix4& reported = isTotal ? normalization.total : normalization.steps[step].matrix;
-    const std::vector<SlipMatrix> slips = slipMatrices(view, kind, method, step);
-    const HandSpread spread = isTotal ? keyHandSpread(view, kind, method, decimals) : HandSpread{};
+    const std::vector<SlipMatrix> slips = slipMatrices(written, kind, method, step);
+    const HandSpread spread = isTotal ? keyHandSpread(written, kind, method, decimals) : HandSpread{};
 
     std::vector<QuizCell> cells(16);
     for (int i = 0; i < 16; ++i) {
@@ -322,7 +322,8 @@ std::string quizBankXml(const QuizSettings& settings, const std::vector<QuizVari
         if (settings.asked.total) asked.push_back(normalization.stepCount);
         for (const int step : asked) {
             const std::vector<QuizCell> cells =
-                quizCells(view, settings.kind, settings.method, step, decimals, shared);
+                quizCells(view, writtenView(reading.settings), settings.kind, settings.method,
+                          step, decimals, shared);
             html += "<table border=\"1\">\n<caption>" +
                     htmlText(bareTitle(titles[static_cast<size_t>(step)])) + "</caption>\n<tbody>\n";
             for (int r = 0; r < 4; ++r) {

@@ -12,6 +12,7 @@
 
 #include "asked_steps.h"
 #include "viewing.h"
+#include "written_view.h"
 
 #include <string>
 #include <string_view>
@@ -54,10 +55,10 @@ struct QuizCell {
 //   earlier slip gives it; one unit either way, or half a unit where a whole one would reach
 //   a value that is right.
 // An element is printed instead of asked where shared says every exercise has it alike and
-// this view's element, rounded, is that value.
-std::vector<QuizCell> quizCells(const ViewSpec& view, ProjectionKind kind,
-                                NormalizationMethod method, int step, int decimals,
-                                const SharedElements& shared);
+// this view's element, rounded, is that value. written is view's numbers as written.
+std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written,
+                                ProjectionKind kind, NormalizationMethod method, int step,
+                                int decimals, const SharedElements& shared);
 
 // A blank as Cloze writes it: "{1:NUMERICAL:=0.707:0.001~%0%-0.707:0.001#it is ...}", the
 // feedback HTML-escaped with }, ~, #, \, / and " as character references.

@@ -91,7 +91,7 @@ Handout handoutOf(const Roster& roster, size_t s, const std::string& exercise,
     h.view = settings.view;
     ViewNormalization n;
     buildNormalization(settings.view, settings.kind, settings.method, n);
-    const ExactNormalization exact = buildExactNormalization(settings.view, settings.kind, settings.method);
+    const ExactNormalization exact = buildExactNormalization(writtenView(settings), settings.kind, settings.method);
     std::string error;
     const std::optional<AskedSteps> parsed =
         stepList.empty() ? std::nullopt : parseAskedSteps(stepList, n, error);

@@ -44,7 +44,7 @@ int runCheck(const Options& o)
         std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
         return EXIT_BAD_INPUT;
     }
-    const CheckResult result = checkAnswers(answers.answers, n, q.settings.view, q.settings.kind,
+    const CheckResult result = checkAnswers(answers.answers, n, writtenView(q.settings), q.settings.kind,
                                             q.method, rule);
     std::string out;
     for (const std::string& line : result.lines) out += line + "\n";

@@ -61,11 +61,12 @@ Request readRequest(const Options& o)
         const auto key = static_cast<ViewKey>(k);
         if (o.field[k].empty()) continue;
         float values[4] = {};
+        double written[4] = {};
         const std::string flag = std::string("--") + viewKeyName(key);
         std::vector<std::string> errors =
-            parseNumberList(o.field[k], viewKeyArity(key), flag, values);
+            parseNumberList(o.field[k], viewKeyArity(key), flag, values, written);
         if (errors.empty()) {
-            storeViewSetting(key, values, q.settings.view);
+            storeViewSetting(key, values, written, q.settings);
         }
         q.errors.insert(q.errors.end(), errors.begin(), errors.end());
     }

@@ -5,13 +5,14 @@
 
 #include "drawing.h"
 #include "viewing.h"
+#include "written_view.h"
 
 #include <string>
 #include <string_view>
 
-// The eighteen numbers of a view in the order Tab walks them: vrp.x vrp.y vrp.z vpn.x
-// vpn.y vpn.z vup.x vup.y vup.z prp.u prp.v prp.n umin umax vmin vmax front back.
-constexpr int VIEW_NUMBER_COUNT = 18;
+// The eighteen numbers of a view (VIEW_NUMBER_COUNT) in the order Tab walks them: vrp.x
+// vrp.y vrp.z vpn.x vpn.y vpn.z vup.x vup.y vup.z prp.u prp.v prp.n umin umax vmin vmax front
+// back.
 
 // The number's name as the band and stderr write it, e.g. "prp.n"; index in [0, 18).
 const char* viewNumberName(int index);

@@ -671,6 +671,38 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
     }
 }
 
+TEST(Check, TakesTheViewsNumbersAsWrittenNotTheirFloats)
+{
+    // vrp.x = 1234567.891 has ten significant digits; the float holds 1234567.875, which the
+    // report prints. T1's row 1, column 4 is -1234567.891 as written, in the file or a flag.
+    const std::string view = writeTempFile("big.view", "vrp 1234567.891 0 54\nvpn 1 0 1\nvup 0 1 0\n"
+                                                       "prp 0 25 28.2\nwindow -20 20 -5 35\nfront -1\nback -30\n");
+    const std::vector<std::vector<std::string>> views = {{view}, {"--vrp", "1234567.891,0,54"}};
+    const std::string wrong = "wrong at row 1, column 4: ";
+    struct Case {
+        std::string given, line;
+    } cases[] = {
+        {"-1234567.891", "correct"},
+        {"-1234567.875000", "correct"},  // the report's value, copied
+        {"-1234567.875", "correct"},     // the float's value written whole
+        {"-1234567.890", "correct"},     // one off in the last decimal
+        {"-1234567.892", "correct"},
+        {"-1234567.893", wrong + "-1234567.893 given, -1234567.891000 expected"},
+        {"-1234567.9", wrong + "-1234567.9 given, -1234567.891000 expected; write at least 3 decimals"},
+        {"-1234567.88", wrong + "-1234567.88 given, -1234567.891000 expected"},
+    };
+    for (const std::vector<std::string>& where : views) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args = where;
+            args.insert(args.end(), {"--check", writeTempFile("big.txt", "Paso 1 T =\n1 0 0 " + c.given +
+                                                                         "\n0 1 0 -0\n0 0 1 -54\n0 0 0 1\n")});
+            const CommandResult r = viewSteps(args);
+            EXPECT_EQ(r.exitStatus, 1) << c.given << r.err;  // the other steps are not answered
+            EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Paso 1 T  = : " + c.line) << where[0] << " " << c.given;
+        }
+    }
+}
+
 TEST(Check, AFractionIsItsExactValue)
 {
     // Exercise 7 (kind 2): its shear holds -1/6 at row 1, column 3 (the report's -0.166667).
@@ -763,6 +795,7 @@ TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
 
 struct Exercise {
     ViewSpec view;
+    WrittenView written;
     ProjectionKind kind;
     NormalizationMethod method;
     ViewNormalization n;
@@ -774,10 +807,11 @@ Exercise exerciseOf(uint32_t seed, ProjectionKind kind, NormalizationMethod meth
     Exercise e{};
     const ViewReading reading = parseViewText(exerciseViewFile(seed, kind, method), "exercise");
     e.view = reading.settings.view;
+    e.written = writtenView(reading.settings);
     e.kind = kind;
     e.method = method;
     buildNormalization(e.view, kind, method, e.n);
-    e.exact = buildExactNormalization(e.view, kind, method);
+    e.exact = buildExactNormalization(e.written, kind, method);
     return e;
 }
 
@@ -785,7 +819,7 @@ std::vector<StepCheck> checked(const Exercise& e, const std::string& answers, co
 {
     const AnswerReading reading = parseAnswers(answers, "answers", reportTitles(e.n));
     EXPECT_EQ(reading.errors, std::vector<std::string>{}) << answers;
-    return checkSteps(reading.answers, e.n, e.view, e.kind, e.method, rule);
+    return checkSteps(reading.answers, e.n, e.written, e.kind, e.method, rule);
 }
 
 std::string verdicts(const std::vector<StepCheck>& steps)

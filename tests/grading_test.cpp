@@ -723,4 +723,34 @@ TEST(Grade, ANumberThatCannotBeReadCostsItsStepAlone)
     EXPECT_NE(g.err.find("  Paso 2 R: 1 student (33%)\n  Paso 3 T: 2 students (67%)\n  Paso 4 Sh: 3 students (100%)\n"), std::string::npos) << g.err;
 }
 
+TEST(Grade, AnExercisesNumbersAreTakenAsWritten)
+{
+    // vrp.x = 1234567.891 reads as the float 1234567.875: a's T1 as written is right, b's,
+    // two off in the last decimal of what was written, is wrong.
+    const std::string dir = freshFolder("grading-as-written");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    for (const char* id : {"a", "b"}) {
+        writeFile(exercises + "/" + id + ".view", "vrp 1234567.891 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\n"
+                                                  "window -20 20 -5 35\nfront -1\nback -30\n");
+    }
+    writeFile(dir + "/roster.csv", "id,name\na,Ana\nb,Bo\n");
+    writeFile(answers + "/a.txt", "Paso 1 T =\n1 0 0 -1234567.891\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    writeFile(answers + "/b.txt", "Paso 1 T =\n1 0 0 -1234567.893\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    CommandResult g = viewSteps({"--grade", exercises, "--answers", answers, "--roster", dir + "/roster.csv",
+                                 "--feedback", dir + "/back"});
+    EXPECT_EQ(g.exitStatus, 0) << g.err;
+    writeFile(dir + "/grades.csv", g.out);
+    const std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
+    ASSERT_EQ(sheet.size(), 3u) << g.out;
+    const std::string C = "correct", W = "wrong", N = "not answered";
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, N, N, N, N, N, "6", "1", "", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", W, N, N, N, N, N, "6", "0", "", ""}));
+    EXPECT_NE(fileText(dir + "/back/b.txt").find("Paso 1 T: wrong, 1 element\n  row 1, column 4: "
+                                                 "-1234567.893 given, -1234567.891000 expected\n"),
+              std::string::npos)
+        << fileText(dir + "/back/b.txt");
+}
+
 }  // namespace

@@ -56,6 +56,73 @@ TEST(ViewFile, ReadsNumbersStraightToTheNearestFloat)
     }
 }
 
+TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
+{
+    // More than 7 significant digits: the float is what the reports work in, the double
+    // what was written.
+    struct Case {
+        const char* text;
+        float value;
+        double written;
+    } cases[] = {{"1234567.891", 1234567.875f, 1234567.891}, {"+2.5", 2.5f, 2.5},
+                 {"28.2", 28.2f, 28.2}, {"0.100000001", 0.1f, 0.100000001},
+                 {"-1e-3", -1e-3f, -0.001}, {"16.0000001", 16.0f, 16.0000001}};
+    for (const Case& c : cases) {
+        float value = 0;
+        double written = 0;
+        ASSERT_EQ(parseNumber(c.text, value, &written), NumberProblem::None) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(written, c.written) << c.text;
+    }
+    float value = 0;
+    double written = 7;
+    EXPECT_EQ(parseNumber("1e39", value, &written), NumberProblem::OutOfRange);
+    EXPECT_EQ(written, 7);
+    ASSERT_EQ(parseNumber("-0", value, &written), NumberProblem::None);
+    EXPECT_TRUE(std::signbit(written));
+
+    // Every one of a file's eighteen numbers in its place, in file order: each reads as the
+    // float 1 .. 18 and is written with a ninth significant digit.
+    std::string text;
+    const char* keys[] = {"vrp", "vpn", "vup", "prp", "window", "front", "back"};
+    const int arity[] = {3, 3, 3, 3, 4, 1, 1};
+    double expected[VIEW_NUMBER_COUNT];
+    for (int k = 0, i = 0; k < 7; ++k) {
+        text += keys[k];
+        for (int j = 0; j < arity[k]; ++j, ++i) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%d.0000000%d", i + 1, i % 9 + 1);
+            text += std::string(" ") + number;
+            expected[i] = std::strtod(number, nullptr);
+        }
+        text += "\n";
+    }
+    ViewReading reading = parseViewText(text, "view");
+    ASSERT_EQ(reading.errors, std::vector<std::string>{});
+    WrittenView asWritten = writtenView(reading.settings);
+    for (int i = 0; i < VIEW_NUMBER_COUNT; ++i) EXPECT_EQ(asWritten.number[i], expected[i]) << i;
+    EXPECT_EQ(reading.settings.view.window.umin, 13.0f);
+
+    // A number changed since it was read is its float's shortest decimal; the others stay.
+    reading.settings.view.prp.z = 28.2f;
+    reading.settings.view.back = -0.0f;
+    asWritten = writtenView(reading.settings);
+    EXPECT_EQ(asWritten.number[11], 28.2);
+    EXPECT_EQ(asWritten.number[17], 0.0);
+    EXPECT_TRUE(std::signbit(asWritten.number[17]));
+    EXPECT_EQ(asWritten.number[10], expected[10]);
+    EXPECT_EQ(writtenView(reading.settings.view).number[10], 11.0);
+
+    // The flags' lists the same way.
+    float floats[3];
+    double numbers[3];
+    EXPECT_EQ(parseNumberList("1234567.891, 0,54.000000001", 3, "--vrp", floats, numbers),
+              std::vector<std::string>{});
+    EXPECT_EQ(numbers[0], 1234567.891);
+    EXPECT_EQ(numbers[2], 54.000000001);
+    EXPECT_EQ(floats[0], 1234567.875f);
+}
+
 #ifndef VIEWS_READ_WITH_STRTOF
 
 // What the C library makes of a decimal token: strtof's float, out of range when that is
@@ -111,12 +178,15 @@ TEST(ViewFile, ReadsEveryDecimalAsTheCLibraryDoes)
     int differences = 0;
     for (const std::string& token : hardDecimals()) {
         float expected = 7, value = 7;
+        double written = 7;
         const NumberProblem expectedProblem = readWithStrtof(token, expected);
-        const NumberProblem problem = parseNumber(token, value);
+        const NumberProblem problem = parseNumber(token, value, &written);
         EXPECT_EQ(problem, expectedProblem) << token;
         if (problem == NumberProblem::None) {
             EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
                 << token << ": " << value << " against strtof's " << expected;
+            // As written, to the nearest double, as strtod reads it.
+            EXPECT_EQ(written, std::strtod(token.c_str(), nullptr)) << token;
         }
         if (problem != expectedProblem || (problem == NumberProblem::None &&
                                            std::memcmp(&value, &expected, sizeof value) != 0)) {

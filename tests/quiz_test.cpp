@@ -856,7 +856,7 @@ ViewSpec houseViewWith(float vrpX)
 TEST(QuizText, CellsOfTheTranslation)
 {
     const SharedElements shared = sharedElements(PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented);
-    const std::vector<QuizCell> six = quizCells(houseViewWith(36.6f), PROJ_PERSPECTIVE_TO_PARALLEL,
+    const std::vector<QuizCell> six = quizCells(houseViewWith(36.6f), writtenView(houseViewWith(36.6f)), PROJ_PERSPECTIVE_TO_PARALLEL,
                                                 NormalizationMethod::Documented, 0, 6, shared);
     EXPECT_FALSE(six[0].blank);
     EXPECT_EQ(six[0].text, "1");
@@ -876,17 +876,17 @@ TEST(QuizText, CellsOfTheTranslation)
     EXPECT_EQ(six[3].alternatives[3].toleranceTenths, 10);
     EXPECT_EQ(six[3].alternatives[3].feedback,
               "the translation goes the other way: column 4's signs are flipped above the 1");
-    const std::vector<QuizCell> three = quizCells(houseViewWith(36.6f), PROJ_PERSPECTIVE_TO_PARALLEL,
+    const std::vector<QuizCell> three = quizCells(houseViewWith(36.6f), writtenView(houseViewWith(36.6f)), PROJ_PERSPECTIVE_TO_PARALLEL,
                                                   NormalizationMethod::Documented, 0, 3, shared);
     ASSERT_EQ(three[3].alternatives.size(), 3u);
     EXPECT_EQ(three[3].alternatives[2].units, 36600);
 
-    const std::vector<QuizCell> near = quizCells(houseViewWith(0.001f), PROJ_PERSPECTIVE_TO_PARALLEL,
+    const std::vector<QuizCell> near = quizCells(houseViewWith(0.001f), writtenView(houseViewWith(0.001f)), PROJ_PERSPECTIVE_TO_PARALLEL,
                                                  NormalizationMethod::Documented, 0, 3, shared);
     ASSERT_EQ(near[3].alternatives.size(), 2u);
     EXPECT_EQ(near[3].alternatives[1].units, 1);
     EXPECT_EQ(near[3].alternatives[1].toleranceTenths, 5);
-    const std::vector<QuizCell> nearer = quizCells(houseViewWith(0.0004f), PROJ_PERSPECTIVE_TO_PARALLEL,
+    const std::vector<QuizCell> nearer = quizCells(houseViewWith(0.0004f), writtenView(houseViewWith(0.0004f)), PROJ_PERSPECTIVE_TO_PARALLEL,
                                                    NormalizationMethod::Documented, 0, 3, shared);
     EXPECT_EQ(nearer[3].alternatives.size(), 1u);  // the slip is within the right answer's reach
 }

@@ -115,6 +115,14 @@ NumberProblem readFloat(std::string_view token, float& value)
     return std::isinf(value) || vanished ? NumberProblem::OutOfRange : NumberProblem::None;
 }
 
+// A token readFloat took, rounded once to the nearest double.
+double readDouble(std::string_view token)
+{
+    double value = 0;
+    fast_float::from_chars(token.data(), token.data() + token.size(), value);
+    return value;
+}
+
 #else
 
 // Whether token is what from_chars reads in its general format: a minus sign at most,
@@ -181,11 +189,16 @@ NumberProblem readFloat(std::string_view token, float& value)
     return NumberProblem::None;
 }
 
+double readDouble(std::string_view token)
+{
+    return std::strtod(std::string(token).c_str(), nullptr);
+}
+
 #endif
 
 }  // namespace
 
-NumberProblem parseNumber(std::string_view token, float& out)
+NumberProblem parseNumber(std::string_view token, float& out, double* written)
 {
     // from_chars takes no leading plus; a reader may well write one.
     if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') {
@@ -198,6 +211,7 @@ NumberProblem parseNumber(std::string_view token, float& out)
     }
     if (problem == NumberProblem::None) {
         out = value;
+        if (written != nullptr) *written = readDouble(token);
     }
     return problem;
 }
@@ -218,8 +232,15 @@ std::string numberProblemText(std::string_view token, NumberProblem problem)
     return "";
 }
 
-void storeViewSetting(ViewKey key, const float* values, ViewSpec& view)
+void storeViewSetting(ViewKey key, const float* values, const double* written,
+                      ViewSettings& settings)
 {
+    if (key >= KEY_KIND) return;
+    // The numbers run in file order, key by key, as in ViewSpec.
+    int first = 0;
+    for (int k = 0; k < key; ++k) first += KEYS[k].arity;
+    for (int i = 0; i < KEYS[key].arity; ++i) settings.written.number[first + i] = written[i];
+    ViewSpec& view = settings.view;
     switch (key) {
     case KEY_VRP: view.vrp = {values[0], values[1], values[2]}; break;
     case KEY_VPN: view.vpn = {values[0], values[1], values[2]}; break;
@@ -372,10 +393,11 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             continue;
         }
         float numbers[4] = {};
+        double written[4] = {};
         bool allNumbers = true;
         for (int i = 0; i < values; ++i) {
             const std::string_view token = fields[static_cast<size_t>(i) + 1];
-            const NumberProblem problem = parseNumber(token, numbers[i]);
+            const NumberProblem problem = parseNumber(token, numbers[i], &written[i]);
             if (problem != NumberProblem::None) {
                 allNumbers = false;
                 error(lineNumber, std::string(KEYS[key].name) + ": " +
@@ -383,7 +405,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             }
         }
         if (allNumbers) {
-            storeViewSetting(key, numbers, s.view);
+            storeViewSetting(key, numbers, written, s);
         }
     }
 
@@ -457,7 +479,7 @@ ViewReading readViewFile(const std::string& path, const std::string& name, const
 }
 
 std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,
-                                         float* out)
+                                         float* out, double* written)
 {
     std::vector<std::string> errors;
     std::vector<std::string_view> tokens;
@@ -481,10 +503,16 @@ std::vector<std::string> parseNumberList(std::string_view text, int count, const
         return errors;
     }
     for (int i = 0; i < count; ++i) {
-        const NumberProblem problem = parseNumber(tokens[static_cast<size_t>(i)], out[i]);
+        const NumberProblem problem = parseNumber(tokens[static_cast<size_t>(i)], out[i],
+                                                  written == nullptr ? nullptr : &written[i]);
         if (problem != NumberProblem::None) {
             errors.push_back(flag + ": " + numberProblemText(tokens[static_cast<size_t>(i)], problem));
         }
     }
     return errors;
+}
+
+WrittenView writtenView(const ViewSettings& settings)
+{
+    return writtenView(settings.view, settings.written);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "viewing.h"
+#include "written_view.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ enum class NumberProblem { None, NotANumber, OutOfRange, NotFinite };
 
 // Reads a decimal or scientific number (an optional sign, digits, point, exponent)
 // straight to the nearest float, whatever the locale; the whole token must be the number.
-NumberProblem parseNumber(std::string_view token, float& out);
+// written, when given, gets the number as written, to the nearest double.
+NumberProblem parseNumber(std::string_view token, float& out, double* written = nullptr);
 
 // The message for a token with that problem, e.g. "\"1,5\" is not a number".
 std::string numberProblemText(std::string_view token, NumberProblem problem);
@@ -38,23 +40,30 @@ int viewKeyArity(ViewKey key);
 // marked in taken (indexed by ViewKey), already given, count as one slip further away.
 std::string nearestViewKey(std::string_view word, const bool* taken = nullptr);
 
-// Stores viewKeyArity(key) values into the field of view that key names (not KEY_KIND or
-// KEY_METHOD).
-void storeViewSetting(ViewKey key, const float* values, ViewSpec& view);
-
 // 1, 2 or 3 from "1", "2", "3", "parallel", "perspective" or "perspective-to-parallel".
 std::optional<ProjectionKind> parseProjectionKind(std::string_view text);
 
 // "documented" or "textbook".
 std::optional<NormalizationMethod> parseMethod(std::string_view text);
 
-// A view as read: the values and which keys gave them.
+// A view as read: the values and which keys gave them. written holds the numbers as the
+// text wrote them, for grading; writtenView(settings) is what to take of it.
 struct ViewSettings {
     ViewSpec view{};
+    WrittenView written{};
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     NormalizationMethod method = NormalizationMethod::Documented;
     bool given[KEY_COUNT] = {};
 };
+
+// Stores viewKeyArity(key) values, as floats and as written, into the fields that key
+// names (not KEY_KIND or KEY_METHOD).
+void storeViewSetting(ViewKey key, const float* values, const double* written,
+                      ViewSettings& settings);
+
+// The numbers of settings' view as written: those of written that still read as the view's
+// floats, the floats' shortest decimals for the others (a number changed since).
+WrittenView writtenView(const ViewSettings& settings);
 
 // The settings in text and every error in it, each as "NAME:LINE: message" or
 // "NAME: message"; the settings are complete when there is no error. Keys marked in
@@ -79,7 +88,7 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
 ViewReading readViewFile(const std::string& path, const std::string& name,
                          const bool* supplied = nullptr);
 
-// count comma-separated numbers from a command-line value, e.g. "16,0,54"; errors as
-// "FLAG: message".
+// count comma-separated numbers from a command-line value, e.g. "16,0,54", into out and, when
+// given, as written into written; errors as "FLAG: message".
 std::vector<std::string> parseNumberList(std::string_view text, int count, const std::string& flag,
-                                         float* out);
+                                         float* out, double* written = nullptr);

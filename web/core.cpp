@@ -80,10 +80,11 @@ FOR_SIZE void readQueryPair(std::string_view key, std::string_view value, PageVi
         const auto viewKey = static_cast<ViewKey>(k);
         if (key != viewKeyName(viewKey)) continue;
         float values[4] = {};
+        double written[4] = {};
         std::vector<std::string> errors =
-            parseNumberList(value, viewKeyArity(viewKey), name, values);
+            parseNumberList(value, viewKeyArity(viewKey), name, values, written);
         if (errors.empty()) {
-            storeViewSetting(viewKey, values, view.settings.view);
+            storeViewSetting(viewKey, values, written, view.settings);
             view.settings.given[k] = true;
         }
         view.errors.insert(view.errors.end(), errors.begin(), errors.end());
@@ -204,11 +205,11 @@ FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answe
     if (reading.answers.empty()) {
         return {std::string(_("no answers in it")) + "\n", false, {}, 0};
     }
-    const CheckResult result = checkAnswers(reading.answers, n, page.settings.view,
-                                            page.settings.kind, page.settings.method, Acceptance{});
+    const WrittenView written = writtenView(page.settings);
+    const CheckResult result = checkAnswers(reading.answers, n, written, page.settings.kind,
+                                            page.settings.method, Acceptance{});
     PageCheck check{lines(result.lines), result.allCorrect, {}, 0};
-    for (const StepCheck& step : checkSteps(reading.answers, n, page.settings.view,
-                                            page.settings.kind, page.settings.method, Acceptance{})) {
+    for (const StepCheck& step : result.steps) {
         if (step.verdict == Verdict::Correct) check.rightTitles.push_back(step.title);
         if (step.verdict == Verdict::Wrong) ++check.wrongCount;
     }

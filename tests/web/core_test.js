@@ -229,6 +229,23 @@ async function main() {
       expectEqual(result.slice(-1), n.status === 0 ? '1' : '0', 'all correct of exercise ' + seed);
     }
   }
+  // A view of more than 7 significant digits, pasted or in the query: checked from its
+  // numbers as written, 1234567.891 and not the float 1234567.875, as the command does.
+  const bigView = 'vrp 1234567.891 0 54\nvpn 1 0 1\nvup 0 1 0\nprp 0 25 28.2\nwindow -20 20 -5 35\nfront -1\nback -30\n';
+  const bigFile = path.join(dir, 'big.view');
+  fs.writeFileSync(bigFile, bigView);
+  for (const [value, verdict] of [['-1234567.891', ': correct\n'], ['-1234567.893', ': wrong at']]) {
+    const answers = 'Paso 1 T =\n1 0 0 ' + value + '\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n';
+    const answersFile = path.join(dir, 'big.txt');
+    fs.writeFileSync(answersFile, answers);
+    const n = native([bigFile, '--check', answersFile]);
+    expectEqual(n.stdout.startsWith('Paso 1 T  = ' + verdict), true, 'the command on ' + value + ': ' + n.stdout);
+    for (const read of [() => core.readFile(bigView),
+                        () => core.readQuery('vrp=1234567.891,0,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30')]) {
+      expectEqual(read(), 0, 'the big view read');
+      expectEqual(bytes(core.check(answers).slice(0, -1)), n.stdout, 'the check of ' + value);
+    }
+  }
   // An empty answers box, or one of blanks and comments, is no answer at all: never all
   // right, and the check grades no step right.
   const checkedRight = text('vs_checked_right');
