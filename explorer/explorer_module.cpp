@@ -119,7 +119,7 @@ void reportFile(Explorer& e, const std::string& path, const std::string& error)
 void writeView(Explorer& e)
 {
     const std::string path = exploredPath(e.stem, ".view");
-    const std::string text = viewFileText(e.state.view, e.state.kind, e.state.method,
+    const std::string text = viewFileText(writtenView(e.state.view), e.state.kind, e.state.method,
                                           formatText(_("view-steps explorer: %s, as explored"), e.name.c_str()));
     reportFile(e, path, writeWholeFile(path, text));
 }

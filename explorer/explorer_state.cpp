@@ -317,6 +317,25 @@ void setViewNumber(ViewSpec& view, int index, float value)
     numberField(view, index) = value;
 }
 
+namespace {
+
+// value's first precision significant digits, written out in full where that stays short
+// ("20", not "2e+01"), in scientific notation otherwise ("1e-07", "3e+38").
+std::string significantDigits(double value, int precision)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    if (exponent >= -4 && exponent <= 15) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, precision - 1 - exponent), value);
+    } else {
+        std::snprintf(text, sizeof text, "%.*g", precision, value);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string shortestDecimal(float value)
 {
     if (std::isnan(value)) return "nan";
@@ -331,16 +350,22 @@ std::string shortestDecimal(float value)
         float back = 0.0f;
         if (parseNumber(text, back) == NumberProblem::None && sameFloat(back, value)) break;
     }
-    // Those digits written out in full where that stays short ("20", not "2e+01"), in
-    // scientific notation otherwise ("1e-07", "3e+38").
-    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-    if (exponent >= -4 && exponent <= 15) {
-        std::snprintf(text, sizeof text, "%.*f", std::max(0, precision - 1 - exponent),
-                      static_cast<double>(value));
-    } else {
-        std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
+    return significantDigits(value, precision);
+}
+
+std::string shortestDecimal(double value)
+{
+    if (!std::isfinite(value)) return shortestDecimal(static_cast<float>(value));
+    // As for a float, with seventeen digits, which always read back as the same double.
+    char text[64];
+    int precision = 1;
+    for (; precision < 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+        float asFloat = 0.0f;
+        double back = 0;
+        if (parseNumber(text, asFloat, &back) == NumberProblem::None && back == value) break;
     }
-    return text;
+    return significantDigits(value, precision);
 }
 
 std::string steppedDecimal(float value, int tenths)
@@ -406,8 +431,8 @@ double morphProgress(const ExplorerState& state, double now)
     return std::clamp(now - state.morphStart, 0.0, 1.0);
 }
 
-std::string viewFileText(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
-                         std::string_view comment)
+std::string viewFileText(const WrittenView& numbers, ProjectionKind kind,
+                         NormalizationMethod method, std::string_view comment)
 {
     std::string t = "# " + std::string(comment) + "\n";
     const char* const lines[] = {"vrp     ", "vpn     ", "vup     ", "prp     ", "window  ",
@@ -416,7 +441,7 @@ std::string viewFileText(const ViewSpec& view, ProjectionKind kind, Normalizatio
     for (int line = 0; line < 7; ++line) {
         t += lines[line];
         for (int i = first[line]; i < first[line + 1]; ++i) {
-            t += (i == first[line] ? "" : " ") + shortestDecimal(viewNumber(view, i));
+            t += (i == first[line] ? "" : " ") + shortestDecimal(numbers.number[i]);
         }
         t += "\n";
     }

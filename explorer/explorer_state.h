@@ -23,6 +23,10 @@ void setViewNumber(ViewSpec& view, int index, float value);
 // e.g. "28.2", "-0.1", "1e-07"; "inf", "-inf" or "nan" for those.
 std::string shortestDecimal(float value);
 
+// The same for a double: the shortest decimal that reads back as exactly value, in the
+// same form, e.g. "1234567.891", "28.2" (the double nearest 28.2), "1e-07".
+std::string shortestDecimal(double value);
+
 // The text of value's shortest decimal plus tenths / 10, added exactly in decimal, e.g.
 // ("28.2", 10) gives "282e-1" + "10e-1" = "292e-1"; empty for a value that is not finite.
 std::string steppedDecimal(float value, int tenths);
@@ -109,10 +113,11 @@ OrbitAngles orbitZoom(OrbitAngles camera, int notches);
 // The morph's time s in [0, 1] at now: 1 when none is playing; the morph lasts one second.
 double morphProgress(const ExplorerState& state, double now);
 
-// The text of a view file for the view, kind and method, every number the shortest
-// decimal that reads back as the same float, headed by the comment line given.
-std::string viewFileText(const ViewSpec& view, ProjectionKind kind, NormalizationMethod method,
-                         std::string_view comment);
+// The text of a view file for the view's numbers as written (writtenView), kind and method,
+// every number the shortest decimal that reads back as the same double (for a float's
+// shortest decimal, that decimal), headed by the comment line given.
+std::string viewFileText(const WrittenView& numbers, ProjectionKind kind,
+                         NormalizationMethod method, std::string_view comment);
 
 // "documented" or "textbook".
 const char* methodName(NormalizationMethod method);

@@ -272,12 +272,21 @@ TEST(ExplorerNumbers, ShortestDecimalsAndExactSteps)
         EXPECT_EQ(steppedDecimal(c.value, c.tenths), c.stepped);
     }
     EXPECT_EQ(steppedDecimal(std::numeric_limits<float>::infinity(), 10), "");
+    // A double the same way: as written, in the same form; a float's shortest decimal read
+    // as a double gives that decimal again.
+    const struct {
+        double value;
+        const char* shortest;
+    } DOUBLES[] = {{1234567.891, "1234567.891"}, {1234567.875, "1234567.875"}, {28.2, "28.2"},
+                   {-0.0, "-0"}, {1e-7, "1e-07"}, {0.1, "0.1"}, {16777217.0, "16777217"},
+                   {3e38, "3e+38"}, {0.30000000000000004, "0.30000000000000004"}, {20.0, "20"}};
+    for (const auto& c : DOUBLES) EXPECT_EQ(shortestDecimal(c.value), c.shortest);
 }
 
 TEST(ExplorerNumbers, AViewFileReadsBackAsTheSameView)
 {
     ExplorerState s = press("1.0000001<Enter>" + repeatKeys("<Tab>", 11) + "<S-Up>kkm").state;
-    const std::string text = viewFileText(s.view, s.kind, s.method, "explored");
+    const std::string text = viewFileText(writtenView(s.view), s.kind, s.method, "explored");
     const ViewReading back = parseViewText(text, "explored.view");
     ASSERT_TRUE(back.errors.empty()) << text;
     expectView(back.settings.view, s.view);

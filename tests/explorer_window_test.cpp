@@ -558,7 +558,7 @@ TEST(Explorer, WeathersAStormOfKeysAndDrags)
     changes += "wrote built-in-explored.view\n";
     ASSERT_TRUE(explorer.stderrBecomes(changes));
     const std::string written = explorer.folder.path() + "/built-in-explored.view";
-    EXPECT_EQ(fileText(written), viewFileText(mirror.view, mirror.kind, mirror.method,
+    EXPECT_EQ(fileText(written), viewFileText(writtenView(mirror.view), mirror.kind, mirror.method,
                                               "view-steps explorer: built-in, as explored"));
     const CommandResult last = viewSteps({written});
     ASSERT_EQ(last.exitStatus, 0) << last.err;

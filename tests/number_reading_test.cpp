@@ -113,6 +113,13 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
     EXPECT_EQ(asWritten.number[10], expected[10]);
     EXPECT_EQ(writtenView(reading.settings.view).number[10], 11.0);
 
+    // Just past a midpoint between two floats: the float above, but the double is the
+    // midpoint itself, from which neither float can be told; the float's decimal is taken.
+    reading = parseViewText(text.substr(0, text.rfind("back")) + "back 1048576.06250000000001\n", "view");
+    EXPECT_EQ(reading.settings.view.back, 1048576.125f);
+    EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
+    EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.1);  // reads as 1048576.125f
+
     // The flags' lists the same way.
     float floats[3];
     double numbers[3];

@@ -100,12 +100,15 @@ WrittenView writtenView(const ViewSpec& view, const WrittenView& asRead)
     std::memcpy(floats, &view, sizeof floats);
     WrittenView out{};
     for (int i = 0; i < VIEW_NUMBER_COUNT; ++i) {
-        // The double rounded to float is the float the decimal gave, but where the double
-        // lies halfway between two floats; there the float's own decimal is taken, as for
-        // a number changed since it was read. -0 is not 0: the sign is the reader's too.
+        // The double rounded to float is the float the decimal gave, and any decimal that
+        // reads back as the double reads as that float too, but where the double lies
+        // halfway between two floats (1048576.06250000000001 reads as the float 1048576.125
+        // and the double 1048576.0625): there the float's own decimal is taken, as for a
+        // number changed since it was read. -0 is not 0: the sign is the reader's too.
         const double read = asRead.number[i];
         const bool same = static_cast<float>(read) == floats[i] &&
-                          std::signbit(read) == std::signbit(floats[i]);
+                          std::signbit(read) == std::signbit(floats[i]) &&
+                          !halfwayBetweenFloats(read);
         out.number[i] = same ? read : writtenValue(floats[i]);
     }
     return out;

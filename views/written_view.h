@@ -18,7 +18,9 @@ double writtenValue(float value);
 
 // view's numbers as written: each number of asRead that reads as view's float, the decimal
 // the reader wrote (1234567.891 for the float 1234567.875), and for any other (a number
-// changed since it was read, or never read) the float's writtenValue.
+// changed since it was read, or never read, or a double halfway between two floats, which
+// has lost which of them the decimal was nearer) the float's writtenValue. Any decimal that
+// reads back as one of these doubles reads back as view's float too.
 WrittenView writtenView(const ViewSpec& view, const WrittenView& asRead);
 
 // view's numbers as the shortest decimals of its floats, for a view that was never text.

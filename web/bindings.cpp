@@ -119,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* vs_json() { return handBack(pageJson(current));
 EMSCRIPTEN_KEEPALIVE const char* vs_view_file()
 {
     const ViewSettings& s = current.settings;
-    return handBack(viewFileText(s.view, s.kind, s.method, "view-steps view"));
+    return handBack(viewFileText(writtenView(s), s.kind, s.method, "view-steps view"));
 }
 
 // view-steps --exercise SEED --kind KIND --method (0 documented, 1 textbook).

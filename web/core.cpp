@@ -154,13 +154,14 @@ FOR_SIZE PageView readPastedView(std::string_view text)
 FOR_SIZE std::string viewQuery(const ViewSettings& settings)
 {
     // The explorer's numbers run in file order, key by key.
+    const WrittenView written = writtenView(settings);
     std::string query;
     int index = 0;
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
         query += std::string(k == 0 ? "" : "&") + viewKeyName(key) + "=";
         for (int i = 0; i < viewKeyArity(key); ++i, ++index) {
-            query += (i == 0 ? "" : ",") + shortestDecimal(viewNumber(settings.view, index));
+            query += (i == 0 ? "" : ",") + shortestDecimal(written.number[index]);
         }
     }
     return query + "&kind=" + std::to_string(settings.kind) + "&method=" +

@@ -44,7 +44,8 @@ std::vector<std::string> fieldErrors(std::string_view key, std::string_view text
 // file as a whole. A file without a kind has kind 3, without a method the documented one.
 PageView readPastedView(std::string_view text);
 
-// The query for a view, every number the shortest text that reads back as the same float.
+// The query for a view, every number as written (writtenView): the shortest text that reads
+// back as the same double, for a number never written more closely its float's shortest.
 std::string viewQuery(const ViewSettings& settings);
 
 // What the page shows for a good view: view-steps' reports, what --explain adds, and the

@@ -240,7 +240,13 @@ async function main() {
     fs.writeFileSync(answersFile, answers);
     const n = native([bigFile, '--check', answersFile]);
     expectEqual(n.stdout.startsWith('Paso 1 T  = ' + verdict), true, 'the command on ' + value + ': ' + n.stdout);
-    for (const read of [() => core.readFile(bigView),
+    core.readFile(bigView);
+    // The page's query and view file keep the numbers as written, so the check reads the
+    // same view again from either.
+    const query = core.query(), viewFile = core.viewFile();
+    expectEqual(query.startsWith('vrp=1234567.891,0,54&'), true, 'the query of the big view: ' + query);
+    expectEqual(viewFile.includes('\nvrp     1234567.891 0 54\n'), true, 'the view file of the big view: ' + viewFile);
+    for (const read of [() => core.readFile(bigView), () => core.readQuery(query), () => core.readFile(viewFile),
                         () => core.readQuery('vrp=1234567.891,0,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30')]) {
       expectEqual(read(), 0, 'the big view read');
       expectEqual(bytes(core.check(answers).slice(0, -1)), n.stdout, 'the check of ' + value);
