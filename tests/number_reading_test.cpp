@@ -81,21 +81,22 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
     ASSERT_EQ(parseNumber("-0", value, &written), NumberProblem::None);
     EXPECT_TRUE(std::signbit(written));
 
-    // Every one of a file's eighteen numbers in its place, in file order: each reads as the
-    // float 1 .. 18 and is written with a ninth significant digit.
+    // Every one of a file's eighteen numbers in its place, the keys in the file last to
+    // first: each reads as a float near 1 .. 18 and is written with a ninth significant
+    // digit.
     std::string text;
     const char* keys[] = {"vrp", "vpn", "vup", "prp", "window", "front", "back"};
     const int arity[] = {3, 3, 3, 3, 4, 1, 1};
     double expected[VIEW_NUMBER_COUNT];
     for (int k = 0, i = 0; k < 7; ++k) {
-        text += keys[k];
+        std::string line = keys[k];
         for (int j = 0; j < arity[k]; ++j, ++i) {
             char number[32];
             std::snprintf(number, sizeof number, "%d.0000000%d", i + 1, i % 9 + 1);
-            text += std::string(" ") + number;
+            line += std::string(" ") + number;
             expected[i] = std::strtod(number, nullptr);
         }
-        text += "\n";
+        text = line + "\n" + text;
     }
     ViewReading reading = parseViewText(text, "view");
     ASSERT_EQ(reading.errors, std::vector<std::string>{});
@@ -115,7 +116,7 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
 
     // Just past a midpoint between two floats: the float above, but the double is the
     // midpoint itself, from which neither float can be told; the float's decimal is taken.
-    reading = parseViewText(text.substr(0, text.rfind("back")) + "back 1048576.06250000000001\n", "view");
+    reading = parseViewText(text.substr(text.find('\n') + 1) + "back 1048576.06250000000001\n", "view");
     EXPECT_EQ(reading.settings.view.back, 1048576.125f);
     EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
     EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.1);  // reads as 1048576.125f
