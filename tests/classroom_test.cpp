@@ -1162,6 +1162,31 @@ TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
     EXPECT_GT(moved, tried * 3 / 4) << moved << " of " << tried;
 }
 
+TEST(HandWork, TheOtherMethodsTotalWorkedByHandIsNamed)
+{
+    // Kind 3: one method's steps to 3 decimals multiplied from T1, every partial product
+    // rounded, given alone where the other method was asked for. The other method's steps
+    // as the student rounds them, not their exact values, are what that total comes from.
+    for (NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+        const bool textbook = method == NormalizationMethod::Textbook;
+        for (uint32_t seed = 0; seed < 12; ++seed) {
+            const HandExercise x = handExercise(seed, PROJ_PERSPECTIVE_TO_PARALLEL, method);
+            SCOPED_TRACE(x.file);
+            const std::vector<Hand> steps = handSteps(x, 3);
+            const std::vector<Hand> totals = handTotals(steps, 3);
+            const Hand fromT1 = totals[steps.size() - 1];  // the split with T1 first all the way
+            Exercise asked = x.e;
+            asked.method = textbook ? NormalizationMethod::Documented : NormalizationMethod::Textbook;
+            buildNormalization(asked.view, asked.kind, asked.method, asked.n);
+            asked.exact = buildExactNormalization(asked.written, asked.kind, asked.method);
+            const std::vector<StepCheck> checks = checked(asked, handWritten(TOTAL + " =", handRounded(fromT1, 3), 3, totals[0]));
+            ASSERT_EQ(checks.back().verdict, Verdict::Wrong) << verdicts(checks);
+            EXPECT_EQ(checks.back().slip.name, textbook ? "total of the textbook method" : "total of the documented method")
+                << verdicts(checks);
+        }
+    }
+}
+
 TEST(HandWork, TheHouseRoundedToFourDecimalsAndMultipliedIsRight)
 {
     // The built-in view's steps worked out here, each rounded to 4 decimals as a student
