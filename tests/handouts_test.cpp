@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -512,6 +513,113 @@ TEST(Handouts, TheElementsEveryViewSharesArePrintedInTheGrid)
     EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "1"), 4);
     EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "0"), 9);
     EXPECT_EQ(tokens.size(), 13u) << page;
+}
+
+// A page rendered in grey at 144 dots per inch (two pixels a point), as a printer sees it.
+struct Gray {
+    int width = 0, height = 0;
+    std::string pixels;
+    bool dark(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]) < 170;
+    }
+};
+
+Gray renderedPage(const std::string& pdf, int page, const std::string& stem)
+{
+    const std::string number = std::to_string(page);
+    CommandResult r = runCommand({"/usr/bin/pdftoppm", "-f", number, "-l", number, "-r", "144", "-gray",
+                                  "-singlefile", pdf, stem});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::istringstream in(fileText(stem + ".pgm"));
+    std::string magic;
+    int depth = 0;
+    Gray g;
+    in >> magic >> g.width >> g.height >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P5");
+    EXPECT_EQ(depth, 255);
+    g.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(g.pixels.size(), static_cast<size_t>(g.width) * g.height);
+    return g;
+}
+
+// Runs of consecutive indices among those where has(i) holds: their middles.
+template <class Has>
+std::vector<double> bands(int from, int to, Has has)
+{
+    std::vector<double> middles;
+    for (int i = from; i < to; ++i) {
+        if (!has(i)) continue;
+        int j = i;
+        while (j + 1 < to && has(j + 1)) ++j;
+        middles.push_back((i + j) / 2.0);
+        i = j;
+    }
+    return middles;
+}
+
+void expectEvenlySpaced(const std::vector<double>& lines, double step, const std::string& what)
+{
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i] - lines[i - 1], step, 2.0) << what << " " << i;
+}
+
+TEST(Handouts, EveryGridIsDrawnAsFourByFourCellsUnderItsTitle)
+{
+    // Found on the printed page alone: under each grid's title, five rules across starting
+    // where the title starts, as long as each other, and five rules down meeting their ends,
+    // evenly spaced into cells at least 12 mm wide and 8 mm tall.
+    const std::string dir = freshFolder("handouts-grids");
+    writeFile(dir + "/roster.csv", "id,name\nana,Ana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                  dir + "/ex", "--handouts", dir + "/h.pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const Gray page = renderedPage(dir + "/h.pdf", 1, dir + "/page");
+    CommandResult boxes = runCommand({"/usr/bin/pdftotext", "-f", "1", "-l", "1", "-bbox", dir + "/h.pdf", "-"});
+    ASSERT_EQ(boxes.exitStatus, 0) << boxes.err;
+    const std::regex title("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">"
+                           "(Paso|Transformacion)</word>");
+    const double mm = 2 * 72 / 25.4;  // pixels
+    int grids = 0;
+    for (std::sregex_iterator m(boxes.out.begin(), boxes.out.end(), title), end; m != end; ++m) {
+        ++grids;
+        const int x0 = static_cast<int>(std::lround(2 * std::stod((*m)[1])));
+        const int below = static_cast<int>(std::lround(2 * std::stod((*m)[2])));
+        SCOPED_TRACE((*m)[3].str() + " at " + std::to_string(x0));
+        // Rules across: every pixel of the first 10 mm right of the title's start dark.
+        const std::vector<double> rows = bands(below, below + static_cast<int>(50 * mm), [&](int y) {
+            for (int x = x0 + 2; x < x0 + static_cast<int>(10 * mm); ++x) {
+                if (!page.dark(x, y)) return false;
+            }
+            return true;
+        });
+        ASSERT_EQ(rows.size(), 5u);
+        std::vector<int> lengths;
+        for (double y : rows) {
+            int x = x0 + 2;
+            while (page.dark(x, static_cast<int>(y))) ++x;
+            lengths.push_back(x - x0);
+        }
+        for (int length : lengths) EXPECT_NEAR(length, lengths[0], 3);
+        const double width = lengths[0], height = rows.back() - rows.front();
+        EXPECT_GE(width, 4 * 12 * mm - 3);
+        EXPECT_GE(height, 4 * 8 * mm - 3);
+        expectEvenlySpaced(rows, height / 4, "row");
+        // Rules down, from the first rule across to the last, meeting their ends.
+        const int top = static_cast<int>(rows.front()) + 2, bottom = static_cast<int>(rows.back()) - 2;
+        const std::vector<double> columns = bands(x0 - 4, x0 + static_cast<int>(width) + 4, [&](int x) {
+            for (int y = top; y < bottom; ++y) {
+                if (!page.dark(x, y)) return false;
+            }
+            return true;
+        });
+        ASSERT_EQ(columns.size(), 5u);
+        EXPECT_NEAR(columns.front(), x0, 3);
+        EXPECT_NEAR(columns.back(), x0 + width, 3);
+        expectEvenlySpaced(columns, width / 4, "column");
+    }
+    EXPECT_EQ(grids, 6);  // T1, R, T2, Sh, S and the total
 }
 
 TEST(Handouts, InSpanishUnderLanguageEs)
