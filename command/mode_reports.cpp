@@ -12,11 +12,8 @@ int runReports(const Options& o)
 {
     Request q;
     ViewNormalization n;
-    if (!openView(o, q, n)) return EXIT_BAD_INPUT;
     // The sheet first: if it cannot be written, nothing is printed either.
-    if (!o.stages.empty() && !drawSheet(o, q, n)) {
-        return EXIT_BAD_INPUT;
-    }
+    if (!openView(o, q, n) || !drawSheet(o, q, n)) return EXIT_BAD_INPUT;
     printViewNormalization(n);
     if (o.explain) {
         writeOut(explainNormalization(q.settings.view, q.settings.kind, q.method, n));
@@ -29,11 +26,8 @@ int runExport(const Options& o)
 {
     Request q;
     ViewNormalization n;
-    if (!openView(o, q, n)) return EXIT_BAD_INPUT;
     // The sheet first: if it cannot be written, nothing is printed either.
-    if (!o.stages.empty() && !drawSheet(o, q, n)) {
-        return EXIT_BAD_INPUT;
-    }
+    if (!openView(o, q, n) || !drawSheet(o, q, n)) return EXIT_BAD_INPUT;
     const ViewSpec& view = q.settings.view;
     const ProjectionKind kind = q.settings.kind;
     writeOut(o.format == "latex" ? latexReport(n, kind, q.method)

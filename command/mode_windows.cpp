@@ -29,11 +29,8 @@ int runShow(const Options& o)
 {
     Request q;
     ViewNormalization n;
-    if (!openView(o, q, n) || !displayOpens("--show")) return EXIT_BAD_INPUT;
     // The sheet first: if it cannot be written, no window opens either.
-    if (!o.stages.empty() && !drawSheet(o, q, n)) {
-        return EXIT_BAD_INPUT;
-    }
+    if (!openView(o, q, n) || !displayOpens("--show") || !drawSheet(o, q, n)) return EXIT_BAD_INPUT;
     std::string error;
     auto show = reinterpret_cast<ShowEntry>(loadModuleEntry(WINDOW_MODULE, WINDOW_ENTRY, error));
     if (show == nullptr) {

@@ -121,6 +121,7 @@ bool openView(const Options& o, Request& q, ViewNormalization& n)
 
 bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
 {
+    if (o.stages.empty()) return true;
     std::string error;
     auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
     if (draw == nullptr) {

@@ -32,5 +32,6 @@ Request readRequest(const Options& o);
 // on stderr; false after saying its errors, for EXIT_BAD_INPUT.
 bool openView(const Options& o, Request& q, ViewNormalization& n);
 
-// --stages: the sheet of stages, written whole or not at all; false after saying why.
+// --stages: the sheet of stages, written whole or not at all; false after saying why; true
+// at once when no sheet is asked for.
 bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n);

@@ -103,6 +103,12 @@ TEST(ExplorerKeys, BadTypedValuesAreRefusedAndChangeNothing)
         {"-<Enter>", "vrp.x: \"-\" is not a number; nothing changed"},
         {"1e99<Enter>", "vrp.x: \"1e99\" is out of the float range (magnitudes from 1.4e-45 to "
                         "3.4e38); nothing changed"},
+        // A comma that is no decimal comma (see ADecimalCommaIsItsPointOrRefused): never
+        // read as another number, 1,2,3 is not 123.
+        {"1,2,3<Enter>", "vrp.x: \"1,2,3\" is not a number; nothing changed"},
+        {"1,5.2<Enter>", "vrp.x: \"1,5.2\" is not a number; nothing changed"},
+        {",5<Enter>", "vrp.x: \",5\" is not a number; nothing changed"},
+        {"5,<Enter>", "vrp.x: \"5,\" is not a number; nothing changed"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.keys);
@@ -120,7 +126,8 @@ TEST(ExplorerKeys, BadTypedValuesAreRefusedAndChangeNothing)
 }
 
 // A decimal comma typed is the decimal it means, as the answers reader takes one; any other
-// comma is refused in the band, never read as another number (28,5 is not 285).
+// comma is refused in the band (BadTypedValuesAreRefusedAndChangeNothing), never read as
+// another number (28,5 is not 285).
 TEST(ExplorerKeys, ADecimalCommaIsItsPointOrRefused)
 {
     chooseLanguage("en");
@@ -129,23 +136,6 @@ TEST(ExplorerKeys, ADecimalCommaIsItsPointOrRefused)
     EXPECT_EQ(prpN.changes, std::vector<std::string>{"prp.n = 28.5"});
     const KeyRun negative = press("-0,25<Enter>");
     expectView(negative.state.view, houseWith(0, -0.25f));
-    const struct {
-        std::string keys;
-        const char* notice;
-    } REFUSED[] = {
-        {"1,2,3<Enter>", "vrp.x: \"1,2,3\" is not a number; nothing changed"},
-        {"1,5.2<Enter>", "vrp.x: \"1,5.2\" is not a number; nothing changed"},
-        {",5<Enter>", "vrp.x: \",5\" is not a number; nothing changed"},
-        {"5,<Enter>", "vrp.x: \"5,\" is not a number; nothing changed"},
-    };
-    for (const auto& c : REFUSED) {
-        SCOPED_TRACE(c.keys);
-        const KeyRun run = press(c.keys);
-        expectView(run.state.view, HOUSE_VIEW);
-        EXPECT_TRUE(run.changes.empty());
-        EXPECT_EQ(run.state.notice, c.notice);
-        EXPECT_TRUE(run.state.noticeIsError);
-    }
 }
 
 // The band's matrix rows: every number apart from the one before by a space, however wide,
