@@ -1,5 +1,6 @@
 #include "class_files.h"
 
+#include "exit_status.h"
 #include "grading.h"
 #include "i18n.h"
 #include "module_interface.h"
@@ -24,10 +25,6 @@
 #include <set>
 
 namespace {
-
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_UNREADABLE = 1;
-constexpr int EXIT_BAD_INPUT = 2;
 
 constexpr const char VIEW_SUFFIX[] = ".view";
 constexpr const char ANSWERS_SUFFIX[] = ".txt";

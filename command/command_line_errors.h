@@ -20,9 +20,21 @@ struct CommandLineError {
 };
 
 // One line per fault, in the chosen language, the user's text made printable: an unknown
-// option ("--Kind: unknown option, did you mean --kind?", options being the command's own
-// names, "--kind"), an argument beyond the one view file, an option given more than once, a
+// option ("--chek: unknown option, did you mean --check?", options being the command's own
+// names, "--check"), an argument beyond the one view file, an option given more than once, a
 // missing value, a value given to a flag; any other refusal named by its option when the
 // message names one of options.
+// commands are the command names, for a word that is a slip of one ("chek").
 std::vector<std::string> commandLineErrorLines(const CommandLineError& error,
-                                               const std::vector<std::string>& options);
+                                               const std::vector<std::string>& options,
+                                               const std::vector<std::string>& commands);
+
+// Of names, the one word is nearest to by slipCost, in any letter case: at most two slips
+// and fewer than the name's letters; empty when none is that near ("chek": "check").
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
+
+// "--vrp: a list is written without spaces, as --vrp 1,2,3" for the arguments (argv after
+// the program's name) "--vrp 1, 2, 3", when an option of listOptions is given a value that
+// ends in a comma and more words follow; empty otherwise.
+std::string spacedListLine(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& listOptions);

@@ -13,10 +13,13 @@
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -24,103 +27,78 @@
 
 namespace {
 
-// The modes that work on the user's view: the file, the fields, the kind and the method.
-constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
 // The modes beside which the sheet of stages may be drawn.
 constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
 
-// Which options go together, for every option of the command line. An option given in a
-// mode outside its row is a usage error (exit 2) with the row's words: "--explain: not with
-// --check", "--tolerance: only with --check", "--size: only with --stages".
-const std::vector<OptionRule> OPTION_TABLE = {
-    // option          chooses   has an effect in          only beside
-    {"--check",        CHECK,    CHECK,                    nullptr},
-    {"--show",         SHOW,     SHOW,                     nullptr},
-    {"--explore",      EXPLORE,  EXPLORE,                  nullptr},
-    {"--exercise",     EXERCISE, EXERCISE,                 nullptr},
-    {"--exercise-set", EXERCISE_SET, EXERCISE_SET,         nullptr},
-    {"--grade",        GRADE,    GRADE,                    nullptr},
-    {"--quiz",         QUIZ,     QUIZ,                     nullptr},
-    {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
-    {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
-    {"--vrp",          0,        VIEW_MODES,               nullptr},
-    {"--vpn",          0,        VIEW_MODES,               nullptr},
-    {"--vup",          0,        VIEW_MODES,               nullptr},
-    {"--prp",          0,        VIEW_MODES,               nullptr},
-    {"--window",       0,        VIEW_MODES,               nullptr},
-    {"--front",        0,        VIEW_MODES,               nullptr},
-    {"--back",         0,        VIEW_MODES,               nullptr},
-    {"--kind",         0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
-    {"--method",       0,        VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
-    {"--explain",      0,        REPORTS,                  nullptr},
-    {"--stages",       0,        SHEET_MODES,              nullptr},
-    {"--size",         0,        SHEET_MODES,              "--stages"},
-    {"--paper",        0,        SHEET_MODES | EXERCISE_SET, nullptr},  // a .pdf sheet's pages; the handouts'
-    {"--handouts",     0,        EXERCISE_SET,             nullptr},
-    {"--handout-keys", 0,        EXERCISE_SET,             "--handouts"},
-    {"--tolerance",    0,        CHECK | GRADE,            nullptr},
-    {"--decimals",     0,        CHECK | GRADE | QUIZ | EXERCISE_SET, nullptr},
-    {"--out",          0,        EXERCISE_SET | QUIZ,      nullptr},
-    {"--keys",         0,        EXERCISE_SET,             nullptr},
-    {"--course",       0,        EXERCISE_SET | QUIZ,      nullptr},
-    {"--force",        0,        EXERCISE_SET,             nullptr},
-    {"--answers",      0,        GRADE,                    nullptr},
-    {"--roster",       0,        GRADE,                    nullptr},
-    {"--summary",      0,        GRADE,                    nullptr},
-    {"--sheet",        0,        GRADE,                    nullptr},
-    {"--feedback",     0,        GRADE,                    nullptr},
-    {"--strict-total", 0,        CHECK | GRADE,            nullptr},
-    {"--steps",        0,        QUIZ | EXERCISE_SET,      nullptr},
-    {"--page-url",     0,        QUIZ,                     nullptr},
+// A parsed option of the table: its row and CLI11's option.
+struct Parsed {
+    const OptionRow* row;
+    const CLI::Option* option;
 };
 
 // The options given, as the table names them, each with its value.
-std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
+std::vector<GivenOption> givenOptions(const std::vector<Parsed>& parsed)
 {
     std::vector<GivenOption> given;
-    for (const OptionRule& rule : OPTION_TABLE) {
-        const CLI::Option* option = app.get_option_no_throw(rule.option);
-        if (option == nullptr || option->count() == 0) continue;
-        // --format text is the default reports, not the export mode.
-        if (std::string(rule.option) == "--format" && o.format == "text") continue;
-        const bool takesValue = option->get_items_expected_max() > 0;
-        const std::vector<std::string>& results = option->results();
-        given.push_back({rule.option, takesValue && !results.empty() ? results.back() : "",
-                         takesValue});
+    for (const OptionRow& row : OPTION_TABLE) {
+        for (const Parsed& p : parsed) {
+            if (p.row != &row || p.option->count() == 0) continue;
+            // --format text is the default reports, not the export mode.
+            if (row.text == &Options::format && p.option->results().back() == "text") continue;
+            const bool takesValue = p.option->get_items_expected_max() > 0;
+            const std::vector<std::string>& results = p.option->results();
+            given.push_back({row.option, takesValue && !results.empty() ? results.back() : "",
+                             takesValue});
+        }
     }
     return given;
 }
 
+bool isGiven(const std::vector<GivenOption>& given, const char* option)
+{
+    for (const GivenOption& g : given) {
+        if (g.option == option) return true;
+    }
+    return false;
+}
+
+// --paper, --decimals and --steps, shared by several modes, need what uses them there:
+// beside the exercise set the handouts, in a sheet's modes --paper a sheet.
+void sharedOptionNeeds(ModeSet mode, const std::vector<GivenOption>& given,
+                       std::vector<std::string>& errors)
+{
+    for (const char* option : {"--paper", "--decimals", "--steps"}) {
+        const bool paper = std::string(option) == "--paper";
+        const char* needs = mode == EXERCISE_SET             ? "--handouts"
+                            : paper && (mode & SHEET_MODES) ? "--stages"
+                                                            : nullptr;
+        if (needs != nullptr && isGiven(given, option) && !isGiven(given, needs)) {
+            errors.push_back(formatText(_("%s: only with %s"), option, needs));
+        }
+    }
+}
+
 // The mode the options choose, with every misfit said; EXIT_DONE when they go together.
-int judgeCommandLine(const CLI::App& app, Options& o)
+// command is the command given, nullptr in the spelling without commands.
+int judgeCommandLine(const CommandRow* command, const std::vector<Parsed>& parsed, Options& o)
 {
     if (o.format != "text" && o.format != "latex" && o.format != "json") {
         std::fprintf(stderr, _("--format: unknown format %s, use text, latex or json\n"),
                      quotedText(o.format).c_str());
         return EXIT_BAD_INPUT;
     }
-    const OptionVerdict verdict = judgeOptions(OPTION_TABLE, REPORTS, givenOptions(app, o));
+    const std::vector<GivenOption> given = givenOptions(parsed);
+    const OptionVerdict verdict = command != nullptr
+                                      ? judgeCommandOptions(OPTION_TABLE, *command, given)
+                                      : judgeOptions(OPTION_TABLE, REPORTS, given);
     std::vector<std::string> errors = verdict.errors;
-    // --paper, --decimals and --steps, shared by several modes, need what uses them there:
-    // beside --exercise-set the handouts, in a sheet's modes --paper a sheet.
-    const auto given = [&app](const char* name) {
-        const CLI::Option* option = app.get_option_no_throw(name);
-        return option != nullptr && option->count() > 0;
-    };
-    for (const char* option : {"--paper", "--decimals", "--steps"}) {
-        const bool paper = std::string(option) == "--paper";
-        const char* needs = verdict.mode == EXERCISE_SET             ? "--handouts"
-                            : paper && (verdict.mode & SHEET_MODES) ? "--stages"
-                                                                    : nullptr;
-        if (needs != nullptr && given(option) && !given(needs)) {
-            errors.push_back(formatText(_("%s: only with %s"), option, needs));
-        }
-    }
+    sharedOptionNeeds(verdict.mode, given, errors);
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
     o.mode = static_cast<Mode>(verdict.mode);
+    if (command != nullptr) o.command = command->name;
     return EXIT_DONE;
 }
 
@@ -138,6 +116,10 @@ void printCommandLineError(const CLI::App& app, const CLI::ParseError& e)
 {
     std::vector<std::string> options;
     for (const CLI::Option* option : app.get_options()) options.push_back(option->get_name());
+    std::vector<std::string> commands;
+    for (const CommandRow& row : COMMAND_TABLE) {
+        if (row.command != MAIN) commands.push_back(row.name);
+    }
     // The class, not get_name(): an ExtrasError carries the application's name there.
     const CommandLineError::Kind kind =
         dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr        ? CommandLineError::Extras
@@ -146,7 +128,7 @@ void printCommandLineError(const CLI::App& app, const CLI::ParseError& e)
                                                                     : CommandLineError::Other;
     const CommandLineError error{kind, e.what(), app.remaining(false)};
     std::string text;
-    for (const std::string& line : commandLineErrorLines(error, options)) {
+    for (const std::string& line : commandLineErrorLines(error, options, commands)) {
         text += (text.empty() ? "" : "\nview-steps: ") + parseErrorText(line);
     }
     std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
@@ -167,283 +149,106 @@ void holdClosedStandardStreams()
     }
 }
 
+// The columns the help is wrapped to: COLUMNS when set, else the terminal's width, else 80.
+int helpWidth()
+{
+    if (const char* set = std::getenv("COLUMNS"); set != nullptr && std::atoi(set) > 0) {
+        return std::atoi(set);
+    }
+    winsize size{};
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// The help as the table writes it, for view-steps alone and for each command.
+class TableHelp : public CLI::FormatterBase {
+public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override
+    {
+        const CommandRow* command = commandNamed(app->get_name());
+        return helpText(command != nullptr ? command->command : MAIN, helpWidth(),
+                        mode == CLI::AppFormatMode::All);
+    }
+};
+
+// Every option of the table on app, with its value's form and help, also those that command
+// does not take, so that given they are named as misfits; command's arguments as its
+// positionals. Gives each option with its row. (The help is the table's, helpText.)
+std::vector<Parsed> addOptions(CLI::App& app, const CommandRow& command, Options& o)
+{
+    std::vector<Parsed> parsed;
+    for (const char* argument : command.arguments) {
+        for (const OptionRow& row : OPTION_TABLE) {
+            if (row.option != std::string(argument)) continue;
+            CLI::Option* option = app.add_option(row.valueForm != nullptr ? row.valueForm
+                                                                         : row.option,
+                                                 o.*row.text, _(row.help));
+            if (argument != std::string(VIEW_FILE_OPTION)) option->required();
+            parsed.push_back({&row, option});
+        }
+    }
+    for (const OptionRow& row : OPTION_TABLE) {
+        const bool argument = std::find_if(command.arguments.begin(), command.arguments.end(),
+                                           [&](const char* a) { return row.option == std::string(a); }) !=
+                              command.arguments.end();
+        const bool positional = row.option == std::string(VIEW_FILE_OPTION);
+        if (argument || (positional && command.command != MAIN)) continue;
+        // A flag that only chooses a mode keeps nothing: whether it was given is its count.
+        static bool modeFlag = false;
+        CLI::Option* option =
+            row.text != nullptr ? app.add_option(row.option, o.*row.text, _(row.help))
+                                : app.add_flag(row.option, row.flag != nullptr ? o.*row.flag : modeFlag,
+                                               _(row.help));
+        if (row.valueForm != nullptr) option->type_name(_(row.valueForm));
+        if (row.valueForm != nullptr) option->allow_extra_args(false);
+        parsed.push_back({&row, option});
+    }
+    return parsed;
+}
+
 // The words CLI11 writes around the options, in the chosen language; the help flag is
 // made again so that its text and its group follow.
 void helpInChosenLanguage(CLI::App& app)
 {
-    const auto formatter = app.get_formatter();
-    formatter->label("Usage", _("Usage"));
-    formatter->label("OPTIONS", _("OPTIONS"));
-    formatter->label("Positionals", _("Positionals"));
-    formatter->label("TEXT", _("TEXT"));
-    formatter->label("REQUIRED", _("REQUIRED"));
+    app.formatter(std::make_shared<TableHelp>());
     app.option_defaults()->group(_("Options"));
     app.set_help_flag("-h,--help", _("Print this help message and exit"));
+    app.set_help_all_flag("--help-all", _("every option, the files and the examples"));
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// "view-steps 1.4.0", and on a line of its own the commit it was built from, when known.
+std::string versionText()
 {
-    holdClosedStandardStreams();
-    chooseLanguageFromEnvironment();
-    // The commonest run, view-steps FILE, the reports of one view file: what the full parse
-    // gives for a lone argument that is no option, without setting up the option table,
-    // which is most of a short run's time.
-    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
-        Options o;
-        o.file = argv[1];
-        return runReports(o);
+    const std::string commit = VIEW_STEPS_COMMIT;
+    return "view-steps " VIEW_STEPS_VERSION + (commit.empty() ? "" : "\n" + formatText(_("built from commit %s"), commit.c_str()));
+}
+
+// A word that names no file and is a near miss of a command ("chek"): the command meant;
+// empty otherwise.
+std::string meantCommand(const char* word)
+{
+    if (word[0] == '-' || access(word, F_OK) == 0) return "";
+    std::vector<std::string> commands;
+    for (const CommandRow& row : COMMAND_TABLE) {
+        if (row.command != MAIN) commands.push_back(row.name);
     }
-    CLI::App app{_("Prints the step matrices of the normalizing transformation for a view, from a "
-                   "view file or the flags; with no file, house-viewer's built-in view."),
-                 "view-steps"};
-    helpInChosenLanguage(app);
-    app.set_version_flag("--version", "view-steps " VIEW_STEPS_VERSION,
-                         _("Display program version information and exit"));
-    Options o;
-    bool show = false;
-    bool explore = false;
-    app.add_option(VIEW_FILE_OPTION, o.file,
-                   _("view file, - for standard input (e.g. examples/house.view)"));
-    app.add_option("--kind", o.kind,
-                   _("1 | 2 | 3 | parallel | perspective | perspective-to-parallel; "
-                     "default the file's kind, else 3 (e.g. --kind parallel)"))
-        ->type_name("K");
-    app.add_option("--method", o.method,
-                   _("documented or textbook; default the file's method, else documented "
-                     "(e.g. --method textbook)"))
-        ->type_name("M");
-    const char* const fieldHelp[KEY_KIND][2] = {  // the value's form, the help
-        {"X,Y,Z", N_("view reference point, world (e.g. --vrp 16,0,54)")},
-        {"X,Y,Z", N_("view-plane normal, world (e.g. --vpn 1,0,1)")},
-        {"X,Y,Z", N_("view-up vector, world (e.g. --vup 0,1,0)")},
-        {"U,V,N", N_("projection reference point, (u, v, n) (e.g. --prp 0,25,28.2)")},
-        {"UMIN,UMAX,VMIN,VMAX", N_("window on the view plane (e.g. --window=-20,20,-5,35)")},
-        {"F", N_("front plane, n = F (e.g. --front=-1)")},
-        {"B", N_("back plane, n = B (e.g. --back=-30)")},
-    };
-    for (int k = 0; k < KEY_KIND; ++k) {
-        app.add_option(std::string("--") + viewKeyName(static_cast<ViewKey>(k)), o.field[k],
-                       _(fieldHelp[k][1]))
-            ->type_name(fieldHelp[k][0])
-            ->allow_extra_args(false);
-    }
-    app.add_flag("--explain", o.explain,
-                 _("after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
-                   "before and after the total (e.g. --explain)"));
-    app.add_flag("--show", show,
-                 _("open a window that draws the house through the total and prints the reports "
-                   "on every redraw (e.g. --show)"));
-    app.add_flag("--explore", explore,
-                 _("open the explorer: change the view's numbers, kind and method with keys and "
-                   "watch every step; prints the reports at start and after each change "
-                   "(e.g. --explore)"));
-    app.add_option("--format", o.format,
-                   _("text (default, the reports), latex (bmatrix per step, for handouts) or json "
-                     "(for autograders) (e.g. --format latex)"))
-        ->type_name("F");
-    app.add_option("--exercise", o.exercise,
-                   _("write an exercise view file for the seed, for --kind and --method, and stop "
-                     "(e.g. --exercise 42 > ex42.view)"))
-        ->type_name(_("SEED"));
-    app.add_option("--check", o.check,
-                   _("check a student's matrices, written as the reports are, step by step; exit "
-                     "0 all correct, 1 any wrong or missing (e.g. --check answers.txt)"))
-        ->type_name(_("ANSWERS"));
-    app.add_option("--exercise-set", o.exerciseSet,
-                   _("write an exercise per student of a roster (CSV with a header naming a "
-                     "column \"id\") into --out DIR as DIR/ID.view, for --kind and --method; the "
-                     "seed comes from the id and --course (e.g. --exercise-set roster.csv --out ex)"))
-        ->type_name(_("ROSTER"));
-    app.add_option("--out", o.out, _("the folder --exercise-set writes into, made with every "
-                                     "missing folder above it (e.g. --out exercises)"))
-        ->type_name(_("DIR"));
-    app.add_option("--course", o.course,
-                   _("text that makes another course's exercises differ from this one's, default "
-                     "none (e.g. --course \"Graphics 2026\")"))
-        ->type_name(_("TEXT"));
-    app.add_option("--keys", o.keys,
-                   _("the folder where --exercise-set writes each student's answer key, "
-                     "KEYS/ID.txt: the exercise's reports, as --check reads them; made if "
-                     "missing (e.g. --keys keys)"))
-        ->type_name(_("KEYS"));
-    app.add_flag("--force", o.force,
-                 _("let --exercise-set replace existing files whose contents differ; without "
-                   "it, files with the same contents are left alone and missing ones added"));
-    app.add_option("--handouts", o.handouts,
-                   _("with --exercise-set, print every student's exercise into one PDF: the "
-                     "course, the roster's fields, the view file, the world's picture and an "
-                     "empty grid for each step asked, each student from a new sheet, on --paper "
-                     "(a4 or letter), grids for --decimals (default 3) (e.g. --handouts "
-                     "handouts.pdf)"))
-        ->type_name(_("FILE"));
-    app.add_option("--handout-keys", o.handoutKeys,
-                   _("with --handouts, the same pages with every grid filled, for the teacher "
-                     "(e.g. --handout-keys keys.pdf)"))
-        ->type_name(_("FILE"));
-    app.add_option("--grade", o.grade,
-                   _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
-                     "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
-                     "every file read, 1 some unreadable (e.g. --grade ex --answers answers > "
-                     "grades.csv)"))
-        ->type_name(_("DIR"));
-    app.add_option("--answers", o.answers, _("the folder of answers files, ID.txt, for --grade "
-                                             "(e.g. --answers answers)"))
-        ->type_name(_("DIR"));
-    app.add_option("--roster", o.roster,
-                   _("the roster for --grade: its students in its order, its other columns in the "
-                     "sheet (e.g. --roster roster.csv)"))
-        ->type_name(_("FILE"));
-    app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
-                                             "(e.g. --summary summary.txt)"))
-        ->type_name(_("FILE"));
-    app.add_option("--sheet", o.sheet,
-                   _("write --grade's sheet into FILE instead of stdout: a spreadsheet when its "
-                     "name ends in .xlsx (numbers as numbers, the header row frozen), CSV "
-                     "otherwise (e.g. --sheet grades.xlsx)"))
-        ->type_name(_("FILE"));
-    app.add_option("--feedback", o.feedback,
-                   _("write each student's feedback into DIR/ID.txt, made if missing: every "
-                     "step's verdict, every wrong element, the slips (e.g. --feedback back)"))
-        ->type_name(_("DIR"));
-    app.add_flag("--strict-total", o.strictTotal,
-                 _("judge the total against its exact value only, with --check or --grade: no "
-                   "spread of hand work and no \"follows from your steps\""));
-    app.add_option("--quiz", o.quiz,
-                   _("write a Moodle question bank (Moodle XML, Cloze questions) of N views into "
-                     "--out FILE.xml, variant i the view --exercise-set gives the id i; each "
-                     "element asked to --decimals D (1 to 6, default 3), one unit of the last "
-                     "decimal either way (e.g. --quiz 200 --out bank.xml)"))
-        ->type_name("N");
-    app.add_option("--steps", o.steps,
-                   _("the matrices a --quiz question or the --handouts ask, by symbol, apart by "
-                     "commas; default every step and the total (e.g. --steps R,total)"))
-        ->type_name(_("LIST"));
-    app.add_option("--page-url", o.pageUrl,
-                   _("the web page's address: each --quiz question links to its view there, "
-                     "the answers hidden (e.g. --page-url https://example.org/view-steps/)"))
-        ->type_name("URL");
-    app.add_option("--decimals", o.decimals,
-                   _("the fewest decimals --check and --grade ask for, 0 to 6, default 3: a value "
-                     "written with fewer is right only when it is the exact value (see \"Checking "
-                     "answers\" below) (e.g. --decimals 4)"))
-        ->type_name("N");
-    app.add_option("--tolerance", o.tolerance,
-                   _("replace the rule of --check and --grade by an absolute bound: a value, the "
-                     "total too, is right when |given - exact| <= T or |given - report| <= T "
-                     "(e.g. --tolerance 0.001)"))
-        ->type_name("T");
-    app.add_option("--stages", o.stages,
-                   _("draw every step's effect on the house and the view volume into a sheet, "
-                     ".png or .svg (one tall sheet) or .pdf (pages to print) "
-                     "(e.g. --stages steps.png)"))
-        ->type_name(_("FILE"));
-    app.add_option("--size", o.size,
-                   _("the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
-                     "default 1500 (e.g. --size 2400)"))
-        ->type_name(_("WIDTH"));
-    app.add_option("--paper", o.paper,
-                   _("a .pdf sheet's paper, a4 (default) or letter, portrait; as many rows on "
-                     "a page as fit (e.g. --paper letter)"))
-        ->type_name(_("PAPER"));
-    // The help's closing sections, each a text of its own, a blank line apart.
-    const char* const footer[] = {
-        N_("Files:\n"
-           "  A view file (VIEW_FILE) sets one key per line, its values apart by spaces; # starts\n"
-           "  a comment. kind and method are optional; flags override what the file says and\n"
-           "  may give what it leaves out. For example, the built-in view:\n"
-           "    vrp 16 0 54              # view reference point, world\n"
-           "    vpn 1 0 1                # view-plane normal, world\n"
-           "    vup 0 1 0                # view-up vector, world\n"
-           "    prp 0 25 28.2            # projection reference point, (u, v, n)\n"
-           "    window -20 20 -5 35      # umin umax vmin vmax, on the view plane\n"
-           "    front -1                 # front plane, n = -1\n"
-           "    back -30                 # back plane, n = -30\n"
-           "    kind 3                   # 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
-           "    method documented        # documented or textbook\n"),
-        N_("  An answers file (--check ANSWERS) gives steps as the reports print them: a step's\n"
-           "  title (the rows of asterisks and the \"=\" may be left out), then its four rows of\n"
-           "  four numbers, apart by spaces, commas or semicolons, in brackets or not; any of the\n"
-           "  steps, in any order; # starts a comment. In a row apart by spaces, tabs or\n"
-           "  semicolons a comma between digits is a decimal comma (0,7071); no-break and thin\n"
-           "  spaces are spaces and the minus sign U+2212 a minus. A title with the wrong step\n"
-           "  number is matched by its letters when they name one step; another \"Paso\" matrix is\n"
-           "  named and not graded. For example, for the built-in view:\n"
-           "    Paso 1 T =               # T1, moving vrp to the origin\n"
-           "    1 0 0 -16                # row 1\n"
-           "    0 1 0 0                  # row 2\n"
-           "    [0, 0, 1, -54]           # row 3, as a student may write it\n"
-           "    0 0 0 1                  # row 4\n"),
-        N_("Examples:\n"
-           "  view-steps                                  the built-in view, as house-viewer prints it\n"
-           "  view-steps examples/oblique.view --kind 1   a view file, parallel kind\n"
-           "  view-steps --method textbook --explain      the textbook's steps, explained\n"
-           "  view-steps house.view --prp=0,25,40         a file with one field changed\n"
-           "  view-steps - < house.view                   the view from standard input\n"
-           "  view-steps --exercise 7 --kind 2 > ex7.view  an exercise; view-steps ex7.view: its key\n"
-           "  view-steps ex7.view --check answers.txt     a student's answers checked\n"
-           "  view-steps house.view --format json         the steps for an autograder\n"
-           "  view-steps --stages steps.png               the steps drawn, one row each\n"
-           "  view-steps --exercise-set roster.csv --out ex --course \"Graphics 2026\"\n"
-           "                                              an exercise per student: ex/ID.view\n"
-           "  view-steps --grade ex --answers answers --roster roster.csv > grades.csv\n"
-           "                                              the class graded, a summary on stderr\n"),
-        N_("Checking answers: every step and the total are worked out exactly (in double, from\n"
-           "the view's numbers as written). A value written with d decimals, d at least 3\n"
-           "(--decimals N) and counted as at most 6, is right when it is within one unit of its\n"
-           "last decimal of the exact value rounded to d decimals: one off in the last digit\n"
-           "either way is right, two off is wrong. For 0.70710678: 0.707, 0.706, 0.708, 0.7071,\n"
-           "0.707106 and 0.707108 are right; 0.705 and 0.7061 are wrong. With fewer decimals\n"
-           "only the exact value is right (1, 0, -18, 0.5): 0.7 and 0.71 are wrong (\"write at\n"
-           "least 3 decimals\"). A value copied from the report (six decimals, as -36.599998 for\n"
-           "-36.6) is right. --tolerance T replaces the rule: right when |given - exact| <= T (or\n"
-           "|given - report| <= T), for every value, the total too.\n"
-           "  The total is also right within the spread of hand work: the totals a student gets\n"
-           "multiplying the steps by hand, from T1, from the last step or from both ends, each\n"
-           "partial product rounded to w decimals, cut to w decimals, or not rounded at all; w is\n"
-           "the fewest decimals among the given matrices that show decimals (each counted by its\n"
-           "most), at least the --decimals floor and at most 6. An element is right within one\n"
-           "unit of its last decimal of the range those totals span. The steps multiplied are the\n"
-           "student's right steps, and the key's rounded to w for the others, also when the total\n"
-           "is given alone. For the built-in view with every step to 3 decimals, the hand totals'\n"
-           "element (1,4) spans 0.092 to 0.115 (exact 0.093239): 0.091 to 0.116 are right, 0.117\n"
-           "and 0.190 are wrong. A total worked the same way from the student's own steps, some\n"
-           "wrong, \"follows from your steps\" (right in the grade sheet) when at most one step\n"
-           "is wrong, or every wrong step is a named slip and most steps are right; under\n"
-           "--tolerance, within T of the exact product of those steps. --strict-total judges the\n"
-           "total against its exact value only. A slip in a total worked by hand is named as in\n"
-           "an exact one, the slip's product judged by the same spread.\n"),
-        N_("A class: --exercise-set roster.csv --out ex writes ex/ID.view for each student; the\n"
-           "seed is FNV-1a (32 bits) of the course text, a zero byte and the id, so the same roster\n"
-           "and --course give the same files on every machine. --grade ex --answers answers checks\n"
-           "each answers/ID.txt against ex/ID.view and writes the grade sheet, CSV (RFC 4180,\n"
-           "UTF-8): id, the roster's other columns, each step's verdict (correct, wrong, follows\n"
-           "from your steps, not answered, unreadable), the steps asked, the steps right, every\n"
-           "slip named and why a file could not be read; a field that starts with =, +, -, @, a\n"
-           "tab or a carriage return is written with a leading ' so that no spreadsheet runs it.\n"
-           "--keys KEYS writes each student's answer key as KEYS/ID.txt; --feedback DIR writes\n"
-           "DIR/ID.txt for each student to hand back.\n"),
-        N_("Exit status: 0 done, 1 answers wrong or missing (--check) or a student's file\n"
-           "unreadable (--grade), 2 bad input or usage."),
-    };
-    std::string footerText;
-    for (const char* section : footer) {
-        footerText += (footerText.empty() ? "" : "\n") + std::string(_(section));
-    }
-    app.footer(footerText);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            return app.exit(e);  // --help or --version
-        }
-        printCommandLineError(app, e);
-        return EXIT_BAD_INPUT;
-    }
-    if (const int status = judgeCommandLine(app, o); status != EXIT_DONE) {
-        return status;
-    }
+    return nearestName(word, commands);
+}
+
+// "chek: no such file; did you mean view-steps check?"; false when word is no such slip.
+bool refusedAsCommandSlip(const char* word)
+{
+    const std::string meant = meantCommand(word);
+    if (meant.empty()) return false;
+    std::fprintf(stderr, _("view-steps: %s: no such view file; did you mean view-steps %s?\n"),
+                 printableText(word).c_str(), meant.c_str());
+    return true;
+}
+
+int dispatch(const Options& o)
+{
     switch (o.mode) {
     case REPORTS:
         return runReports(o);
@@ -465,4 +270,76 @@ int main(int argc, char** argv)
         return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl});
     }
     return runReports(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    holdClosedStandardStreams();
+    chooseLanguageFromEnvironment();
+    const CommandRow* command = argc > 1 ? commandNamed(argv[1]) : nullptr;
+    // The commonest run, view-steps FILE, the reports of one view file: what the full parse
+    // gives for a lone argument that is no option, without setting up the option table,
+    // which is most of a short run's time.
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0' && command == nullptr) {
+        if (refusedAsCommandSlip(argv[1])) return EXIT_BAD_INPUT;
+        Options o;
+        o.file = argv[1];
+        return runReports(o);
+    }
+    {
+        std::vector<std::string> listOptions;
+        for (const OptionRow& row : OPTION_TABLE) {
+            if (row.valueForm != nullptr && std::strchr(row.valueForm, ',') != nullptr) {
+                listOptions.push_back(row.option);
+            }
+        }
+        const std::string spaced = spacedListLine({argv + 1, argv + argc}, listOptions);
+        if (!spaced.empty()) {
+            std::fprintf(stderr, _("view-steps: %s\nRun view-steps --help for the options.\n"),
+                         spaced.c_str());
+            return EXIT_BAD_INPUT;
+        }
+    }
+    CLI::App app{"", "view-steps"};
+    helpInChosenLanguage(app);
+    app.set_version_flag("--version", versionText(), _("Display program version information and exit"));
+    bool completion = false;
+    app.add_flag("--bash-completion", completion);
+    Options o;
+    // The command, when the first argument names one; else every option on view-steps
+    // itself, as the spelling without commands has them.
+    CLI::App* sub = command != nullptr ? app.add_subcommand(command->name, _(command->summary))
+                                       : nullptr;
+    const std::vector<Parsed> parsed =
+        addOptions(sub != nullptr ? *sub : app, sub != nullptr ? *command : COMMAND_TABLE.front(), o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RequiredError& e) {
+        for (const Parsed& p : parsed) {
+            if (!p.option->get_required() || p.option->count() > 0) continue;
+            std::fprintf(stderr, _("view-steps: %s: needs %s\nRun view-steps %s --help for its options.\n"),
+                         command->name, p.option->get_name().c_str(), command->name);
+            break;
+        }
+        return EXIT_BAD_INPUT;
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return app.exit(e);  // --help or --version
+        }
+        printCommandLineError(sub != nullptr ? *sub : app, e);
+        return EXIT_BAD_INPUT;
+    }
+    if (completion) {
+        std::fputs(bashCompletion().c_str(), stdout);
+        return finishOutput(EXIT_DONE);
+    }
+    if (const int status = judgeCommandLine(command, parsed, o); status != EXIT_DONE) {
+        return status;
+    }
+    if (command == nullptr && o.mode == REPORTS && !o.file.empty() && refusedAsCommandSlip(o.file.c_str())) {
+        return EXIT_BAD_INPUT;
+    }
+    return dispatch(o);
 }

@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-// --check ANSWERS: one line per step; exit 0 only when every step is given and correct.
+// check ANSWERS [VIEW_FILE] (--check ANSWERS): one line per step; exit 0 only when every
+// step is given and correct.
 int runCheck(const Options& o)
 {
     if (o.file == "-" && o.check == "-") {
@@ -21,6 +22,10 @@ int runCheck(const Options& o)
     Request q;
     ViewNormalization n;
     if (!openView(o, q, n)) return EXIT_BAD_INPUT;
+    // The command says what a student who forgot the exercise's file is checked against.
+    if (!o.command.empty() && o.file.empty()) {
+        std::fprintf(stderr, "%s", _("check: no view file given, checking against the built-in view\n"));
+    }
     std::vector<std::string> errors;
     Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     rule.strictTotal = o.strictTotal;

@@ -1,21 +1,20 @@
 // view-steps' modes: what the command line asks for (Options, filled in by main.cpp's
-// parse) and one run per mode, each in a file of its own (mode_*.cpp). A new mode takes the
-// next bit in Mode, a row in main.cpp's OPTION_TABLE, its options in the parse, a case in
-// main's dispatch, and its run declared here and written in its own mode_NAME.cpp.
+// parse from option_table.cpp's tables) and one run per mode, each in a file of its own
+// (mode_*.cpp). A new mode takes the next bit in Mode, a row in COMMAND_TABLE and one in
+// OPTION_TABLE for its older spelling, a case in main's dispatch, and its run declared here
+// and written in its own mode_NAME.cpp.
 #pragma once
 
-#include "option_table.h"
+#include "exit_status.h"
 #include "viewfile.h"
 
 #include <string>
 
-// Exit statuses: done, some answer wrong or missing (--check), bad input or usage.
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_ANSWERS_WRONG = 1;
-constexpr int EXIT_BAD_INPUT = 2;
+// The modes, one bit each, so that a row can name the set of modes it works in.
+using ModeSet = unsigned;
 
-// What view-steps is asked to do: one mode per run, chosen by its option in main.cpp's
-// OPTION_TABLE (none chooses the reports). A new mode takes the next bit.
+// What view-steps is asked to do: one mode per run, chosen by its command or, in the older
+// spelling, its option (none chooses the reports). A new mode takes the next bit.
 enum Mode : ModeSet {
     REPORTS = 1u << 0,   // the text reports, explained on request
     EXPORT = 1u << 1,    // --format latex or json
@@ -31,10 +30,11 @@ enum Mode : ModeSet {
 // The command line's values, as given (empty when not given); each mode reads its own.
 struct Options {
     Mode mode = REPORTS;  // from the table
+    std::string command;  // the command's name ("check"); empty in the older spelling
     std::string file;
     std::string kind;
     std::string method;  // empty when not given
-    std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
+    std::string vrp, vpn, vup, prp, window, front, back;  // the view's flags
     bool explain = false;
     std::string format = "text";
     std::string exercise;  // the seed
@@ -62,6 +62,15 @@ struct Options {
     std::string handouts;     // the handouts' PDF, when given
     std::string handoutKeys;  // the keys' PDF, when given
 };
+
+// The flag of view key (KEY_VRP ... KEY_BACK) as given.
+inline const std::string& viewField(const Options& o, int key)
+{
+    static constexpr std::string Options::*FIELDS[KEY_KIND] = {
+        &Options::vrp, &Options::vpn, &Options::vup, &Options::prp,
+        &Options::window, &Options::front, &Options::back};
+    return o.*FIELDS[key];
+}
 
 // Each mode's run, from the options the table has accepted for it: its output written and
 // its exit status returned (EXIT_DONE, EXIT_ANSWERS_WRONG or EXIT_BAD_INPUT).

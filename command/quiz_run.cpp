@@ -1,5 +1,6 @@
 #include "quiz_run.h"
 
+#include "exit_status.h"
 #include "exercise.h"
 #include "explain.h"
 #include "i18n.h"
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int EXIT_WRITTEN = 0;
-constexpr int EXIT_BAD_INPUT = 2;
 
 // The world's pictures in the bank, in pixels: wide enough for the legend, small in the file.
 constexpr int QUIZ_PICTURE_WIDTH = 900;
@@ -136,5 +134,5 @@ int runQuiz(const QuizCommand& command)
         std::fprintf(stderr, "%s\n", cannotWriteText(command.out, reason).c_str());
         return EXIT_BAD_INPUT;
     }
-    return EXIT_WRITTEN;
+    return EXIT_DONE;
 }

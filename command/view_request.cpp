@@ -47,7 +47,7 @@ Request readRequest(const Options& o)
         const std::string shown = o.file == "-" ? standardInputName() : printableText(o.file);
         // Flags may complete the file: a key they give is not missing from it.
         bool supplied[KEY_COUNT] = {};
-        for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !o.field[k].empty();
+        for (int k = 0; k < KEY_KIND; ++k) supplied[k] = !viewField(o, k).empty();
         ViewReading reading = readViewFile(o.file, shown, supplied);
         q.settings = reading.settings;
         q.method = reading.settings.method;
@@ -59,12 +59,12 @@ Request readRequest(const Options& o)
     q.unedited = q.settings.view;
     for (int k = 0; k < KEY_KIND; ++k) {
         const auto key = static_cast<ViewKey>(k);
-        if (o.field[k].empty()) continue;
+        if (viewField(o, k).empty()) continue;
         float values[4] = {};
         double written[4] = {};
         const std::string flag = std::string("--") + viewKeyName(key);
         std::vector<std::string> errors =
-            parseNumberList(o.field[k], viewKeyArity(key), flag, values, written);
+            parseNumberList(viewField(o, k), viewKeyArity(key), flag, values, written);
         if (errors.empty()) {
             storeViewSetting(key, values, written, q.settings);
         }

@@ -265,50 +265,65 @@ TEST(Language, StandardInputIsNamedInWords)
     }
 }
 
-TEST(Language, HelpSpeaksSpanishInTheColumnsOfTheEnglish)
+// The first word of each entry of a help's lists ("--kind", "check"), in order.
+std::vector<std::string> entryNames(const std::vector<std::string>& lines)
 {
-    const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--help"});
-    const CommandResult en = viewStepsWith({"LANGUAGE=en"}, {"--help"});
-    ASSERT_EQ(es.exitStatus, 0);
-    EXPECT_EQ(viewStepsWith({}, {"--help"}).out, en.out);
-    EXPECT_EQ(viewStepsWith({"LANG=C"}, {"--help"}).out, en.out);
-    const std::vector<std::string> spanish = linesOf(es.out), english = linesOf(en.out);
-    // The options, line for line, up to the closing sections, which run longer in Spanish.
-    const auto footerEn = std::find(english.begin(), english.end(), "Files:");
-    const auto footerEs = std::find(spanish.begin(), spanish.end(), "Archivos:");
-    ASSERT_EQ(footerEs - spanish.begin(), footerEn - english.begin());
-    EXPECT_EQ(spanish[0], "Imprime las matrices de cada paso de la transformación de normalización "
-                          "de una vista, leída de un archivo de vista o de las opciones; sin "
-                          "archivo, la vista predefinida de house-viewer.");
-    EXPECT_EQ(spanish[1] + "\n", USAGE_ES);
-    for (const char* line :
-         {"Argumentos:", "Opciones:", "Archivos:", "Ejemplos:",
-          "  -h,--help                   Muestra esta ayuda y termina",
-          "  --check RESPUESTAS          corrige paso a paso las matrices de un alumno, escritas "
-          "como las imprimen los informes; sale con 0 si todas son correctas y con 1 si alguna "
-          "está mal o falta (p. ej. --check respuestas.txt)",
-          "  --vpn X,Y,Z                 normal al plano de vista, en el mundo (p. ej. --vpn 1,0,1)",
-          "    Paso 1 T =               # T1, lleva vrp al origen",
-          "Estado de salida: 0 si todo ha ido bien; 1 si hay respuestas mal o que faltan (--check)"}) {
-        EXPECT_NE(std::find(spanish.begin(), spanish.end(), line), spanish.end()) << line;
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ') {
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
     }
-    // Every option and its value's name end where the English ones end: the descriptions
-    // start in the same column, and the Spanish texts below are no wider than the English.
-    for (size_t i = 0; english.begin() + i < footerEn; ++i) {
-        const bool option = english[i].rfind("  -", 0) == 0 || english[i].rfind("  VIEW_FILE", 0) == 0;
-        if (!option) continue;
-        const size_t nameEnd = english[i].find(' ', 2);
-        EXPECT_EQ(spanish[i].substr(0, nameEnd), english[i].substr(0, nameEnd)) << "the same option";
-        EXPECT_EQ(spanish[i].find_first_not_of(' ', spanish[i].find(' ', 2)),
-                  english[i].find_first_not_of(' ', nameEnd))
-            << spanish[i];
+    return names;
+}
+
+TEST(Language, HelpSpeaksSpanishInTheEntriesOfTheEnglish)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"check", "--help"}, {"handouts", "--help"},
+          {"--help-all"}}) {
+        const CommandResult es = viewStepsWith({"LANGUAGE=es", "COLUMNS=80"}, args);
+        const CommandResult en = viewStepsWith({"LANGUAGE=en", "COLUMNS=80"}, args);
+        ASSERT_EQ(es.exitStatus, 0);
+        EXPECT_EQ(viewStepsWith({"COLUMNS=80"}, args).out, en.out);
+        EXPECT_EQ(viewStepsWith({"LANG=C", "COLUMNS=80"}, args).out, en.out);
+        const std::vector<std::string> spanish = linesOf(es.out), english = linesOf(en.out);
+        // The same commands, options and sample lines, in the same order, the options' and
+        // commands' names untranslated; their values' names in Spanish.
+        std::vector<std::string> namesEs = entryNames(spanish), namesEn = entryNames(english);
+        const auto options = [](std::vector<std::string> names) {
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [](const std::string& n) { return n[0] != '-'; }),
+                        names.end());
+            return names;
+        };
+        EXPECT_EQ(options(namesEs), options(namesEn)) << args[0];
+        // Wrapped to 80 columns; the full help keeps its samples and examples whole.
+        if (args[0] == "--help-all") continue;
+        for (const std::string& line : spanish) EXPECT_LE(columns(line), 80u) << line;
     }
-    size_t widest = 0, widestSpanish = 0;
-    for (auto line = footerEn; line != english.end(); ++line) widest = std::max(widest, columns(*line));
-    for (auto line = footerEs; line != spanish.end(); ++line) {
-        widestSpanish = std::max(widestSpanish, columns(*line));
+    const std::vector<std::string> top = linesOf(viewStepsWith({"LANGUAGE=es"}, {"--help"}).out);
+    ASSERT_GE(top.size(), 4u);
+    EXPECT_EQ(top[0] + " " + top[1] + " " + top[2],
+              "Imprime las matrices de cada paso de la transformación de normalización de una "
+              "vista, leída de un archivo de vista o de las opciones; sin archivo, la vista "
+              "predefinida de house-viewer.");
+    EXPECT_EQ(top[3] + "\n", USAGE_ES);
+    const std::vector<std::string> all = linesOf(viewStepsWith({"LANGUAGE=es"}, {"--help-all"}).out);
+    const std::vector<std::string> check = linesOf(viewStepsWith({"LANGUAGE=es"}, {"check", "--help"}).out);
+    for (const auto& [lines, line] :
+         {std::pair{&top, "Órdenes:"}, {&top, "Opciones:"},
+          {&top, "  check RESPUESTAS [VIEW_FILE]  corrige paso a paso las respuestas de un alumno"},
+          {&top, "  -h,--help         Muestra esta ayuda y termina"},
+          {&top, "  --vpn X,Y,Z       normal al plano de vista, en el mundo (p. ej. --vpn 1,0,1)"},
+          {&check, "Uso: view-steps check [OPCIONES] RESPUESTAS [VIEW_FILE]"},
+          {&check, "  RESPUESTAS        las respuestas del alumno, cada paso escrito como lo"},
+          {&all, "Archivos:"}, {&all, "Ejemplos:"},
+          {&all, "    Paso 1 T =               # T1, lleva vrp al origen"},
+          {&all, "  view-steps check respuestas.txt ex7.view    las respuestas de un alumno, corregidas"},
+          {&all, "Estado de salida: 0 si todo ha ido bien; 1 si hay respuestas mal o que faltan"}}) {
+        EXPECT_NE(std::find(lines->begin(), lines->end(), line), lines->end()) << line;
     }
-    EXPECT_LE(widestSpanish, widest);
 }
 
 TEST(Language, ExerciseFilesAndLatexSpeakSpanishInTheirComments)

@@ -29,10 +29,20 @@ grep -q '^ *0 si todo ha ido bien;' "$work/exit-es" ||
 grep -q '^ *view-steps \[OPCIONES\] \[VIEW_FILE\]$' "$work/man-es" || { echo "no Spanish SINOPSIS"; exit 1; }
 grep -Eq '^view-steps [0-9.]+ +[[:lower:]]+ de [0-9]{4} +VIEW-STEPS\(1\)$' "$work/man-es" ||
   { tail -1 "$work/man-es"; echo "the Spanish man page's date is not Spanish"; exit 1; }
-grep -q 'view-steps ex7.view --check respuestas.txt' "$work/man-es" || { echo "Spanish man page: examples not in Spanish"; exit 1; }
+grep -q 'view-steps check respuestas.txt ex7.view' "$work/man-es" || { echo "Spanish man page: examples not in Spanish"; exit 1; }
 paragraphs "$work/man-es"
 grep -q 'los totales que obtiene un alumno al multiplicar' "$work/man-es.paragraphs" || { echo "the Spanish man page breaks a paragraph"; exit 1; }
 read_man view-steps >"$work/man-en"
+sections=$(grep -E '^[[:upper:]]' "$work/man-en" | sed 1d)
+[ "$sections" = "$(printf '%s\n' NAME SYNOPSIS DESCRIPTION OPTIONS FILES EXAMPLES 'EXIT STATUS')" ] ||
+  { echo "the English man page's sections:"; echo "$sections"; exit 1; }
+grep -A1 '^EXIT STATUS$' "$work/man-en" | grep -q '^ *0 done, 1 answers wrong or missing (check)' ||
+  { echo "EXIT STATUS does not give the statuses"; exit 1; }
+# Both pages as man -l renders them, with every warning groff and man give on.
+for page in "$work/prefix/share/man/man1/view-steps.1" "$work/prefix/share/man/es/man1/view-steps.1"; do
+  warnings=$(env -u LANGUAGE LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=-ww man --warnings=all -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "man -l $page warns:"; echo "$warnings"; exit 1; }
+done
 paragraphs "$work/man-en"
 grep -q "the totals a student gets multiplying the steps" "$work/man-en.paragraphs" || { echo "the English man page breaks a paragraph"; exit 1; }
 

@@ -2,6 +2,9 @@
 // standard input, its errors and warnings, and the textbook method's canonical volumes.
 #include "run_command.h"
 
+#include "option_table.h"
+#include "test_files.h"
+
 #include "expected_reports.h"
 #include "report_shape.h"
 #include "viewfile.h"
@@ -9,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -769,7 +775,8 @@ std::string helpSample(const std::string& help, const std::string& intro)
 
 TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
 {
-    const std::string help = viewSteps({"--help"}).out;
+    // Each paragraph on a line of its own, so that the samples follow their lead-ins.
+    const std::string help = viewStepsWith({"COLUMNS=1000"}, {"--help-all"}).out;
     // The sample view file is a view file, the built-in view itself.
     const std::string view = helpSample(help, "For example, the built-in view:");
     ASSERT_NE(view, "") << help;
@@ -778,27 +785,331 @@ TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
     EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
     // The sample answers are T1 of the built-in view, right as written.
     const std::string answers = helpSample(help, "For example, for the built-in view:");
-    r = viewSteps({"--check", writeTempFile("help-sample.txt", answers)});
+    r = viewSteps({"check", writeTempFile("help-sample.txt", answers)});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(r.out.rfind("Paso 1 T  = : correct\nPaso 2 R  = : not answered\n", 0), 0u) << r.out;
-    // help2man makes a FILES section of it.
+    // help2man makes a FILES section of it, and one of the exit statuses.
     const std::string man = fileText(MAN_PAGE_PATH);
     EXPECT_NE(man.find("\n.SH FILES\n"), std::string::npos);
+    EXPECT_NE(man.find("\n.SH \"EXIT STATUS\"\n0 done, 1 answers wrong or missing (check)"),
+              std::string::npos);
     EXPECT_NE(man.find("\nmethod documented\n"), std::string::npos);
 }
 
-TEST(ViewSteps, HelpListsEveryOptionAndVersionTheProjectVersion)
+// The lines of text.
+std::vector<std::string> linesOf(const std::string& text)
 {
-    CommandResult r = viewSteps({"--help"});
-    EXPECT_EQ(r.exitStatus, 0);
-    for (const char* option : {"--kind", "--method", "--vrp", "--vpn", "--vup", "--prp",
-                               "--window", "--front", "--back", "--explain", "--show",
-                               "--version", "--help", "Examples:"}) {
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The columns a line takes: its UTF-8 characters.
+size_t columnsOf(const std::string& line)
+{
+    return static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
+{
+    for (const char* language : {"en", "es"}) {
+        for (const char* command : {"", "check", "exercise", "exercises", "handouts", "grade",
+                                    "quiz", "stages", "show", "explore"}) {
+            // COLUMNS unset and no terminal: 80 columns; else the width it gives.
+            for (const char* columns : {"", "80", "120"}) {
+                std::vector<std::string> args = {"--help"};
+                if (*command != '\0') args.insert(args.begin(), command);
+                const CommandResult r = viewStepsWith(
+                    {std::string("LANGUAGE=") + language, std::string("COLUMNS=") + columns}, args);
+                const std::string shown = std::string(language) + " " + command + " " + columns;
+                ASSERT_EQ(r.exitStatus, 0) << shown;
+                const std::vector<std::string> lines = linesOf(r.out);
+                EXPECT_LE(lines.size(), 40u) << shown << "\n" << r.out;
+                const size_t width = *columns == '\0' ? 80 : std::stoul(columns);
+                size_t widest = 0;
+                for (const std::string& line : lines) widest = std::max(widest, columnsOf(line));
+                EXPECT_LE(widest, width) << shown << "\n" << r.out;
+                // Wrapped to the width, not left short of it: some line runs past 3/4 of it.
+                EXPECT_GT(widest, width * 3 / 4) << shown << "\n" << r.out;
+            }
+        }
     }
-    r = viewSteps({"--version"});
+    // A student finds how to check answers on the first screen of view-steps --help.
+    const std::vector<std::string> first = linesOf(viewSteps({"--help"}).out);
+    ASSERT_GE(first.size(), 24u);
+    EXPECT_NE(std::find(first.begin(), first.begin() + 24,
+                        "  check ANSWERS [VIEW_FILE]  check a student's answers, step by step"),
+              first.begin() + 24);
+}
+
+// What the completion offers for a command line typed up to words (the last one the word
+// being completed), as bash gives it to the completion function.
+std::string completed(const std::string& script, const std::string& folder,
+                      const std::vector<std::string>& words)
+{
+    std::string array;
+    for (const std::string& word : words) array += " '" + word + "'";
+    const std::string program = script + "\nCOMP_WORDS=(view-steps" + array + ")\nCOMP_CWORD=" +
+                                std::to_string(words.size()) +
+                                "\n_view_steps\n[ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+    const CommandResult r =
+        runCommand({"/bin/bash", "-c", "cd '" + folder + "' && " + program});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return r.out;
+}
+
+TEST(ViewSteps, EveryOptionOfTheTableInTheHelpsTheManPagesAndTheCompletion)
+{
+    const std::string all = viewSteps({"--help-all"}).out;
+    const std::string allEs = viewStepsWith({"LANGUAGE=es"}, {"--help-all"}).out;
+    const std::string man = fileText(MAN_PAGE_PATH);
+    const std::string manEs = fileText(MAN_PAGE_ES_PATH);
+    const CommandResult completion = viewSteps({"--bash-completion"});
+    ASSERT_EQ(completion.exitStatus, 0);
+    // man writes a dash as \-.
+    const auto inMan = [](const std::string& page, std::string option) {
+        for (size_t at = option.find('-'); at != std::string::npos; at = option.find('-', at + 2)) {
+            option.replace(at, 1, "\\-");
+        }
+        return page.find(option) != std::string::npos;
+    };
+    for (const OptionRow& row : OPTION_TABLE) {
+        const std::string option = row.option;
+        EXPECT_NE(all.find(option), std::string::npos) << option;
+        EXPECT_NE(allEs.find(option), std::string::npos) << option;
+        EXPECT_TRUE(inMan(man, option)) << option;
+        EXPECT_TRUE(inMan(manEs, option)) << option;
+        if (option != VIEW_FILE_OPTION) {
+            EXPECT_TRUE(completion.out.find(" " + option + " ") != std::string::npos ||
+                        completion.out.find("'" + option + " ") != std::string::npos)
+                << option;
+        }
+        // Each command's help lists the options the table gives it, and no other.
+        for (const CommandRow& command : COMMAND_TABLE) {
+            std::vector<std::string> args = {"--help"};
+            if (command.command != MAIN) args.insert(args.begin(), command.name);
+            const std::string help = viewSteps(args).out;
+            // An argument is listed by the name of its value, ANSWERS for --check.
+            const bool argument = std::find(command.arguments.begin(), command.arguments.end(),
+                                            option) != command.arguments.end();
+            const std::string name = argument && row.valueForm != nullptr ? row.valueForm : option;
+            const bool listed = help.find("\n  " + name + " ") != std::string::npos ||
+                                help.find("\n  " + name + "\n") != std::string::npos;
+            EXPECT_EQ(listed, (row.commands & command.command) != 0 || argument)
+                << option << " in " << command.name << "\n" << help;
+        }
+    }
+    for (const CommandRow& command : COMMAND_TABLE) {
+        if (command.command == MAIN) continue;
+        EXPECT_NE(all.find(std::string("\nview-steps ") + command.name + " [OPTIONS]"),
+                  std::string::npos) << command.name;
+        EXPECT_NE(completion.out.find(command.name), std::string::npos) << command.name;
+    }
+    // The completion, as bash runs it: commands, options, kinds, methods, formats, papers,
+    // folders and files.
+    const std::string folder = freshFolder("completion");
+    writeFile(folder + "/answers.txt", "");
+    writeFile(folder + "/house.view", "");
+    ASSERT_EQ(mkdir((folder + "/ex").c_str(), 0755), 0);
+    const std::string script = completion.out;
+    const struct {
+        std::vector<std::string> words;
+        std::string offered;
+    } cases[] = {
+        {{"ch"}, "check\n"},
+        {{"ex"}, "ex\nexercise\nexercises\nexplore\n"},
+        {{"--ki"}, "--kind\n"},
+        {{"--kind", ""}, "1\n2\n3\nparallel\nperspective\nperspective-to-parallel\n"},
+        {{"check", "answers.txt", "--method", "t"}, "textbook\n"},
+        {{"--format", ""}, "json\nlatex\ntext\n"},
+        {{"stages", "s.pdf", "--paper", ""}, "a4\nletter\n"},
+        {{"check", "--tol"}, "--tolerance\n"},
+        {{"check", "--ex"}, ""},  // check takes no --explain
+        {{"grade", "--ans"}, "--answers\n"},
+        {{"grade", ""}, "ex\n"},
+        {{"check", "a"}, "answers.txt\n"},
+        {{"--vrp", ""}, ""},
+        {{"exercises", "r.csv", "--keys", ""}, "ex\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(completed(script, folder, c.words), c.offered) << c.words.back();
+    }
+}
+
+TEST(ViewSteps, VersionNamesTheProjectVersionAndTheCommit)
+{
+    const CommandResult r = viewSteps({"--version"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, "view-steps " VIEW_STEPS_VERSION "\n");
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "view-steps " VIEW_STEPS_VERSION);
+    // The sources here are a git checkout: the commit is known.
+    const CommandResult git = runCommand({"/usr/bin/git", "-C", EXAMPLES, "rev-parse", "HEAD"});
+    if (git.exitStatus == 0) {
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        EXPECT_EQ(lines[1].rfind("built from commit ", 0), 0u) << lines[1];
+        const std::string commit = lines[1].substr(std::string("built from commit ").size());
+        EXPECT_GE(commit.size(), 7u);
+        // A commit of this repository (perhaps an older one, when built before the last).
+        EXPECT_EQ(runCommand({"/usr/bin/git", "-C", EXAMPLES, "cat-file", "-e", commit + "^{commit}"})
+                      .exitStatus,
+                  0)
+            << commit;
+    }
+}
+
+TEST(ViewSteps, ANearMissIsNamed)
+{
+    const std::string folder = freshFolder("near-miss");
+    const std::string answers = folder + "/answers.txt";
+    writeFile(answers, "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    const std::string help = "Run view-steps --help for the options.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--chek", answers}, "view-steps: --chek: unknown option, did you mean --check?\n" + help},
+        {{"--stage", "s.png"}, "view-steps: --stage: unknown option, did you mean --stages?\n" + help},
+        {{"--tolerence", "1"}, "view-steps: --tolerence: unknown option, did you mean --tolerance?\n" + help},
+        {{"--explian"}, "view-steps: --explian: unknown option, did you mean --explain?\n" + help},
+        {{"--methd", "textbook"}, "view-steps: --methd: unknown option, did you mean --method?\n" + help},
+        {{"--fromat", "json"}, "view-steps: --fromat: unknown option, did you mean --format?\n" + help},
+        {{"--vpr=1,2,3"}, "view-steps: --vpr=1,2,3: unknown option, did you mean --vrp?\n" + help},
+        {{"--Kind=2"}, "view-steps: --Kind=2: unknown option, did you mean --kind?\n" + help},
+        {{"-kind", "2"}, "view-steps: -kind: unknown option, did you mean --kind?\n" + help},
+        {{"--decimal", "4", "--check", answers}, "view-steps: --decimal: unknown option, did you mean --decimals?\n" + help},
+        {{"check", answers, "--stricttotal"}, "view-steps: --stricttotal: unknown option, did you mean --strict-total?\n" + help},
+        {{"--zzz"}, "view-steps: --zzz: unknown option\n" + help},
+        {{"--vrp1,2,3"}, "view-steps: --vrp1,2,3: unknown option\n" + help},
+        {{"chek"}, "view-steps: chek: no such view file; did you mean view-steps check?\n"},
+        {{"grdae", "--kind", "2"}, "view-steps: grdae: no such view file; did you mean view-steps grade?\n"},
+        {{"exercies", "3"}, "view-steps: 3: one argument too many; view-steps reads one view file\n" + help},
+        {{EXAMPLES + "/house.view", "chek"},
+         "view-steps: chek: one argument too many; did you mean the command check, written first?\n" + help},
+        {{"--vrp", "1,", "2,", "3"}, "view-steps: --vrp: a list is written without spaces, as --vrp 1,2,3\n" + help},
+        {{"--window=-20,", "20,", "-5,", "35"},
+         "view-steps: --window: a list is written without spaces, as --window -20,20,-5,35\n" + help},
+        {{"check", answers, "--prp", "0,", "25,28"},
+         "view-steps: --prp: a list is written without spaces, as --prp 0,25,28\n" + help},
+        {{"check", answers, "--explain"}, "--explain: not with check\n"},
+        {{"exercise", "3", "--vrp=1,2,3"}, "--vrp: not with exercise\n"},
+        {{"grade", "ex", "--answers", "a", "--stages", "s.png"}, "--stages: not with grade\n"},
+        {{"show", "--size", "900"}, "--size: only with --stages\n"},
+        {{"show", "--paper", "letter"}, "--paper: only with --stages\n"},
+        {{"check"}, "view-steps: check: needs ANSWERS\nRun view-steps check --help for its options.\n"},
+        {{"handouts", "roster.csv"}, "view-steps: handouts: needs HANDOUTS\nRun view-steps handouts --help for its options.\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = viewSteps(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    // A file named as a slip of a command is a file all the same.
+    writeFile(folder + "/chek", fileText(EXAMPLES + "/house.view"));
+    const CommandResult r = runCommand({"/bin/sh", "-c", "cd '" + folder + "' && '" VIEW_STEPS_PATH "' chek"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, reportsText(HOUSE_KIND3));
+}
+
+TEST(ViewSteps, ASeedIsAWholeNumberAndNothingAfterIt)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--exercise", "12abc"}, {"exercise", "12abc"},
+          {"exercise", "12 "}, {"exercise", "12.0"}, {"exercise", "0x12"}}) {
+        const CommandResult r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 2) << args[1];
+        EXPECT_EQ(r.out, "") << args[1];
+        EXPECT_EQ(r.err, "--exercise: \"" + args[1] +
+                             "\" is not a seed, use a whole number from 0 to 4294967295\n")
+            << args[1];
+    }
+    // 12 itself is a seed, and 12abc is not read as it.
+    const CommandResult twelve = viewSteps({"exercise", "12"});
+    EXPECT_EQ(twelve.exitStatus, 0);
+    EXPECT_EQ(twelve.out.rfind("# view-steps exercise, seed 12:", 0), 0u) << twelve.out;
+}
+
+TEST(ViewSteps, EachCommandDoesWhatItsOlderSpellingDoes)
+{
+    const std::string folder = freshFolder("commands");
+    const std::string house = EXAMPLES + "/house.view";
+    const std::string answers = folder + "/answers.txt";
+    writeFile(answers, "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    writeFile(folder + "/roster.csv", "id,name\nana,Ana Ruiz\nbruno,Bruno Díaz\n");
+    ASSERT_EQ(mkdir((folder + "/answers").c_str(), 0755), 0);
+    writeFile(folder + "/answers/ana.txt", fileText(answers));
+    const auto in = [&folder](const std::string& name) { return folder + "/" + name; };
+    const struct {
+        std::vector<std::string> now, before;
+        std::vector<std::string> files;  // written by both, compared byte for byte
+    } cases[] = {
+        {{"check", answers, house, "--tolerance", "0.5"}, {house, "--check", answers, "--tolerance", "0.5"}, {}},
+        {{"check", answers, house, "--kind", "1", "--strict-total"}, {"--kind", "1", house, "--strict-total", "--check", answers}, {}},
+        {{"exercise", "7", "--kind", "2", "--method", "textbook"}, {"--exercise", "7", "--kind", "2", "--method", "textbook"}, {}},
+        {{"exercises", in("roster.csv"), "--out", in("a"), "--keys", in("ka"), "--course", "G 2026"},
+         {"--exercise-set", in("roster.csv"), "--out", in("b"), "--keys", in("kb"), "--course", "G 2026"},
+         {"ana.view", "bruno.view"}},
+        {{"quiz", "2", "--out", in("a.xml"), "--steps", "R,total", "--decimals", "4"},
+         {"--quiz", "2", "--out", in("b.xml"), "--steps", "R,total", "--decimals", "4"}, {".xml"}},
+        {{"stages", in("a.svg"), house, "--size", "900", "--explain"},
+         {house, "--stages", in("b.svg"), "--size", "900", "--explain"}, {".svg"}},
+        {{"stages", in("a.png"), "--format", "json"}, {"--stages", in("b.png"), "--format", "json"}, {".png"}},
+        {{"show", house, "--kind", "2"}, {house, "--show", "--kind", "2"}, {}},
+        {{"explore", "--method", "textbook"}, {"--explore", "--method", "textbook"}, {}},
+        {{"house.view"}, {"house.view"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandResult now = viewSteps(c.now);
+        const CommandResult before = viewSteps(c.before);
+        EXPECT_EQ(now.exitStatus, before.exitStatus) << c.now[0];
+        // The folders named in the output differ as the command lines do.
+        const auto same = [&](std::string text) {
+            for (const char* name : {"/a", "/ka"}) {
+                for (size_t at = text.find(folder + name); at != std::string::npos;
+                     at = text.find(folder + name, at + 1)) {
+                    text[at + folder.size() + 1] = name[1] == 'a' ? 'b' : 'k';
+                    if (name[1] == 'k') text[at + folder.size() + 2] = 'b';
+                }
+            }
+            return text;
+        };
+        EXPECT_EQ(same(now.out), before.out) << c.now[0];
+        EXPECT_EQ(same(now.err), before.err) << c.now[0];
+        for (const std::string& file : c.files) {
+            const std::string a = file[0] == '.' ? in("a" + file) : in("a/" + file);
+            const std::string b = file[0] == '.' ? in("b" + file) : in("b/" + file);
+            EXPECT_NE(fileText(a), "") << a;
+            if (file != ".xml") {
+                EXPECT_EQ(fileText(a), fileText(b)) << file;
+            }
+        }
+    }
+    // The grade of a class, and its handouts, in both spellings.
+    ASSERT_EQ(viewSteps({"exercises", in("roster.csv"), "--out", in("ex")}).exitStatus, 0);
+    const CommandResult graded = viewSteps({"grade", in("ex"), "--answers", in("answers"), "--roster", in("roster.csv")});
+    const CommandResult gradedBefore =
+        viewSteps({"--grade", in("ex"), "--answers", in("answers"), "--roster", in("roster.csv")});
+    EXPECT_EQ(graded.exitStatus, 0);  // bruno's answers are missing, which is no unreadable file
+    EXPECT_EQ(graded.exitStatus, gradedBefore.exitStatus);
+    EXPECT_EQ(graded.out, gradedBefore.out);
+    EXPECT_EQ(graded.err, gradedBefore.err);
+    EXPECT_EQ(graded.out.rfind("id,name,", 0), 0u) << graded.out;
+    const CommandResult handouts = viewSteps({"handouts", in("roster.csv"), in("h.pdf"), "--out", in("hx"), "--paper", "letter"});
+    EXPECT_EQ(handouts.exitStatus, 0) << handouts.out << handouts.err;
+    EXPECT_EQ(fileText(in("h.pdf")).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(filesIn(in("hx")), (std::set<std::string>{"ana.view", "bruno.view"}));
+    // check without a view file says what it checks against, on stderr only.
+    const CommandResult builtIn = viewSteps({"check", answers});
+    const CommandResult builtInBefore = viewSteps({"--check", answers});
+    EXPECT_EQ(builtIn.out, builtInBefore.out);
+    EXPECT_EQ(builtIn.exitStatus, 1);
+    EXPECT_EQ(builtIn.err, "check: no view file given, checking against the built-in view\n");
+    EXPECT_EQ(builtInBefore.err, "");
+    EXPECT_EQ(viewSteps({"check", answers, house}).err, "");
 }
 
 }  // namespace

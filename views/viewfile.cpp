@@ -42,6 +42,8 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     }
 }
 
+}  // namespace
+
 // Edit cost between a and b: insertion, deletion and substitution cost 2, a swap of two
 // neighbouring letters 1 (the commonest slip at the keyboard, "vpr" for "vrp").
 int slipCost(std::string_view a, std::string_view b)
@@ -62,6 +64,8 @@ int slipCost(std::string_view a, std::string_view b)
     }
     return d[n][m];
 }
+
+namespace {
 
 std::string listOf(const std::vector<std::string>& names)
 {

@@ -35,6 +35,10 @@ enum ViewKey { KEY_VRP, KEY_VPN, KEY_VUP, KEY_PRP, KEY_WINDOW, KEY_FRONT, KEY_BA
 const char* viewKeyName(ViewKey key);
 int viewKeyArity(ViewKey key);
 
+// Edit cost between a and b: insertion, deletion and substitution cost 2, a swap of two
+// neighbouring letters 1 (the commonest slip at the keyboard, "vpr" for "vrp").
+int slipCost(std::string_view a, std::string_view b);
+
 // The key whose name is nearest to an unknown word, a swap of two neighbouring letters
 // counting less than any other slip; empty when none is near enough to suggest. Keys
 // marked in taken (indexed by ViewKey), already given, count as one slip further away.
