@@ -48,6 +48,12 @@ grep -q '^Uso: view-steps \[OPCIONES\]' "$work/help" || { head -3 "$work/help"; 
 "$work/prefix/bin/view-steps" --help >"$work/help"
 grep -q '^Usage: view-steps \[OPTIONS\]' "$work/help" || { head -3 "$work/help"; exit 1; }
 
+# The bash completion, installed where bash-completion loads it, completes the commands.
+completion=$work/prefix/share/bash-completion/completions/view-steps
+mkdir "$work/empty"
+offered=$(cd "$work/empty" && bash -c '. "$1"; COMP_WORDS=(view-steps gr); COMP_CWORD=1; _view_steps; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$offered" = grade ] || { echo "the installed completion offers \"$offered\" for gr"; exit 1; }
+
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>&1)
 deb=$(ls "$work/package"/house-viewer_*.deb)
 contents=$(dpkg-deb -c "$deb")
@@ -55,6 +61,7 @@ for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/vie
             '/view-steps/view-steps-sheet\.so$' '/view-steps/view-steps-explorer\.so$' \
             '/view-steps/view-steps-xlsx\.so$' \
             '\./usr/share/man/man1/view-steps\.1' '\./usr/share/man/es/man1/view-steps\.1' \
+            '\./usr/share/bash-completion/completions/view-steps$' \
             '\./usr/share/locale/es/LC_MESSAGES/view-steps\.mo$'; do
   grep -q "$path" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
 done
