@@ -2,7 +2,6 @@
 
 #include "i18n.h"
 #include "modes.h"
-#include "quote.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,9 +67,7 @@ void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::st
     if (std::optional<ProjectionKind> parsed = parseProjectionKind(text)) {
         kind = *parsed;
     } else {
-        errors.push_back(formatText(_("--kind: unknown kind %s, use 1, 2, 3, parallel, "
-                                      "perspective or perspective-to-parallel"),
-                                    quotedText(text).c_str()));
+        errors.push_back("--kind: " + unknownKindText(text));
     }
 }
 
@@ -81,7 +78,6 @@ void methodFlag(const std::string& text, NormalizationMethod& method,
     if (std::optional<NormalizationMethod> parsed = parseMethod(text)) {
         method = *parsed;
     } else {
-        errors.push_back(formatText(_("--method: unknown method %s, use documented or textbook"),
-                                    quotedText(text).c_str()));
+        errors.push_back("--method: " + unknownMethodText(text));
     }
 }

@@ -681,9 +681,15 @@ namespace {
 // The words completion offers for a value of this kind; empty for none or for file names.
 std::string valueWords(Completion completion)
 {
+    std::string words;
     switch (completion) {
-    case Completion::Kind: return "1 2 3 parallel perspective perspective-to-parallel";
-    case Completion::Method: return "documented textbook";
+    case Completion::Kind:
+        for (const KindName& k : KIND_NAMES) words += std::string(" ") + k.number;
+        for (const KindName& k : KIND_NAMES) words += std::string(" ") + k.name;
+        return words.substr(1);
+    case Completion::Method:
+        for (const char* name : METHOD_NAMES) words += std::string(" ") + name;
+        return words.substr(1);
     case Completion::Format: return "text latex json";
     case Completion::Paper: return "a4 letter";
     case Completion::None:

@@ -294,17 +294,30 @@ std::string nearestViewKey(std::string_view word, const bool* taken)
 
 std::optional<ProjectionKind> parseProjectionKind(std::string_view text)
 {
-    if (text == "1" || text == "parallel") return PROJ_PARALLEL;
-    if (text == "2" || text == "perspective") return PROJ_PERSPECTIVE;
-    if (text == "3" || text == "perspective-to-parallel") return PROJ_PERSPECTIVE_TO_PARALLEL;
+    for (const KindName& k : KIND_NAMES) {
+        if (text == k.number || text == k.name) return k.kind;
+    }
     return std::nullopt;
 }
 
 std::optional<NormalizationMethod> parseMethod(std::string_view text)
 {
-    if (text == "documented") return NormalizationMethod::Documented;
-    if (text == "textbook") return NormalizationMethod::Textbook;
+    for (size_t m = 0; m < std::size(METHOD_NAMES); ++m) {
+        if (text == METHOD_NAMES[m]) return static_cast<NormalizationMethod>(m);
+    }
     return std::nullopt;
+}
+
+std::string unknownKindText(std::string_view given)
+{
+    return formatText(_("unknown kind %s, use 1, 2, 3, parallel, perspective or "
+                        "perspective-to-parallel"),
+                      quotedText(given).c_str());
+}
+
+std::string unknownMethodText(std::string_view given)
+{
+    return formatText(_("unknown method %s, use documented or textbook"), quotedText(given).c_str());
 }
 
 ViewReading parseViewText(std::string_view text, const std::string& name, const bool* supplied)
@@ -381,9 +394,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             if (std::optional<ProjectionKind> kind = parseProjectionKind(fields[1])) {
                 s.kind = *kind;
             } else {
-                error(lineNumber, formatText(_("unknown kind %s, use 1, 2, 3, parallel, "
-                                               "perspective or perspective-to-parallel"),
-                                             quotedText(fields[1]).c_str()));
+                error(lineNumber, unknownKindText(fields[1]));
             }
             continue;
         }
@@ -391,8 +402,7 @@ ViewReading parseViewText(std::string_view text, const std::string& name, const 
             if (std::optional<NormalizationMethod> method = parseMethod(fields[1])) {
                 s.method = *method;
             } else {
-                error(lineNumber, formatText(_("unknown method %s, use documented or textbook"),
-                                             quotedText(fields[1]).c_str()));
+                error(lineNumber, unknownMethodText(fields[1]));
             }
             continue;
         }

@@ -44,11 +44,29 @@ int slipCost(std::string_view a, std::string_view b);
 // marked in taken (indexed by ViewKey), already given, count as one slip further away.
 std::string nearestViewKey(std::string_view word, const bool* taken = nullptr);
 
-// 1, 2 or 3 from "1", "2", "3", "parallel", "perspective" or "perspective-to-parallel".
+// The names of the kinds, as a view file, a flag, a page link or the completion gives them:
+// kind 1 is "1" or "parallel", and so on.
+struct KindName {
+    ProjectionKind kind;
+    const char* number;
+    const char* name;
+};
+constexpr KindName KIND_NAMES[] = {{PROJ_PARALLEL, "1", "parallel"},
+                                   {PROJ_PERSPECTIVE, "2", "perspective"},
+                                   {PROJ_PERSPECTIVE_TO_PARALLEL, "3", "perspective-to-parallel"}};
+// The names of the methods, in NormalizationMethod's order.
+constexpr const char* METHOD_NAMES[] = {"documented", "textbook"};
+
+// 1, 2 or 3 from its number or its name in KIND_NAMES.
 std::optional<ProjectionKind> parseProjectionKind(std::string_view text);
 
-// "documented" or "textbook".
+// A method from its name in METHOD_NAMES.
 std::optional<NormalizationMethod> parseMethod(std::string_view text);
+
+// The refusal of a kind or a method that names none, given quoted, in the chosen language:
+// "unknown kind "5", use 1, 2, 3, parallel, perspective or perspective-to-parallel".
+std::string unknownKindText(std::string_view given);
+std::string unknownMethodText(std::string_view given);
 
 // A view as read: the values and which keys gave them. written holds the numbers as the
 // text wrote them, for grading; writtenView(settings) is what to take of it.

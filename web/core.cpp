@@ -61,8 +61,7 @@ FOR_SIZE void readQueryPair(std::string_view key, std::string_view value, PageVi
         if (std::optional<NormalizationMethod> method = parseMethod(value)) {
             view.settings.method = *method;
         } else {
-            view.errors.push_back("method: unknown method " + quotedText(value) +
-                                  ", use documented or textbook");
+            view.errors.push_back("method: " + unknownMethodText(value));
         }
         return;
     }
@@ -70,9 +69,7 @@ FOR_SIZE void readQueryPair(std::string_view key, std::string_view value, PageVi
         if (std::optional<ProjectionKind> kind = parseProjectionKind(value)) {
             view.settings.kind = *kind;
         } else {
-            view.errors.push_back("kind: unknown kind " + quotedText(value) +
-                                  ", use 1, 2, 3, parallel, perspective or "
-                                  "perspective-to-parallel");
+            view.errors.push_back("kind: " + unknownKindText(value));
         }
         return;
     }
