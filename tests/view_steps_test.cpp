@@ -845,6 +845,23 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
               first.begin() + 24);
 }
 
+TEST(ViewSteps, HelpWrapsToTheTerminalsWidth)
+{
+    // On a terminal of 120 columns, and on one that tells no width (0): then 80.
+    for (const auto& [columns, width] : {std::pair{"120", 120u}, {"0", 80u}}) {
+        const std::string shell = std::string("stty cols ") + columns + " rows 50; '" VIEW_STEPS_PATH "' --help";
+        const CommandResult r = runCommandWith({"COLUMNS="}, {"/usr/bin/script", "-qec", shell, "/dev/null"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        size_t widest = 0;
+        for (std::string line : linesOf(r.out)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            widest = std::max(widest, columnsOf(line));
+        }
+        EXPECT_LE(widest, width) << columns << "\n" << r.out;
+        EXPECT_GT(widest, width * 3 / 4) << columns << "\n" << r.out;
+    }
+}
+
 // What the completion offers for a command line typed up to words (the last one the word
 // being completed), as bash gives it to the completion function.
 std::string completed(const std::string& script, const std::string& folder,
@@ -985,6 +1002,11 @@ TEST(ViewSteps, ANearMissIsNamed)
         {{"--zzz"}, "view-steps: --zzz: unknown option\n" + help},
         {{"--vrp1,2,3"}, "view-steps: --vrp1,2,3: unknown option\n" + help},
         {{"chek"}, "view-steps: chek: no such view file; did you mean view-steps check?\n"},
+        // Equally near exercise and exercises: the first of the table.
+        {{"exercisex"}, "view-steps: exercisex: no such view file; did you mean view-steps exercise?\n"},
+        // As many slips as letters is another word: a file of that name.
+        {{"shxx"}, "shxx: cannot open: No such file or directory\n"},
+        {{"--vrp"}, "view-steps: --vrp: the value is missing\n" + help},
         {{"grdae", "--kind", "2"}, "view-steps: grdae: no such view file; did you mean view-steps grade?\n"},
         {{"exercies", "3"}, "view-steps: 3: one argument too many; view-steps reads one view file\n" + help},
         {{EXAMPLES + "/house.view", "chek"},
