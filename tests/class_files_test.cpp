@@ -28,12 +28,16 @@ bool exists(const std::string& path)
 }
 
 // The grade sheet read back by Python's csv module, as a spreadsheet's import reads it.
-std::vector<std::vector<std::string>> readCsv(const std::string& text)
+// The sheet starts with the byte-order mark by which spreadsheets know "CSV UTF-8"; the
+// reader takes it away (utf-8-sig), as theirs do. separator: where the reader splits.
+std::vector<std::vector<std::string>> readCsv(const std::string& text, char separator = ',')
 {
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte-order mark";
     const std::string script =
         "import csv, io, json, sys\n"
-        "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline=''), strict=True))))\n";
-    CommandResult r = runCommand({"/usr/bin/python3", "-c", script}, text);
+        "text = sys.stdin.buffer.read().decode('utf-8-sig')\n"
+        "print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[1], strict=True))))\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, std::string(1, separator)}, text);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     return Json::parse(r.out).get<std::vector<std::vector<std::string>>>();
 }
@@ -503,14 +507,17 @@ TEST(ClassSheet, AnXlsxSheetHasTypedCellsAFrozenHeaderAndFittingColumns)
     EXPECT_EQ(cell(1, 3)["value"], "correct");
     EXPECT_EQ(cell(1, 9), Json({{"value", 6}, {"type", "int"}}));
     EXPECT_EQ(cell(1, 10), Json({{"value", 6}, {"type", "int"}}));
-    EXPECT_EQ(cell(1, 11)["value"], nullptr);  // no slips: an empty cell
+    // The mark, ten for six of six, as a number.
+    EXPECT_EQ(cell(0, 11)["value"], "mark");
+    EXPECT_EQ(cell(1, 11), Json({{"value", 10}, {"type", "int"}}));
+    EXPECT_EQ(cell(1, 12)["value"], nullptr);  // no slips: an empty cell
     // What a spreadsheet would run keeps its leading ', as in the CSV.
     EXPECT_EQ(cell(2, 0), Json({{"value", "'=x"}, {"type", "str"}}));
     EXPECT_EQ(cell(2, 1)["value"], "'=SUM(A1:A2)");
     EXPECT_EQ(cell(2, 2)["value"], "'-3");
     // Each column as wide as its longest cell, in characters, and no narrower than 6.
     const std::vector<double> widths = x["widths"];
-    ASSERT_EQ(widths.size(), 13u);
+    ASSERT_EQ(widths.size(), 14u);
     EXPECT_GE(widths[1], 37);
     EXPECT_LT(widths[1], 41);
     EXPECT_GE(widths[8], 20);  // "Transformacion Total"
