@@ -6,9 +6,14 @@
 #include "quote.h"
 #include "viewfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -167,7 +172,12 @@ RosterReading readRosterFile(const std::string& path, const std::string& idColum
         return {{}, {name + ": " + _("an OpenDocument spreadsheet (.ods) is not read; save it as .xlsx or "
                                      "CSV UTF-8")}};
     }
-    if (namedAs(path, ".xlsx")) return workbookRoster(path, name, rules);
+    if (namedAs(path, ".xlsx")) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {{}, {name + ": " + formatText(_("cannot open: %s"), std::strerror(errno))}};
+        close(fd);
+        return workbookRoster(path, name, rules);
+    }
     std::string text, error;
     if (!readTextFile(path, text, error)) return {{}, {name + ": " + error}};
     if (text.compare(0, 4, "PK\x03\x04") == 0) return workbookRoster(path, name, rules);
