@@ -272,7 +272,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         }
         if (grade.noExercise) {
             ++noExercise;
-            noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + printableText(grade.id);
+            noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + csvSafe(printableText(grade.id));
             continue;
         }
         if (grade.unreadable) {
@@ -285,7 +285,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         }
         if (grade.answersMissing) {
             ++missing;
-            missingIds += (missingIds.empty() ? "" : ", ") + printableText(grade.id);
+            missingIds += (missingIds.empty() ? "" : ", ") + csvSafe(printableText(grade.id));
         }
         for (const std::string& name : grade.slips) ++slips[name];
         for (const AnsweredMatrix& extra : grade.extras) {
@@ -323,7 +323,8 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         t += "\n" + std::string(_("Not graded:")) + "\n";
         for (const std::string& note : notes) t += "  " + note + "\n";
     }
-    return t;
+    // Its lists of ids apart by commas, and every line, as a spreadsheet may split them.
+    return csvSafe(t);
 }
 
 namespace {

@@ -85,7 +85,8 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
 // many got it right, out of the students whose exercise has that step; per slip, how many made it, most frequent first ("R transposed: 14
 // students (12%)"); the students whose files could not be read, with why; the matrices
 // given that are no step of the exercise; then notes (one line each) from the edge, e.g.
-// files that match no student.
+// files that match no student. Each id listed and each line is csvSafe, as a spreadsheet
+// may read the summary.
 std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes);
 

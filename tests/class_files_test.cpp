@@ -848,6 +848,31 @@ TEST(ClassSheet, NoSplitAtSemicolonsOrTabsStartsACellWithAFormula)
             }
         }
     }
+
+    // The summary's lists of ids and its quotes of a student's line, likewise, at commas too.
+    const std::string ids = freshFolder("class-split-summary");
+    r = exerciseSet(ids, "id\n=1+1\nx;=2\nana\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    ASSERT_EQ(mkdir((ids + "/answers").c_str(), 0777), 0);
+    writeFile(ids + "/answers/ana.txt", "hello;@x\n");
+    r = viewSteps({"--grade", ids + "/ex", "--answers", ids + "/answers", "--roster", ids + "/roster.csv"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("\nNo answers file: '=1+1, x;'=2\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unknown title \"hello;'@x\""), std::string::npos) << r.err;
+    for (const char separator : {';', ',', '\t'}) {
+        const std::string script =
+            "import csv, io, json, sys\n"
+            "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline=''), delimiter=sys.argv[1]))))\n";
+        const CommandResult split = runCommand({"/usr/bin/python3", "-c", script, std::string(1, separator)}, r.err);
+        ASSERT_EQ(split.exitStatus, 0) << split.err;
+        for (const std::vector<std::string>& record : Json::parse(split.out).get<std::vector<std::vector<std::string>>>()) {
+            for (const std::string& cell : record) {
+                const size_t first = cell.find_first_not_of(' ');
+                EXPECT_TRUE(first == std::string::npos || std::string("=+-@").find(cell[first]) == std::string::npos)
+                    << "the summary split at " << separator << ": [" << cell << "]";
+            }
+        }
+    }
 }
 
 TEST(ClassSheet, OnATerminalTheSheetShowsEscapesNotTheirEffect)
