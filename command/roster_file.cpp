@@ -99,10 +99,19 @@ void takeCell(void* closure, size_t row, size_t column, const char* text, size_t
     static_cast<SheetCells*>(closure)->rows[row][column] = std::string(text, size);
 }
 
+// The most cells a roster's sheet may spread over, empty ones included: a class of a
+// thousand students with a hundred columns is a tenth of it.
+constexpr size_t MOST_CELLS = 1000000;
+
 RosterReading rosterOfSheet(const SheetCells& cells, const std::string& name, const RosterRules& rules)
 {
     size_t width = 0;
     for (const auto& [row, columns] : cells.rows) width = std::max(width, columns.rbegin()->first);
+    if (width * cells.rows.size() > MOST_CELLS) {
+        return {{}, {name + ": " + formatText(_("the first sheet spreads over %zu rows and %zu columns, too "
+                                                "many for a roster"),
+                                              cells.rows.size(), width)}};
+    }
     std::vector<std::vector<std::string>> records;
     std::vector<int> lines;
     for (const auto& [row, columns] : cells.rows) {

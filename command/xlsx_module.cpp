@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,21 @@ double shownWidth(const char* text)
         if ((*c & 0xC0) != 0x80) widest = std::max(widest, ++line);
     }
     return widest;
+}
+
+// text as a workbook's string holds it: a run that reads as one of the _xHHHH_ escapes by
+// which workbooks write control characters gets its _ escaped (_x005F_), so that it
+// shows as it is.
+std::string workbookText(const char* text)
+{
+    std::string out;
+    for (const char* c = text; *c != '\0'; ++c) {
+        bool escape = c[0] == '_' && c[1] == 'x';
+        for (int i = 2; escape && i < 6; ++i) escape = std::isxdigit(static_cast<unsigned char>(c[i])) != 0;
+        if (escape && c[6] == '_') out += "_x005F";
+        out += *c;
+    }
+    return out;
 }
 
 void say(XlsxRequest* request, const char* what, lxw_error error)
@@ -71,7 +87,7 @@ extern "C" __attribute__((visibility("default"))) int viewStepsWriteXlsx(XlsxReq
             const lxw_error error =
                 r > 0 && request->numbers[c] != 0
                     ? worksheet_write_number(sheet, row, column, std::strtod(cell, nullptr), nullptr)
-                    : worksheet_write_string(sheet, row, column, cell, r == 0 ? bold : nullptr);
+                    : worksheet_write_string(sheet, row, column, workbookText(cell).c_str(), r == 0 ? bold : nullptr);
             if (error != LXW_NO_ERROR) {
                 say(request, "cell", error);
                 workbook_close(workbook);
@@ -96,6 +112,10 @@ namespace {
 
 // The most bytes one part of a roster's workbook may unpack to: a class's list is far less.
 constexpr zip_uint64_t LONGEST_PART = 64u << 20;
+
+// The last row and column a sheet has (Excel's XFD1048576).
+constexpr size_t LAST_ROW = 1048576;
+constexpr size_t LAST_COLUMN = 16384;
 
 // An element's or attribute's name without its namespace prefix ("x:row" is "row").
 std::string localName(const char* name)
@@ -155,11 +175,14 @@ std::string itemText(pugi::xml_node item)
     return out;
 }
 
-// A cell reference's column, from 1 ("B7" is 2); 0 when it has none.
+// A cell reference's column, from 1 ("B7" is 2); 0 when it has none, past LAST_COLUMN when
+// it is beyond it.
 size_t columnOf(const char* reference)
 {
     size_t column = 0;
-    for (const char* c = reference; *c >= 'A' && *c <= 'Z'; ++c) column = column * 26 + (*c - 'A' + 1);
+    for (const char* c = reference; *c >= 'A' && *c <= 'Z' && column <= LAST_COLUMN; ++c) {
+        column = column * 26 + (*c - 'A' + 1);
+    }
     return column;
 }
 
@@ -240,6 +263,10 @@ bool readFirstSheet(zip_t* archive, XlsxReading* request, std::string& error)
         for (pugi::xml_node c : childrenNamed(r, "c")) {
             const size_t referenced = columnOf(c.attribute("r").value());
             column = referenced > 0 ? referenced : column + 1;
+            if (row > LAST_ROW || column > LAST_COLUMN) {
+                error = "a cell beyond the sheet's last row or column";
+                return false;
+            }
             const std::string type = c.attribute("t").value();
             const std::string value = childNamed(c, "v").text().get();
             std::string text;

@@ -706,6 +706,78 @@ TEST(ClassRoster, AnXlsxRosterIsItsFirstSheetAndAnOdsIsRefused)
     }
 }
 
+// The workbook at from copied to to, one part rewritten by a Python expression over its
+// text (part), as a damaged or hand-edited workbook has it; the other parts as they were.
+void editWorkbookPart(const std::string& from, const std::string& to, const std::string& part,
+                      const std::string& expression)
+{
+    const std::string script =
+        "import re, sys, zipfile\n"
+        "old = zipfile.ZipFile(sys.argv[1])\n"
+        "entries = [(i, old.read(i.filename)) for i in old.infolist()]\n"
+        "old.close()\n"
+        "with zipfile.ZipFile(sys.argv[3], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for info, data in entries:\n"
+        "        if info.filename == sys.argv[2]:\n"
+        "            part = data.decode()\n"
+        "            data = (" + expression + ").encode()\n"
+        "        z.writestr(info.filename, data)\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, from, part, to});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+}
+
+TEST(ClassRoster, AWorkbookWithSharedStringsAsExcelWritesItIsRead)
+{
+    // The grade workbook itself, which libxlsxwriter writes as Excel does (shared strings, a
+    // carriage return written _x000D_, a text that reads as such an escape with its _
+    // escaped), read back as a roster: the same ids and columns.
+    const std::string dir = freshFolder("class-xlsx-shared");
+    CommandResult r = exerciseSet(dir, "id,name,note\n0458123,\"Ana\nMar\xC3\xAD" "a\",\"a\rb_x0041_\"\nbo,Bo,\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv", "--sheet",
+                   dir + "/notas.xlsx"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    ASSERT_NE(runCommand({"/usr/bin/unzip", "-p", dir + "/notas.xlsx", "xl/sharedStrings.xml"}).out.find("a_x000D_b"),
+              std::string::npos);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/notas.xlsx"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 3u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(sheet[0].begin(), sheet[0].begin() + 4),
+              (std::vector<std::string>{"id", "name", "note", "Paso 1 T"}));
+    // The roster's name and note, then the first workbook's own verdicts as roster columns.
+    EXPECT_EQ(std::vector<std::string>(sheet[1].begin(), sheet[1].begin() + 4),
+              (std::vector<std::string>{"0458123", "Ana\nMar\xC3\xAD" "a", "a\rb_x0041_", "not answered"}));
+    EXPECT_EQ(std::vector<std::string>(sheet[2].begin(), sheet[2].begin() + 3),
+              (std::vector<std::string>{"bo", "Bo", ""}));
+
+    // Damaged workbooks are named, never read past their end: a cell naming the shared
+    // string one past the last, a cell past the sheet's last column, a sheet too wide for
+    // a roster.
+    const std::string sharedCount =
+        "str(len(re.findall('<si>', zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())))";
+    struct Case {
+        std::string expression, err;
+    } cases[] = {
+        {"re.sub('t=\"s\"><v>[0-9]+</v>', 't=\"s\"><v>' + " + sharedCount + " + '</v>', part, count=1)",
+         "not a workbook that can be read (a cell names a shared string that is not there); save it as .xlsx or CSV UTF-8"},
+        {"part.replace('r=\"A2\"', 'r=\"XFE2\"')",
+         "not a workbook that can be read (a cell beyond the sheet's last row or column); save it as .xlsx or CSV "
+         "UTF-8"},
+        {"part.replace('r=\"A2\"', 'r=\"XFD2\"').replace('</sheetData>', ''.join('<row r=\"%d\"><c r=\"A%d\" "
+         "t=\"inlineStr\"><is><t>s%d</t></is></c></row>' % (n, n, n) for n in range(10, 72)) + '</sheetData>')",
+         "the first sheet spreads over 65 rows and 16384 columns, too many for a roster"},
+    };
+    for (const Case& c : cases) {
+        const std::string damaged = dir + "/damaged.xlsx";
+        editWorkbookPart(dir + "/notas.xlsx", damaged, "xl/worksheets/sheet1.xml", c.expression);
+        r = viewSteps({"--exercise-set", damaged, "--out", dir + "/none"});
+        EXPECT_EQ(r.exitStatus, 2) << c.expression;
+        EXPECT_EQ(r.err, damaged + ": " + c.err + "\n");
+        EXPECT_FALSE(exists(dir + "/none"));
+    }
+}
+
 TEST(ClassRoster, IdsAPersonCannotTellApartAreRefusedByName)
 {
     const std::string dir = freshFolder("class-id-lookalikes");
