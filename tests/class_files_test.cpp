@@ -706,6 +706,12 @@ TEST(ClassRoster, AnXlsxRosterIsItsFirstSheetAndAnOdsIsRefused)
     }
 }
 
+// format with its %d made n.
+std::string formatted(const std::string& format, int n)
+{
+    return format.substr(0, format.find("%d")) + std::to_string(n) + format.substr(format.find("%d") + 2);
+}
+
 // The workbook at from copied to to, one part rewritten by a Python expression over its
 // text (part), as a damaged or hand-edited workbook has it; the other parts as they were.
 void editWorkbookPart(const std::string& from, const std::string& to, const std::string& part,
@@ -756,26 +762,46 @@ TEST(ClassRoster, AWorkbookWithSharedStringsAsExcelWritesItIsRead)
     // a roster.
     const std::string sharedCount =
         "str(len(re.findall('<si>', zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())))";
+    const std::string SHEET = "xl/worksheets/sheet1.xml", WORKBOOK = "xl/workbook.xml";
+    // A sheet part of exactly the most bytes a part may unpack to (64 MiB), and one more.
+    const std::string sized = "'<worksheet><sheetData/></worksheet><!--' + ' ' * (67108864 - 42 + %d) + '-->'";
     struct Case {
-        std::string expression, err;
+        std::string part, expression, err;
     } cases[] = {
-        {"re.sub('t=\"s\"><v>[0-9]+</v>', 't=\"s\"><v>' + " + sharedCount + " + '</v>', part, count=1)",
+        {SHEET, "re.sub('t=\"s\"><v>[0-9]+</v>', 't=\"s\"><v>' + " + sharedCount + " + '</v>', part, count=1)",
          "not a workbook that can be read (a cell names a shared string that is not there); save it as .xlsx or CSV UTF-8"},
-        {"part.replace('r=\"A2\"', 'r=\"XFE2\"')",
+        {SHEET, "part.replace('r=\"A2\"', 'r=\"XFE2\"')",
          "not a workbook that can be read (a cell beyond the sheet's last row or column); save it as .xlsx or CSV "
          "UTF-8"},
-        {"part.replace('r=\"A2\"', 'r=\"XFD2\"').replace('</sheetData>', ''.join('<row r=\"%d\"><c r=\"A%d\" "
+        {SHEET, "part.replace('r=\"A2\"', 'r=\"XFD2\"').replace('</sheetData>', ''.join('<row r=\"%d\"><c r=\"A%d\" "
          "t=\"inlineStr\"><is><t>s%d</t></is></c></row>' % (n, n, n) for n in range(10, 72)) + '</sheetData>')",
          "the first sheet spreads over 65 rows and 16384 columns, too many for a roster"},
+        {SHEET, "re.sub('r=\"([A-Z]*)3\"', 'r=\"\\\\g<1>1048577\"', part)",
+         "not a workbook that can be read (a cell beyond the sheet's last row or column); save it as .xlsx or CSV "
+         "UTF-8"},
+        {WORKBOOK, "re.sub(' r:id=\"[^\"]*\"', '', part)",
+         "not a workbook that can be read (the workbook names no sheet); save it as .xlsx or CSV UTF-8"},
+        {WORKBOOK, "re.sub('r:id=\"[^\"]*\"', 'r:id=\"rId99\"', part)",
+         "not a workbook that can be read (the workbook's first sheet is not in it); save it as .xlsx or CSV UTF-8"},
+        {SHEET, formatted(sized, 1),
+         "not a workbook that can be read (xl/worksheets/sheet1.xml is too long for a roster); save it as .xlsx or "
+         "CSV UTF-8"},
+        {SHEET, formatted(sized, 0), "empty; a roster is CSV with a header naming a column \"id\""},
     };
     for (const Case& c : cases) {
         const std::string damaged = dir + "/damaged.xlsx";
-        editWorkbookPart(dir + "/notas.xlsx", damaged, "xl/worksheets/sheet1.xml", c.expression);
+        editWorkbookPart(dir + "/notas.xlsx", damaged, c.part, c.expression);
         r = viewSteps({"--exercise-set", damaged, "--out", dir + "/none"});
         EXPECT_EQ(r.exitStatus, 2) << c.expression;
         EXPECT_EQ(r.err, damaged + ": " + c.err + "\n");
         EXPECT_FALSE(exists(dir + "/none"));
     }
+    // The sheet's last row is a row like any other: bo's, numbered so.
+    editWorkbookPart(dir + "/notas.xlsx", dir + "/last.xlsx", SHEET,
+                     "re.sub('r=\"([A-Z]*)3\"', 'r=\"\\\\g<1>1048576\"', part)");
+    r = viewSteps({"--exercise-set", dir + "/last.xlsx", "--out", dir + "/last"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/last"), (std::set<std::string>{"0458123.view", "bo.view"}));
 }
 
 TEST(ClassRoster, IdsAPersonCannotTellApartAreRefusedByName)
