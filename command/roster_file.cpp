@@ -18,9 +18,11 @@
 
 namespace {
 
-// Whether name ends in suffix, ASCII letter case aside.
-bool namedAs(const std::string& name, const std::string& suffix)
+// Whether the file name at the end of path ends in suffix after at least one byte, ASCII
+// letter case aside (".ods" alone is a hidden file's name, no extension).
+bool namedAs(const std::string& path, const std::string& suffix)
 {
+    const std::string name = path.substr(path.rfind('/') + 1);
     if (name.size() <= suffix.size()) return false;
     for (size_t i = 0; i < suffix.size(); ++i) {
         char c = name[name.size() - suffix.size() + i];

@@ -673,12 +673,40 @@ TEST(ClassRoster, AnXlsxRosterIsItsFirstSheetAndAnOdsIsRefused)
               (std::vector<std::string>{"0458124", "Li", "Bo", ""}));
     EXPECT_EQ(sheet[3][0], "cy");
 
+    // The cells where the sheet puts them, empty columns between: the names in column Z,
+    // a note in AB.
+    Json wide = Json::array();
+    for (const Json& row : {Json({"id", "name"}), Json({"ana", "Ana"}), Json({"bo", "Bo"})}) {
+        Json cells = Json::array({row[0]});
+        for (int c = 1; c < 25; ++c) cells.push_back(nullptr);
+        cells.push_back(row[1]);
+        cells.push_back(nullptr);
+        cells.push_back(row[0] == "id" ? "note" : "n");
+        wide.push_back(cells);
+    }
+    writeWorkbook(dir + "/wide.xlsx", wide);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/wide.xlsx"});
+    const std::vector<std::vector<std::string>> placed = readCsv(r.out);
+    ASSERT_EQ(placed.size(), 3u) << r.out;
+    std::vector<std::string> header(28, "");
+    header[0] = "id", header[25] = "name", header[27] = "note";
+    EXPECT_EQ(std::vector<std::string>(placed[0].begin(), placed[0].begin() + 28), header);
+    EXPECT_EQ(placed[1][0], "ana");
+    EXPECT_EQ(placed[1][25], "Ana");
+    EXPECT_EQ(placed[1][27], "n");
+
     // A workbook saved under another name is still a workbook; its errors name its rows.
     writeWorkbook(dir + "/twice.xlsx", Json::parse(R"([["T\u00edtulo"], ["id", "name"], ["ana", "Ana"], ["ana", "Ana"]])"));
     ASSERT_EQ(rename((dir + "/twice.xlsx").c_str(), (dir + "/twice.csv").c_str()), 0);
     r = viewSteps({"--exercise-set", dir + "/twice.csv", "--out", dir + "/ex2"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, dir + "/twice.csv:4: the same line as line 3: the student \"ana\" is on the roster twice\n");
+
+    // A name that is only the extension (a hidden file) says nothing: the text is read as CSV.
+    writeFile(dir + "/.ods", "id\nana\n");
+    r = viewSteps({"--exercise-set", dir + "/.ods", "--out", dir + "/hidden"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/hidden"), std::set<std::string>{"ana.view"});
 
     // An OpenDocument spreadsheet, an old .xls and a zip that is no workbook are refused with
     // what to save instead.
@@ -738,7 +766,7 @@ TEST(ClassRoster, AWorkbookWithSharedStringsAsExcelWritesItIsRead)
     // carriage return written _x000D_, a text that reads as such an escape with its _
     // escaped), read back as a roster: the same ids and columns.
     const std::string dir = freshFolder("class-xlsx-shared");
-    CommandResult r = exerciseSet(dir, "id,name,note\n0458123,\"Ana\nMar\xC3\xAD" "a\",\"a\rb_x0041_\"\nbo,Bo,\n");
+    CommandResult r = exerciseSet(dir, "id,name,note\n0458123,\"Ana\nMar\xC3\xAD" "a\",\"a\rb_x0041_\"\nbo,Bo,\"end\r\"\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv", "--sheet",
                    dir + "/notas.xlsx"});
@@ -755,7 +783,7 @@ TEST(ClassRoster, AWorkbookWithSharedStringsAsExcelWritesItIsRead)
     EXPECT_EQ(std::vector<std::string>(sheet[1].begin(), sheet[1].begin() + 4),
               (std::vector<std::string>{"0458123", "Ana\nMar\xC3\xAD" "a", "a\rb_x0041_", "not answered"}));
     EXPECT_EQ(std::vector<std::string>(sheet[2].begin(), sheet[2].begin() + 3),
-              (std::vector<std::string>{"bo", "Bo", ""}));
+              (std::vector<std::string>{"bo", "Bo", "end\r"}));
 
     // Damaged workbooks are named, never read past their end: a cell naming the shared
     // string one past the last, a cell past the sheet's last column, a sheet too wide for
