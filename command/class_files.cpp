@@ -7,6 +7,7 @@
 #include "output_file.h"
 #include "quote.h"
 #include "roster.h"
+#include "roster_file.h"
 #include "viewfile.h"
 
 #include <dirent.h>
@@ -14,7 +15,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,16 +56,11 @@ bool endsWith(const std::string& name, const std::string& suffix, bool anyCase =
     return true;
 }
 
-// A file name's stem as the id it stands for: composed (NFC: the "ë" that macOS writes as
-// "e" and a combining diaeresis is the one "ë") and folded as ids are told apart, so that
-// "ZOË" and "zoë" are one student; a name that is not UTF-8 stays its bytes.
+// A file name's stem as the id it stands for: composed and folded as idKey has it, so that
+// "ZOË" and "zoë" are one student.
 std::string nameKey(const std::string& stem)
 {
-    utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(stem.c_str()));
-    if (composed == nullptr) return stem;
-    const std::string key = idFolded(reinterpret_cast<const char*>(composed));
-    std::free(composed);
-    return key;
+    return idKey(stem);
 }
 
 // One entry of a folder: its name and whether it is a regular file (or a link to one).
@@ -151,13 +146,11 @@ ClassOutcome refused(const std::vector<std::string>& errors)
     return {EXIT_BAD_INPUT, ""};
 }
 
-// The roster at path, read and checked; errors as the reader gives them.
-RosterReading readRoster(const std::string& path)
+// The roster at path, read and checked, its ids in the column idColumn names (or the usual
+// ones); errors as the reader gives them.
+RosterReading readRoster(const std::string& path, const std::string& idColumn)
 {
-    const std::string name = printableText(path);
-    std::string text, error;
-    if (!readTextFile(path, text, error)) return {{}, {name + ": " + error}};
-    return parseRoster(text, name);
+    return readRosterFile(path, idColumn);
 }
 
 const char* kindName(ProjectionKind kind)
@@ -256,7 +249,8 @@ bool workbookBytes(const GradeSheet& sheet, std::string& bytes, std::string& err
         return false;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    XlsxRequest request{path.c_str(), cells.data(), numbers.data(), rows, columns, {}};
+    // The sheet's name is read by a person, as its column names are: it speaks their language.
+    XlsxRequest request{path.c_str(), cells.data(), numbers.data(), rows, columns, _("Grades"), {}};
     bool written = write(&request) == 0;
     if (!written) error = request.error;
     bytes.clear();
@@ -300,7 +294,7 @@ std::string answerKey(const std::string& exercise)
 
 ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
 {
-    const RosterReading reading = readRoster(request.roster);
+    const RosterReading reading = readRoster(request.roster, request.idColumn);
     if (!reading.errors.empty()) return refused(reading.errors);
     const Roster& roster = reading.roster;
     const std::vector<std::string> texts =
@@ -448,7 +442,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
     grades.reserve(viewIds.size());
     std::vector<std::string> rosterHeader, notes;
     if (!request.roster.empty()) {
-        const RosterReading reading = readRoster(request.roster);
+        const RosterReading reading = readRoster(request.roster, request.idColumn);
         if (!reading.errors.empty()) return refused(reading.errors);
         const Roster& roster = reading.roster;
         for (size_t c = 0; c < roster.header.size(); ++c) {
@@ -547,9 +541,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
         return refused({error});
     }
     // The sheet is made ready before the summary is said, and put in place after it.
-    std::string sheet = gradeSheetCsv(rosterHeader, grades);
+    std::string sheet = gradeSheetCsv(rosterHeader, grades, request.maxMark);
     if (endsWith(request.sheet, XLSX_SUFFIX, true) &&
-        !workbookBytes(gradeSheet(rosterHeader, grades), sheet, error)) {
+        !workbookBytes(gradeSheet(rosterHeader, grades, request.maxMark), sheet, error)) {
         return refused({"--sheet: " + cannotWriteText(request.sheet, error)});
     }
     const std::string summary = gradeSummary(grades, notes);

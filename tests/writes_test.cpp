@@ -266,7 +266,7 @@ TEST(Writes, DevFullItselfIsWrittenThroughAndFails)
     const CommandResult out = viewSteps(args);
     EXPECT_EQ(out.exitStatus, 0);
     EXPECT_EQ(out.out.substr(0, all[0].bytes.size()), all[0].bytes);
-    EXPECT_EQ(out.out.substr(all[0].bytes.size(), 3), "id,");
+    EXPECT_EQ(out.out.substr(all[0].bytes.size(), 6), "\xEF\xBB\xBFid,");
 }
 
 // A full disk: a small tmpfs filled to the last block. Every output fails with ENOSPC,
