@@ -7,6 +7,7 @@
 #include "handouts_run.h"
 #include "i18n.h"
 #include "mode_support.h"
+#include "output_file.h"
 #include "quote.h"
 
 #include <charconv>
@@ -95,5 +96,8 @@ int runGrade(const Options& o)
     request.roster = o.roster;
     request.summary = o.summary;
     request.sheet = o.sheet;
+    // What a crashed run left among the files read is neither graded nor listed.
+    removeLeftovers(o.grade);
+    removeLeftovers(o.answers);
     return finishClass(gradeClass(request));
 }
