@@ -100,9 +100,6 @@ std::string OutputPlan::clash()
         }
         closedir(listing);
     }
-    auto readBy = [](const Input& input) {
-        return input.option.empty() ? std::string(_("the view file")) : input.option;
-    };
     for (const auto& [option, folder] : folders_) {
         struct stat info;
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
@@ -111,7 +108,7 @@ std::string OutputPlan::clash()
         clash_ = formatText(_("%s %s would write into %s, the folder that %s reads; nothing was "
                               "written"),
                             option.c_str(), printableText(folder).c_str(),
-                            printableText(input->second.path).c_str(), readBy(input->second).c_str());
+                            printableText(input->second.path).c_str(), input->second.option.c_str());
         return clash_;
     }
     for (const File& file : files_) {
@@ -119,9 +116,13 @@ std::string OutputPlan::clash()
         if (stat(file.path.c_str(), &info) != 0) continue;
         const auto input = found.find(Identity{info.st_dev, info.st_ino});
         if (input == found.end() || input->second.folder) continue;
-        clash_ = formatText(_("%s %s would replace %s, which %s reads; nothing was written"),
-                            file.option.c_str(), printableText(file.path).c_str(),
-                            printableText(input->second.path).c_str(), readBy(input->second).c_str());
+        const std::string shown = printableText(file.path), read = printableText(input->second.path);
+        clash_ = input->second.option.empty()
+                     ? formatText(_("%s %s would replace the view file %s; nothing was written"),
+                                  file.option.c_str(), shown.c_str(), read.c_str())
+                     : formatText(_("%s %s would replace %s, which %s reads; nothing was written"),
+                                  file.option.c_str(), shown.c_str(), read.c_str(),
+                                  input->second.option.c_str());
         return clash_;
     }
     return clash_;
@@ -160,6 +161,7 @@ std::string OutputPlan::put()
     }
     // What a crashed run left where these files go is gone before they are written.
     std::set<std::string> places;
+    for (const auto& [option, folder] : folders_) places.insert(folder);
     for (const File& file : files_) places.insert(folderOf(file.path));
     for (const std::string& place : places) removeLeftovers(place);
 
