@@ -8,12 +8,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -372,6 +374,48 @@ TEST(Interrupted, TwoRunsAtOnceLeaveOneWholeSet)
     for (const auto& [path, text] : everything(d + "/ex")) found[path.substr(d.size())] = text;
     EXPECT_EQ(won, found.empty() ? 0 : 1);
     EXPECT_TRUE(found.empty() || found == whole[0] || found == whole[1]) << found.size() << " files";
+}
+
+// A long run on a terminal shows how far its writing is, on one line it clears when done;
+// through a pipe (every other test) it says nothing of it.
+TEST(Progress, ALongRunOnATerminalShowsHowFarItIs)
+{
+    const std::string d = freshFolder("progress");
+    writeFile(d + "/roster.csv", roster(20000));
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = open((d + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        setenv("LANGUAGE", "en", 1);
+        execl(VIEW_STEPS_PATH, VIEW_STEPS_PATH, "--exercise-set", (d + "/roster.csv").c_str(), "--out",
+              (d + "/ex").c_str(), "--keys", (d + "/keys").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    EXPECT_EQ(fileText(d + "/stdout").rfind("20000 exercises written to ", 0), 0u);
+    EXPECT_EQ(filesIn(d + "/ex").size(), 20000u);
+    // The run takes seconds: the line is shown, rises and is cleared at the end.
+    ASSERT_EQ(shown.rfind("\rwriting 40000 files: ", 0), 0u) << shown;
+    const std::string cleared = "\r" + std::string(60, ' ') + "\r";
+    ASSERT_GE(shown.size(), cleared.size());
+    EXPECT_EQ(shown.substr(shown.size() - cleared.size()), cleared);
+    std::vector<int> percents;
+    for (size_t at = 0; (at = shown.find("files: ", at)) != std::string::npos; at += 7) {
+        percents.push_back(std::stoi(shown.substr(at + 7)));
+    }
+    ASSERT_GE(percents.size(), 2u) << shown;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << shown;
+    EXPECT_LT(percents.front(), percents.back()) << shown;
+    EXPECT_LE(percents.back(), 100) << shown;
 }
 
 }  // namespace
