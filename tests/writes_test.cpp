@@ -301,7 +301,7 @@ TEST(Writes, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
 }
 
 // Each file reaches the disk before it takes its name: its temporary, beside it, flushed
-// (fsync) before the rename, and the folder's entry after it. fsync_log, preloaded, logs
+// (fsync) before the rename, and the folder's entries after them. fsync_log, preloaded, logs
 // every fsync view-steps makes; ASan's own check of the preload order is off for it.
 TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
 {
@@ -314,7 +314,7 @@ TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(filesIn(folder + "/ex"), (std::set<std::string>{"ana.view", "beto.view"}));
     std::set<std::string> temporaries;
-    size_t lastFile = 0, lastFolder = 0, line = 0;
+    size_t lastFile = 0, lastFolder = 0, line = 0, folders = 0;
     std::istringstream lines(fileText(log));
     for (std::string entry; std::getline(lines, entry);) {
         ++line;
@@ -324,10 +324,14 @@ TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
             lastFile = line;
         } else if (entry == "folder " + folder + "/ex") {
             lastFolder = line;
+            ++folders;
         }
     }
     EXPECT_EQ(temporaries.size(), 2u) << fileText(log);
     EXPECT_GT(lastFolder, lastFile) << fileText(log);
+    // The folder once for all its files, after the last of them: a class of thousands is not
+    // flushed file by file.
+    EXPECT_EQ(folders, 1u) << fileText(log);
 }
 
 // The writer itself, as the explorer's w and p call it.
