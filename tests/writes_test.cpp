@@ -334,6 +334,39 @@ TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
     EXPECT_EQ(folders, 1u) << fileText(log);
 }
 
+// One file written alone (the sheet of stages, the quiz) takes its name after its flush, and
+// its folder's entry after that.
+TEST(Writes, AFileWrittenAloneIsFlushedAndThenItsFolder)
+{
+    const std::string folder = freshFolder("writes-fsync-alone");
+    const std::string log = folder + "/fsync.log";
+    const CommandResult r = runCommandWith(
+        {"LD_PRELOAD=" FSYNC_LOG_PATH, "FSYNC_LOG=" + log, "ASAN_OPTIONS=verify_asan_link_order=0"},
+        {VIEW_STEPS_PATH, "--stages", folder + "/sheet.svg"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string entries = fileText(log);
+    const size_t file = entries.find("file " + folder + "/.view-steps-");
+    const size_t entry = entries.find("folder " + folder + "\n");
+    ASSERT_NE(file, std::string::npos) << entries;
+    ASSERT_NE(entry, std::string::npos) << entries;
+    EXPECT_LT(file, entry) << entries;
+}
+
+// A flush that fails (a disk that loses a write) is a file not written: exit 2 naming it,
+// and nothing of the run left, its folders neither.
+TEST(Writes, AFailedFlushWritesNothing)
+{
+    const std::string folder = freshFolder("writes-fsync-fails");
+    writeFile(folder + "/roster.csv", "id\nana\nbeto\n");
+    const CommandResult r = runCommandWith(
+        {"LD_PRELOAD=" FSYNC_LOG_PATH, "FSYNC_FAILS=1", "ASAN_OPTIONS=verify_asan_link_order=0"},
+        {VIEW_STEPS_PATH, "--exercise-set", folder + "/roster.csv", "--out", folder + "/ex"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cannot write " + folder + "/ex/ana.view: Input/output error\n");
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"roster.csv"});
+}
+
 // The writer itself, as the explorer's w and p call it.
 TEST(Writes, TheWriterSaysWhyAndKeepsEveryRule)
 {
