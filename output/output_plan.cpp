@@ -125,14 +125,40 @@ std::string OutputPlan::clash()
                                   input->second.option.c_str());
         return clash_;
     }
+    // Two outputs that are one file: the file as it is, or where a new one would be made.
+    std::map<Identity, size_t> existing;
+    std::map<std::pair<Identity, std::string>, size_t> made;
+    std::map<std::string, Identity> folders;
+    for (size_t f = 0; f < files_.size(); ++f) {
+        const File& file = files_[f];
+        struct stat info;
+        size_t other = f;
+        if (stat(file.path.c_str(), &info) == 0) {
+            if (!S_ISREG(info.st_mode)) continue;
+            other = existing.emplace(Identity{info.st_dev, info.st_ino}, f).first->second;
+        } else {
+            const std::string folder = folderOf(file.path);
+            auto known = folders.find(folder);
+            if (known == folders.end()) {
+                if (stat(folder.c_str(), &info) != 0) continue;
+                known = folders.emplace(folder, Identity{info.st_dev, info.st_ino}).first;
+            }
+            const std::string name = file.path.substr(file.path.find_last_of('/') + 1);
+            other = made.emplace(std::make_pair(known->second, name), f).first->second;
+        }
+        if (other == f) continue;
+        clash_ = formatText(_("%s %s and %s %s would be one file; nothing was written"),
+                            files_[other].option.c_str(), printableText(files_[other].path).c_str(),
+                            file.option.c_str(), printableText(file.path).c_str());
+        return clash_;
+    }
     return clash_;
 }
 
 void OutputPlan::showProgress(size_t done, size_t total)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - started_ < PROGRESS_AFTER || (showing_ && now - shown_ < PROGRESS_EVERY)) return;
-    if (!isatty(STDERR_FILENO)) return;
+    if (!terminal_ || now - started_ < PROGRESS_AFTER || (showing_ && now - shown_ < PROGRESS_EVERY)) return;
     showing_ = true;
     shown_ = now;
     const size_t files = files_.size();
@@ -146,6 +172,7 @@ void OutputPlan::showProgress(size_t done, size_t total)
 std::string OutputPlan::put()
 {
     started_ = std::chrono::steady_clock::now();
+    terminal_ = isatty(STDERR_FILENO) != 0;
     if (std::string said = clash(); !said.empty()) return said;
     auto cleared = [this](const std::string& error) {
         if (showing_) std::fprintf(stderr, "\r%*s\r", 60, "");

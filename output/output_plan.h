@@ -28,7 +28,8 @@ public:
     void writes(const std::string& option, const std::string& path, std::string bytes,
                 Overwrite overwrite = Overwrite::Replace, bool said = true);
 
-    // The sentence that names an output and the input it would replace, or "".
+    // The sentence that names an output and the input it would replace, or two outputs that
+    // are one file, or "".
     std::string clash();
     // Every file written and put in place: "" (then keep or takeBack), or the sentence that
     // says why not, with nothing written, no temporary and no folder made left. A clash is
@@ -72,6 +73,7 @@ private:
     bool checked_ = false;
     std::string clash_;
     std::chrono::steady_clock::time_point started_, shown_;
+    bool terminal_ = false;  // stderr is a terminal, where progress is shown
     bool showing_ = false;
 };
 

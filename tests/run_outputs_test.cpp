@@ -89,6 +89,8 @@ TEST(Outputs, NoOutputMayLandOnAnInputWhateverItsSpelling)
     ASSERT_EQ(mkdir((d + "/fb").c_str(), 0755), 0);
     ASSERT_EQ(symlink("../answers/ana.txt", (d + "/fb/ana.txt").c_str()), 0);
     ASSERT_EQ(link(c.roster.c_str(), (d + "/roster.pdf").c_str()), 0);
+    writeFile(d + "/old.csv", "last week's sheet\n");
+    ASSERT_EQ(symlink("old.csv", (d + "/old-link.csv").c_str()), 0);
     writeFile(d + "/house.svg", viewSteps({"--exercise", "7"}).out);
     struct Case {
         std::vector<std::string> args;
@@ -125,6 +127,11 @@ TEST(Outputs, NoOutputMayLandOnAnInputWhateverItsSpelling)
         // An output that clashes, beside outputs that do not: nothing is written at all.
         {grade(c, {"--feedback", d + "/new-fb", "--summary", d + "/s.txt", "--sheet", c.roster}),
          "--sheet " + c.roster + " would replace " + c.roster + ", which --roster reads; nothing was written\n"},
+        // Two outputs that are one file, new or there already.
+        {grade(c, {"--summary", d + "/s.txt", "--sheet", d + "/./s.txt"}),
+         "--summary " + d + "/s.txt and --sheet " + d + "/./s.txt would be one file; nothing was written\n"},
+        {grade(c, {"--sheet", d + "/old.csv", "--summary", d + "/old-link.csv"}),
+         "--summary " + d + "/old-link.csv and --sheet " + d + "/old.csv would be one file; nothing was written\n"},
         {{"--exercise-set", d + "/roster.pdf", "--out", d + "/more", "--handouts", c.roster + ".pdf",
           "--handout-keys", d + "/roster.pdf"},
          "--handout-keys " + d + "/roster.pdf would replace " + d +
