@@ -295,6 +295,32 @@ TEST(Interrupted, ASignalLeavesNothingHalfDone)
     }
 }
 
+// A signal once the files have begun to take their names: the ones in place are taken back,
+// a replaced one its old contents again.
+TEST(Interrupted, ASignalWhileFilesTakeTheirNamesTakesThemBack)
+{
+    const std::string d = freshFolder("interrupted-commit");
+    const std::string logs = freshFolder("interrupted-commit-logs");
+    writeFile(d + "/roster.csv", roster(20000));
+    ASSERT_EQ(mkdir((d + "/ex").c_str(), 0755), 0);
+    writeFile(d + "/ex/s29999.view", "last week's exercise\n");
+    const auto before = everything(d);
+    const pid_t pid = start({"--exercise-set", d + "/roster.csv", "--out", d + "/ex", "--keys", d + "/keys",
+                             "--force"},
+                            logs);
+    const std::string first = d + "/ex/s10000.view";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat info;
+    while (stat(first.c_str(), &info) != 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(stat(first.c_str(), &info), 0) << "no file took its name";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    EXPECT_EQ(endingSignal(pid), SIGINT);
+    EXPECT_EQ(everything(d), before);
+    EXPECT_EQ(fileText(logs + "/stdout"), "");
+}
+
 // A regrade stopped while it writes the feedback: last week's feedback is as it was.
 TEST(Interrupted, ASignalInAGradeKeepsTheOldFeedback)
 {
