@@ -88,11 +88,9 @@ void undo(const Record& r)
     for (size_t i = madeFolders.size(); i-- > 0;) rmdir(madeFolders[i].c_str());
     for (size_t s = 0; s < sizeof INTERRUPTIONS / sizeof INTERRUPTIONS[0]; ++s) {
         if (INTERRUPTIONS[s] != sig) continue;
+        // Never SIG_IGN: a signal the run ignores is not caught.
         const struct sigaction& before = previous[s];
-        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
-            before.sa_handler != SIG_IGN) {
-            before.sa_handler(sig);
-        }
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL) before.sa_handler(sig);
     }
     signal(sig, SIG_DFL);
     sigset_t set;

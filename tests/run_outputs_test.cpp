@@ -225,11 +225,13 @@ TEST(Outputs, WhatCannotBeSaidIsTakenBackEvenWhenReplaced)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// view-steps started with its output and errors into files of folder, not waited for.
-pid_t start(const std::vector<std::string>& args, const std::string& folder)
+// view-steps started with its output and errors into files of folder, not waited for; with
+// ignored, that signal ignored as nohup starts a command.
+pid_t start(const std::vector<std::string>& args, const std::string& folder, int ignored = 0)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (ignored != 0) signal(ignored, SIG_IGN);
         const int out = open((folder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
@@ -293,6 +295,27 @@ TEST(Interrupted, ASignalLeavesNothingHalfDone)
         EXPECT_EQ(everything(d), before);
         EXPECT_EQ(fileText(logs + "/stdout"), "") << "said written before the files were";
     }
+}
+
+// Started as nohup starts it, the run keeps ignoring SIGHUP and writes the whole set.
+TEST(Interrupted, ASignalTheRunWasStartedIgnoringStaysIgnored)
+{
+    const std::string d = freshFolder("interrupted-nohup");
+    const std::string logs = freshFolder("interrupted-nohup-logs");
+    writeFile(d + "/roster.csv", roster(5000));
+    const pid_t pid = start({"--exercise-set", d + "/roster.csv", "--out", d + "/ex"}, logs, SIGHUP);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holdsTemporary(d + "/ex") && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holdsTemporary(d + "/ex"));
+    ASSERT_EQ(kill(pid, SIGHUP), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(filesIn(d + "/ex").size(), 5000u);
+    EXPECT_EQ(fileText(logs + "/stdout").rfind("5000 exercises written", 0), 0u);
 }
 
 // A signal once the files have begun to take their names: the ones in place are taken back,
