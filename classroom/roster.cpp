@@ -1,5 +1,7 @@
 #include "roster.h"
 
+#include "text_encoding.h"
+
 #include "exercise.h"
 #include "i18n.h"
 #include "quote.h"
@@ -216,24 +218,6 @@ bool emptyRecord(const std::vector<std::string>& record)
 bool formulaLike(const std::string& field)
 {
     return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
-}
-
-// Whether text, not UTF-8, is what Excel's plain "CSV" and Windows' "ANSI" write: single
-// bytes of Windows-1252, no UTF-8 sequence of two or more bytes among them, and none of
-// the five bytes Windows-1252 leaves undefined.
-bool windows1252(std::string_view text)
-{
-    bool high = false;
-    for (size_t at = 0; at < text.size();) {
-        const size_t from = at;
-        const long point = nextCodePoint(text, at);
-        if (point >= 0x80) return false;  // a well-formed UTF-8 sequence
-        if (point >= 0) continue;
-        const unsigned char byte = static_cast<unsigned char>(text[from]);
-        if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) return false;
-        high = true;
-    }
-    return high;
 }
 
 // The names an id column goes by when it is not "id", as learning systems, records systems
@@ -470,12 +454,22 @@ std::string csvRecord(const std::vector<std::string>& fields)
 RosterReading parseRoster(std::string_view text, const std::string& name, const RosterRules& rules)
 {
     RosterReading reading;
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                             (text[0] == '\xFE' && text[1] == '\xFF'))) {
+    const TextEncoding encoding = textEncoding(text);
+    if (encoding == TextEncoding::Utf16) {
         reading.errors.push_back(name + ": " + _("the roster is UTF-16 text; save it as CSV in UTF-8"));
         return reading;
     }
-    if (windows1252(text)) {
+    if (encoding == TextEncoding::Utf32) {
+        reading.errors.push_back(name + ": " + _("the roster is UTF-32 text; save it as CSV in UTF-8"));
+        return reading;
+    }
+    // Broken UTF-8 is named column by column below; bytes no text has, at once.
+    if (encoding == TextEncoding::Unknown && text.find('\0') != std::string_view::npos) {
+        reading.errors.push_back(name + ": " + _("the roster is not UTF-8 text, and its encoding is "
+                                                 "unknown; save it as CSV in UTF-8"));
+        return reading;
+    }
+    if (encoding == TextEncoding::Windows1252) {
         reading.errors.push_back(name + ": " + _("the roster is Windows-1252 text, as Excel saves \"CSV "
                                                  "(Comma delimited)\", not UTF-8; save it as \"CSV UTF-8 "
                                                  "(Comma delimited)\""));

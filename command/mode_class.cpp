@@ -8,6 +8,7 @@
 #include "handouts_run.h"
 #include "i18n.h"
 #include "mode_support.h"
+#include "output_file.h"
 #include "quote.h"
 
 #include <unistd.h>
@@ -122,6 +123,9 @@ int runGrade(const Options& o)
     request.summary = o.summary;
     request.idColumn = o.idColumn;
     request.sheet = o.sheet;
+    // What a crashed run left among the files read is neither graded nor listed.
+    removeLeftovers(o.grade);
+    removeLeftovers(o.answers);
     ClassOutcome outcome = gradeClass(request);
     if (isatty(STDOUT_FILENO)) outcome.out = terminalSheet(outcome.out);
     return finishClass(outcome);
