@@ -17,6 +17,7 @@
 // - a folder, a socket or a block device: an error; nothing is touched.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,17 @@ void discardFile(PendingFile& pending);
 // reason, the path as it was.
 std::string writeWholeFile(const std::string& path, std::string_view bytes,
                            Overwrite overwrite = Overwrite::Replace);
+
+// Hands one piece of a file being made to where it goes: "" or the reason it cannot be written.
+using WritePiece = std::function<std::string(std::string_view piece)>;
+
+// writeWholeFile for a file too large to hold: make hands the pieces, in order, to the
+// writer it is given, and returns false (stopping) when it cannot make them or a piece was
+// refused. "" once the pieces are the whole contents of path; else the reason a piece could
+// not be written, or "" with made false when make stopped by itself; the path as it was,
+// and no temporary left, either way (a path written through keeps what reached it).
+std::string writeFileAsMade(const std::string& path, const std::function<bool(const WritePiece&)>& make,
+                            bool& made);
 
 // The sentence for a file that could not be written: "cannot write PATH: REASON", the path
 // made printable.

@@ -116,6 +116,8 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
         const Handout& handout = request.handouts[s];
         const HandoutLayout& layout = layouts[s];
         for (const HandoutPage& page : layout.pages) {
+            // The teacher's key is read, not handed out: no back pages.
+            if (keys && page.number == 0) continue;
             cairo_set_source_rgb(cr, 0, 0, 0);
             for (const HandoutText& t : page.texts) show(cr, t.x, t.y, t.size, t.font, t.text);
             if (page.hasPicture) drawWorld(cr, drawings[s], page.picture);
@@ -129,11 +131,17 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
             for (const HandoutGridPlace& place : page.grids) {
                 drawGrid(cr, handout.grids[place.grid], place, layout, keys);
             }
-            // The footer names the student on every page, the back of a sheet too.
+            // The footer names the student on every page, the back of a sheet too; a long id
+            // cut to half the page's width.
+            const MeasureText measured = [cr](const std::string& s, double size, HandoutFont font) {
+                return advance(cr, s, size, font);
+            };
+            const std::string id = cutText(handout.id, paper.width / 2, HANDOUT_FOOTER_TEXT,
+                                           HandoutFont::Sans, measured, 1)[0];
             const std::string footer =
-                page.number > 0 ? formatText(_("%s, page %d of %d"), handout.id.c_str(),
-                                             page.number, page.count)
-                                : formatText(_("%s, back of the sheet"), handout.id.c_str());
+                page.number > 0 ? formatText(_("%s, page %d of %d"), id.c_str(), page.number,
+                                             page.count)
+                                : formatText(_("%s, back of the sheet"), id.c_str());
             cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
             const double width = advance(cr, footer, HANDOUT_FOOTER_TEXT, HandoutFont::Sans);
             show(cr, paper.width - PAPER_MARGIN - width, paper.height - PAPER_MARGIN / 2,
@@ -156,6 +164,32 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
     return status;
 }
 
+// Why handout's pages cannot carry its exercise, as the user is told; "" when they can.
+std::string refusalOf(const HandoutLayout& layout, const Handout& handout)
+{
+    // A name or id quoted whole could fill the message: cut to a readable length.
+    auto shortened = [](const std::string& text) {
+        const MeasureText characters = [](const std::string& s, double, HandoutFont) {
+            double n = 0;
+            for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            return n;
+        };
+        return cutText(text, 60, 1, HandoutFont::Sans, characters, 1)[0];
+    };
+    if (!layout.tooLong.empty()) {
+        return formatText(_("the field %s of %s is too long to print (more than %d lines); "
+                            "choose the printed columns with --fields"),
+                          shortened(layout.tooLong).c_str(), shortened(handout.id).c_str(),
+                          HANDOUT_MOST_FIELD_LINES);
+    }
+    if (layout.crowded) {
+        return formatText(_("the fields of %s leave no room for the exercise on the first page; "
+                            "print fewer with --fields"),
+                          shortened(handout.id).c_str());
+    }
+    return "";
+}
+
 int drawHandouts(HandoutsRequest* request)
 {
     const Paper* paper = paperNamed(request->paper != nullptr ? request->paper : PAPER_A4.name);
@@ -173,17 +207,27 @@ int drawHandouts(HandoutsRequest* request)
     std::vector<ViewDrawing> drawings;
     layouts.reserve(request->count);
     drawings.reserve(request->count);
-    int pages = 0;
-    for (size_t s = 0; s < request->count; ++s) {
+    int pages = 0, keyPages = 0;
+    std::string refusal;
+    for (size_t s = 0; s < request->count && refusal.empty(); ++s) {
         const Handout& handout = request->handouts[s];
         layouts.push_back(layoutHandout(handout, *paper, request->decimals, measured));
-        pages += static_cast<int>(layouts.back().pages.size());
+        refusal = refusalOf(layouts.back(), handout);
+        for (const HandoutPage& page : layouts.back().pages) {
+            ++pages;
+            if (page.number > 0) ++keyPages;
+        }
         drawings.push_back(drawView(handout.view, request->kind, request->method));
     }
     cairo_destroy(measure);
     cairo_surface_finish(measuring);
     cairo_surface_destroy(measuring);
+    if (!refusal.empty()) {
+        std::snprintf(request->error, sizeof request->error, "%s", refusal.c_str());
+        return 1;
+    }
     request->pages = pages;
+    request->keyPages = keyPages;
 
     for (const bool keys : {false, true}) {
         void* closure = keys ? request->keyBytes : request->handoutBytes;

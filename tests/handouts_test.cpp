@@ -44,7 +44,7 @@ Handout sampleHandout(size_t grids, std::vector<HandoutField> fields = {{"id", "
 {
     Handout h;
     h.id = "ana";
-    h.course = "Graphics 2026";
+    h.title = "Graphics 2026";
     h.heading = "Exercise";
     h.fields = fields;
     h.viewHeading = "Your view:";
@@ -193,7 +193,7 @@ TEST(HandoutLayout, LongNamesAndManyFieldsFitTheHeaderBesideThePicture)
     fields.push_back({"email", "maria.jose.fernandez.de.la.torre.y.sanchez.villalobos@estudiantes.example.edu"});
     for (int f = 0; f < 8; ++f) fields.push_back({"field " + std::to_string(f), "value " + std::to_string(f)});
     Handout h = sampleHandout(6, fields);
-    h.course = "Computación Gráfica: Transformaciones de Visualización, grupo de tarde, curso 2026-2027";
+    h.title = "Computación Gráfica: Transformaciones de Visualización, grupo de tarde, curso 2026-2027";
     const HandoutLayout layout = layoutHandout(h, PAPER_A4, 3, measure);
     expectSoundPages(h, layout, PAPER_A4);
     const HandoutPage& first = layout.pages[0];
@@ -205,14 +205,26 @@ TEST(HandoutLayout, LongNamesAndManyFieldsFitTheHeaderBesideThePicture)
         }
         shown += t.text;
     }
-    // Every character of every field is on the page, in order.
-    std::string all;
-    for (const HandoutField& f : fields) all += f.label + ":" + f.value;
+    // Every character of every value is on the page, in order; a label too long for its
+    // column is cut to one line with an ellipsis, the rest of it left out.
     std::string compact;
     for (char c : shown) if (c != ' ') compact += c;
-    std::string expected;
-    for (char c : all) if (c != ' ') expected += c;
-    EXPECT_NE(compact.find(expected), std::string::npos);
+    size_t at = 0;
+    for (const HandoutField& f : fields) {
+        std::string value;
+        for (char c : f.value) if (c != ' ') value += c;
+        at = compact.find(value, at);
+        ASSERT_NE(at, std::string::npos) << f.value;
+        at += value.size();
+    }
+    size_t cut = 0;
+    for (const HandoutText& t : first.texts) {
+        if (t.text.rfind("a column with", 0) != 0) continue;
+        ++cut;
+        EXPECT_EQ(t.text.substr(t.text.size() - 3), "\u2026") << t.text;
+        EXPECT_LT(characters(t.text), 40u) << t.text;
+    }
+    EXPECT_EQ(cut, 1u);
 }
 
 TEST(HandoutLayout, WrapsAtSpacesAndCutsOnlyWordsTooLongBetweenCharacters)
@@ -327,16 +339,18 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
     writeFile(dir + "/roster.csv", ROSTER);
     CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
                                   dir + "/ex", "--keys", dir + "/keys", "--course", "Gráficos 2026",
-                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf"});
+                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf",
+                                  "--fields", "ID, name,group"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "3 exercises written to " + dir + "/ex/, one ID.view per student (kind 3, documented method)\n"
                      "3 answer keys written to " + dir + "/keys/, one ID.txt per student\n"
                      "6 pages of handouts written to " + dir + "/h.pdf\n"
-                     "6 pages of handout keys written to " + dir + "/k.pdf\n");
+                     "3 pages of handout keys written to " + dir + "/k.pdf\n");
     for (const std::string pdf : {"/h.pdf", "/k.pdf"}) {
         const std::string info = pdfInfo(dir + pdf);
-        EXPECT_TRUE(has(info, "Pages:           6\n")) << info;
+        // The key has no back pages: one page a student.
+        EXPECT_TRUE(has(info, pdf == "/h.pdf" ? "Pages:           6\n" : "Pages:           3\n")) << info;
         EXPECT_TRUE(has(info, "Page size:       595.276 x 841.89 pts (A4)")) << info;
         // Every font embedded, DejaVu alone.
         CommandResult fonts = runCommand({"/usr/bin/pdffonts", dir + pdf});
@@ -355,14 +369,15 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
     }
     const std::vector<std::vector<std::string>> students = {
         {"ana.perez", "Pérez, Ana", "A"}, {"zoe", "Zoë Mensah", "B"}, {"nuno", "Ñuño Garçon", "B"}};
-    const std::vector<std::string> titles = {"Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
-                                             "Paso 5 S", "Transformacion Total"};
+    const std::vector<std::string> titles = {"Paso 1 T (T1)", "Paso 2 R (R)", "Paso 3 T (T2)",
+                                             "Paso 4 Sh (SH)", "Paso 5 S (S)", "Transformacion Total"};
     const std::regex threeDecimals("-?[0-9]+\\.[0-9]{3}(?![0-9])");
     for (size_t s = 0; s < students.size(); ++s) {
         const std::string& id = students[s][0];
         SCOPED_TRACE(id);
         const int page = static_cast<int>(2 * s + 1);
-        const std::string handout = pdfText(dir + "/h.pdf", page), key = pdfText(dir + "/k.pdf", page);
+        const std::string handout = pdfText(dir + "/h.pdf", page),
+                          key = pdfText(dir + "/k.pdf", static_cast<int>(s + 1));
         EXPECT_TRUE(has(handout, "Gráficos 2026"));
         EXPECT_TRUE(has(handout, "id:"));
         EXPECT_TRUE(has(handout, "name:"));
@@ -395,7 +410,6 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
         EXPECT_TRUE(has(handout, id + ", page 1 of 1"));
         EXPECT_TRUE(has(key, id + ", page 1 of 1"));
         EXPECT_TRUE(has(pdfText(dir + "/h.pdf", page + 1), id + ", back of the sheet"));
-        EXPECT_TRUE(has(pdfText(dir + "/k.pdf", page + 1), id + ", back of the sheet"));
         for (const auto& other : students) {
             if (other[0] != id) {
                 EXPECT_FALSE(has(handout, other[1])) << other[1];
@@ -416,8 +430,9 @@ TEST(Handouts, StepsAskedPaperDecimalsAndASignatureLine)
     const std::string info = pdfInfo(dir + "/h.pdf");
     EXPECT_TRUE(has(info, "Pages:           4\n")) << info;
     EXPECT_TRUE(has(info, "Page size:       612 x 792 pts (letter)")) << info;
-    const std::string handout = pdfText(dir + "/h.pdf", 3), key = pdfText(dir + "/k.pdf", 3);
+    const std::string handout = pdfText(dir + "/h.pdf", 3), key = pdfText(dir + "/k.pdf", 2);
     EXPECT_TRUE(has(handout, "bo, page 1 of 1"));
+    EXPECT_TRUE(has(key, "bo, page 1 of 1"));
     EXPECT_TRUE(has(handout, "Paso 2 R"));
     EXPECT_TRUE(has(handout, "Transformacion Total"));
     EXPECT_FALSE(has(handout, "Paso 1 T"));
@@ -460,7 +475,9 @@ TEST(Handouts, ALongRosterLineStaysInsideItsHeader)
               ",B,Ingeniería Informática,tarde,A-2.14,ordinaria\n");
     CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
                                   dir + "/ex", "--handouts", dir + "/h.pdf", "--course",
-                                  "Computación Gráfica: Transformaciones de Visualización, curso 2026-2027"});
+                                  "Computación Gráfica: Transformaciones de Visualización, curso 2026-2027",
+                                  "--fields", "id,Apellidos y nombre,correo electrónico,grupo,titulación,"
+                                  "turno,aula,convocatoria"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(has(pdfInfo(dir + "/h.pdf"), "Pages:           2\n"));
     const std::vector<Word> words = pdfWords(dir + "/h.pdf", 1);
@@ -503,10 +520,11 @@ TEST(Handouts, TheElementsEveryViewSharesArePrintedInTheGrid)
                                   dir + "/ex", "--handouts", dir + "/h.pdf", "--steps", "t1"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string page = pdfText(dir + "/h.pdf", 1);
-    const size_t from = page.find("Paso 1 T"), to = page.find("ana, page 1 of 1");
-    ASSERT_NE(from, std::string::npos);
+    const std::string title = "Paso 1 T (T1)";
+    const size_t from = page.find(title), to = page.find("ana, page 1 of 1");
+    ASSERT_NE(from, std::string::npos) << page;
     ASSERT_NE(to, std::string::npos);
-    std::istringstream grid(page.substr(from + 8, to - from - 8));
+    std::istringstream grid(page.substr(from + title.size(), to - from - title.size()));
     std::string token;
     std::vector<std::string> tokens;
     while (grid >> token) tokens.push_back(token);
@@ -665,7 +683,14 @@ TEST(Handouts, ErrorsWriteNothing)
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--paper", "a3"},
          "--paper: unknown paper \"a3\", use a4 or letter\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--decimals", "7"},
-         "--decimals: \"7\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
+         "--decimals: \"7\" is not a count of decimals for the handouts, use 1 to 6 (e.g. --decimals 4)\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--decimals", "0"},
+         "--decimals: \"0\" is not a count of decimals for the handouts, use 1 to 6 (e.g. --decimals 4)\n"},
+        {{"--exercise-set", roster, "--out", out, "--title", "Examen"}, "--title: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--note", "90 min"}, "--note: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--fields", "id"}, "--fields: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--fields", "id, Name ,grupo"},
+         "--fields: \"grupo\" is no column of the roster; its columns are \"id\", \"name\", \"group\"\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.png"},
          "--handouts: \"" + dir + "/h.png\" is no .pdf file name; the handouts are PDF\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/h.pdf"},

@@ -218,6 +218,13 @@ std::vector<Table> tablesOf(const std::string& html)
     return tables;
 }
 
+// A table's caption as the reports title the matrix: the symbol beside a step's left out.
+std::string reportTitle(const std::string& caption)
+{
+    const size_t symbol = caption.rfind(" (");
+    return symbol == std::string::npos || caption.back() != ')' ? caption : caption.substr(0, symbol);
+}
+
 // ---- The XML, read as Moodle's import reads it ---------------------------------------------
 
 struct Question {
@@ -413,7 +420,8 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
     if (c.course[0] != '\0') args.insert(args.end(), {"--course", c.course});
     const Bank bank = writeBank("blanks", args);
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
-    EXPECT_EQ(bank.run.out, "");
+    EXPECT_EQ(bank.run.out, "3 questions written to " + bank.path + " (kind " + c.kind + ", " +
+                                c.method + " method)\n");
     EXPECT_EQ(bank.run.err, "");
     const std::vector<Question> questions = clozeQuestions(bank);
     ASSERT_EQ(questions.size(), static_cast<size_t>(COUNT));
@@ -438,7 +446,7 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
             std::string steps, total;
             for (const Table& table : tables[static_cast<size_t>(i)]) {
                 EXPECT_EQ(table.cells.size(), 16u) << table.caption;
-                std::string text = table.caption + " =\n";
+                std::string text = reportTitle(table.caption) + " =\n";
                 for (size_t k = 0; k < table.cells.size(); ++k) {
                     const std::vector<ClozeBlank> cell = readCloze(table.cells[k]);
                     std::string value;
@@ -472,7 +480,7 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
             for (const Table& table : tables[static_cast<size_t>(i)]) {
                 for (int k = 0; k < 16; ++k) {
                     const std::vector<ClozeBlank> cell = readCloze(table.cells[static_cast<size_t>(k)]);
-                    const bool checkRight = wrong[table.caption].count(k) == 0;
+                    const bool checkRight = wrong[reportTitle(table.caption)].count(k) == 0;
                     if (cell.empty()) {
                         EXPECT_TRUE(checkRight) << table.caption << " printed element " << k;
                         continue;
@@ -512,7 +520,8 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
     ASSERT_EQ(bank.questions.size(), 5u);
     EXPECT_EQ(bank.questions[0].type, "category");
-    EXPECT_EQ(bank.questions[0].category, "$course$/top/Graphics 2026");
+    EXPECT_EQ(bank.questions[0].category, "$course$/top/Graphics 2026/kind 3, documented, R total, 3 decimals");
+    EXPECT_EQ(bank.run.out, "4 questions written to " + bank.path + " (kind 3, documented method)\n");
     const std::vector<Question> questions = clozeQuestions(bank);
     const std::vector<std::string> set = exerciseSetFiles(4, "Graphics 2026", {});
     std::set<std::string> ids, views;
@@ -526,7 +535,7 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
         // Only R and the total asked, each 4 x 4, and no blank outside the tables.
         const std::vector<Table> tables = tablesOf(q.text);
         ASSERT_EQ(tables.size(), 2u);
-        EXPECT_EQ(tables[0].caption, "Paso 2 R");
+        EXPECT_EQ(tables[0].caption, "Paso 2 R (R)");
         EXPECT_EQ(tables[1].caption, "Transformacion Total");
         for (const ClozeBlank& blank : readCloze(q.text)) {
             EXPECT_TRUE((blank.at > tables[0].at && blank.end < tables[0].end) ||
@@ -575,7 +584,8 @@ TEST(QuizBank, TheExampleBankIsTheDocumentedCommands)
 }
 
 // The world's picture: a PNG embedded as the question's file, referenced with alt text, and
-// below its heading the same pixels as the top row of the --stages sheet at its width.
+// from the legend down the --stages sheet's top at its width, in a palette of few colours:
+// every pixel near the sheet's, and the notice about the house in the legend's black ink.
 TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
 {
     const Bank bank = writeBank("picture", {"--quiz", "1", "--kind", "2"});
@@ -586,40 +596,57 @@ TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
     EXPECT_NE(q.text.find("<img src=\"@@PLUGINFILE@@/view-1.png\" alt=\"The world: "), std::string::npos);
     const std::string pngPath = bank.dir + "/view-1.png";
     writeFile(bank.dir + "/view-1.b64", q.files.at("view-1.png"));
-    writeFile(pngPath, runCommand({"/usr/bin/base64", "-d", bank.dir + "/view-1.b64"}).out);
+    const std::string png = runCommand({"/usr/bin/base64", "-d", bank.dir + "/view-1.b64"}).out;
+    writeFile(pngPath, png);
+    // An indexed PNG: colour type 3 in its header.
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 3);
+    EXPECT_LT(png.size(), 12000u);
     cairo_surface_t* picture = cairo_image_surface_create_from_png(pngPath.c_str());
     ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
     const int width = cairo_image_surface_get_width(picture);
     const int height = cairo_image_surface_get_height(picture);
-    EXPECT_EQ(width, 900);
+    EXPECT_EQ(width, 640);
+    const std::string html = htmlDecoded(q.text);
+    EXPECT_NE(html.find("width=\"640\" height=\"" + std::to_string(height) + "\""), std::string::npos);
 
     const std::string viewPath = bank.dir + "/picture.view";
     writeFile(viewPath, viewFileOf(q));
-    const CommandResult sheet = viewSteps({viewPath, "--stages", bank.dir + "/sheet.png", "--size", "900"});
+    const CommandResult sheet = viewSteps({viewPath, "--stages", bank.dir + "/sheet.png", "--size", "640"});
     ASSERT_EQ(sheet.exitStatus, 0) << sheet.err;
     cairo_surface_t* whole = cairo_image_surface_create_from_png((bank.dir + "/sheet.png").c_str());
     ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
     const ViewReading view = parseViewText(viewFileOf(q), "");
-    const SheetLayout layout =
-        layoutSheet(drawView(view.settings.view, view.settings.kind, view.settings.method), 900,
-                    SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
+    const ViewDrawing drawing = drawView(view.settings.view, view.settings.kind, view.settings.method);
+    const SheetLayout layout = layoutSheet(drawing, 640, SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
     ASSERT_GT(layout.rows.size(), 1u);
-    EXPECT_EQ(height, static_cast<int>(std::ceil(layout.rows[1].titleBand.y)));
-    const int top = static_cast<int>(layout.rows[0].titleBand.y);
+    // The sheet's title line left out: the picture starts at the legend's top.
+    const int cut = static_cast<int>(std::floor(layout.legendTop));
+    EXPECT_EQ(height, static_cast<int>(std::ceil(layout.rows[1].titleBand.y)) - cut);
     const unsigned char* a = cairo_image_surface_get_data(picture);
     const unsigned char* b = cairo_image_surface_get_data(whole);
     const int strideA = cairo_image_surface_get_stride(picture), strideB = cairo_image_surface_get_stride(whole);
-    int differing = 0, inked = 0;
-    for (int y = top; y < height; ++y) {
+    auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); };
+    int far = 0, inked = 0, red = 0;
+    const int rowsTop = static_cast<int>(layout.rows[0].titleBand.y) - cut;
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t pa = *reinterpret_cast<const uint32_t*>(a + y * strideA + 4 * x) & 0xffffff;
-            const uint32_t pb = *reinterpret_cast<const uint32_t*>(b + y * strideB + 4 * x) & 0xffffff;
-            differing += pa != pb;
-            inked += pa != 0xffffff;
+            const uint32_t pa = *reinterpret_cast<const uint32_t*>(a + y * strideA + 4 * x);
+            const uint32_t pb = *reinterpret_cast<const uint32_t*>(b + (y + cut) * strideB + 4 * x);
+            int most = 0;
+            for (const int shift : {0, 8, 16}) most = std::max(most, std::abs(channel(pa, shift) - channel(pb, shift)));
+            // Where the notice is, the sheet writes it in red; the picture in black.
+            const bool notice = y + cut < rowsTop + cut && y + cut > layout.legendBottom - 1;
+            if (!notice) far += most > 64;
+            inked += (pa & 0xffffff) != 0xffffff;
+            red += notice && channel(pa, 16) > channel(pa, 8) + 60;
         }
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_LT(far, width * height / 200) << "of " << width * height;
     EXPECT_GT(inked, 1000);
+    if (!drawing.notice.empty()) {
+        EXPECT_EQ(red, 0);
+    }
     cairo_surface_destroy(picture);
     cairo_surface_destroy(whole);
 }
@@ -632,7 +659,7 @@ TEST(QuizBank, ACourseTextIsEscapedEverywhere)
     const Bank bank = writeBank("escape", {"--quiz", "2", "--course", course, "--steps", "T1"});
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
     EXPECT_EQ(bank.questions.at(0).category,
-              "$course$/top/A {1:NUMERICAL:=1} ~ # } & <b>bold<//b> // \"q\" {2:MC:x~=y}");
+              "$course$/top/A {1:NUMERICAL:=1} ~ # } & <b>bold<//b> // \"q\" {2:MC:x~=y}/kind 3, documented, T1, 3 decimals");
     for (const Question& q : clozeQuestions(bank)) {
         EXPECT_EQ(q.name.rfind(course + ": variant ", 0), 0u) << q.name;
         const std::vector<Table> tables = tablesOf(q.text);
@@ -686,7 +713,7 @@ TEST_P(SlipsAsCheck, AStudentsSlipIsNamedInCheckWords)
     for (const Question& q : clozeQuestions(bank)) {
         const std::vector<Table> tables = tablesOf(q.text);
         ASSERT_EQ(tables.size(), 1u);
-        ASSERT_EQ(tables[0].caption, c.step);
+        ASSERT_EQ(reportTitle(tables[0].caption), c.step);
         long long right[16];
         for (int k = 0; k < 16; ++k) {
             const std::vector<ClozeBlank> cell = readCloze(tables[0].cells[static_cast<size_t>(k)]);
@@ -750,7 +777,7 @@ TEST(QuizBank, SpanishUnderLanguageEs)
     for (const Table& t : tablesOf(q.text)) captions.push_back(t.caption);
     for (const Table& t : tablesOf(e.text)) captionsEn.push_back(t.caption);
     EXPECT_EQ(captions, captionsEn);
-    EXPECT_EQ(captions.front(), "Paso 1 T");
+    EXPECT_EQ(captions.front(), "Paso 1 T (T1)");
     EXPECT_EQ(captions.back(), "Transformacion Total");
     EXPECT_EQ(es.questions[0].category, en.questions[0].category);
     EXPECT_EQ(q.idnumber, e.idnumber);
@@ -769,9 +796,9 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
     const std::string dir = freshFolder("errors");
     const std::string path = dir + "/bank.xml";
     const std::vector<QuizError> cases = {
-        {{"0"}, true, "--quiz: \"0\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
-        {{"2.5"}, true, "--quiz: \"2.5\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
-        {{"ten"}, true, "--quiz: \"ten\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
+        {{"0"}, true, "--quiz: \"0\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"2.5"}, true, "--quiz: \"2.5\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"ten"}, true, "--quiz: \"ten\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
         {{"3", "--decimals", "0"}, true,
          "--decimals: \"0\" is not a count of decimals for a question bank, use 1 to 6 (e.g. --decimals 4)\n"},
         {{"3", "--decimals", "7"}, true,
@@ -780,6 +807,8 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
          "--steps: \"Q\" is no step of this kind and method; the names are T1, R, T2, SH, S, total\n"},
         {{"3", "--kind", "1", "--steps", "T2"}, true,
          "--steps: \"T2\" is no step of this kind and method; the names are T1, R, SH, Tpar, Spar, total\n"},
+        {{"10001"}, true, "--quiz: \"10001\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"3", "--weights", "blanks"}, true, "--weights: unknown weights \"blanks\", use steps or elements\n"},
         {{"3"}, false, "--quiz: needs --out FILE.xml, the file for the question bank\n"},
         {{"3", "--stages", "s.png"}, true, "--stages: not with --quiz\n"},
     };
@@ -815,7 +844,7 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
     const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--quiz", "0", "--out", path});
     EXPECT_EQ(es.exitStatus, 2);
     EXPECT_EQ(es.err, "--quiz: \"0\" no es un número de preguntas: debe ser un número entero "
-                      "desde 1 (p. ej. --quiz 200)\n");
+                      "de 1 a 10000, lo más que admite un banco que Moodle importa (p. ej. --quiz 200)\n");
 }
 
 // ---- The pure parts ------------------------------------------------------------------------
