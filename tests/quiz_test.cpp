@@ -12,7 +12,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +49,7 @@ struct ClozeAlternative {
 struct ClozeBlank {
     size_t at = 0, end = 0;  // where it lies in the text
     std::string type;
+    long weight = 1;  // the points it is worth, Moodle's 1 when none is written
     std::vector<ClozeAlternative> alternatives;
 };
 
@@ -110,6 +115,7 @@ std::vector<ClozeBlank> readCloze(const std::string& html)
         blank.at = at;
         blank.end = end + 1;
         blank.type = html.substr(i + 1, typeEnd - i - 1);
+        if (i > at + 1) blank.weight = std::stol(html.substr(at + 1, i - at - 1));
         for (std::string text : splitUnescaped(html.substr(typeEnd + 1, end - typeEnd - 1), '~', SIZE_MAX)) {
             ClozeAlternative alternative;
             if (!text.empty() && text[0] == '=') {
@@ -781,6 +787,236 @@ TEST(QuizBank, SpanishUnderLanguageEs)
     EXPECT_EQ(captions.back(), "Transformacion Total");
     EXPECT_EQ(es.questions[0].category, en.questions[0].category);
     EXPECT_EQ(q.idnumber, e.idnumber);
+}
+
+// ---- For an exam too ---------------------------------------------------------------------
+
+// With --exam a question neither invites the student to paste the view into view-steps or
+// the page nor links to the page whose "Show the answers" gives the key; without it, both.
+TEST(QuizBank, AnExamTellsNoOneWhereTheKeyIs)
+{
+    const std::vector<std::string> args = {"--quiz", "3", "--page-url", "https://example.org/vs/"};
+    std::vector<std::string> exam = args;
+    exam.push_back("--exam");
+    const Bank homework = writeBank("homework", args), test = writeBank("exam", exam);
+    ASSERT_EQ(homework.run.exitStatus, 0) << homework.run.err;
+    ASSERT_EQ(test.run.exitStatus, 0) << test.run.err;
+    const std::vector<Question> h = clozeQuestions(homework), e = clozeQuestions(test);
+    ASSERT_EQ(h.size(), 3u);
+    ASSERT_EQ(e.size(), 3u);
+    for (size_t i = 0; i < h.size(); ++i) {
+        EXPECT_NE(h[i].text.find("paste it into view-steps or the page"), std::string::npos);
+        EXPECT_NE(h[i].text.find("https://example.org/vs/#"), std::string::npos);
+        for (const std::string& text : {htmlDecoded(e[i].text), e[i].text}) {
+            EXPECT_EQ(text.find("paste"), std::string::npos);
+            EXPECT_EQ(text.find("example.org"), std::string::npos);
+            EXPECT_EQ(text.find("<a "), std::string::npos);
+            EXPECT_EQ(text.find("on the page"), std::string::npos);
+        }
+        EXPECT_NE(e[i].text.find("The view, as a view file:"), std::string::npos);
+        // The same view and the same blanks.
+        EXPECT_EQ(viewFileOf(e[i]), viewFileOf(h[i]));
+        EXPECT_EQ(readCloze(e[i].text).size(), readCloze(h[i].text).size());
+    }
+}
+
+// Banks made differently share no category and no idnumber, so that imported as one file
+// into one course they stay apart; the same bank made again is the same category and ids.
+TEST(QuizBank, TwoBanksOfOneCourseNeverCollide)
+{
+    const std::vector<std::vector<std::string>> banks = {
+        {"--quiz", "3", "--course", "Gráficos 2026"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--steps", "R,total", "--decimals", "4"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--exam"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--weights", "elements"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--method", "textbook"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--kind", "2"},
+        {"--quiz", "3", "--course", "Gráficos 2027"},
+    };
+    std::string combined = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+    std::vector<Bank> made;
+    for (size_t b = 0; b < banks.size(); ++b) {
+        made.push_back(writeBank("collide" + std::to_string(b), banks[b]));
+        ASSERT_EQ(made.back().run.exitStatus, 0) << made.back().run.err;
+        const std::string xml = fileText(made.back().path);
+        combined += xml.substr(xml.find("<quiz>\n") + 7, xml.rfind("</quiz>") - xml.find("<quiz>\n") - 7);
+    }
+    combined += "</quiz>\n";
+    const std::string dir = freshFolder("combined");
+    writeFile(dir + "/both.xml", combined);
+    expectWellFormed(dir + "/both.xml");
+    std::set<std::string> categories, ids;
+    size_t questions = 0;
+    for (const Question& q : readBank(dir + "/both.xml")) {
+        if (q.type == "category") {
+            EXPECT_TRUE(categories.insert(q.category).second) << q.category;
+            EXPECT_EQ(q.category.rfind("$course$/top/Gráficos 202", 0), 0u) << q.category;
+        } else {
+            ++questions;
+            EXPECT_TRUE(ids.insert(q.idnumber).second) << q.idnumber;
+            EXPECT_LE(q.idnumber.size(), 100u);  // Moodle's idnumber field
+        }
+    }
+    EXPECT_EQ(categories.size(), banks.size());
+    EXPECT_EQ(questions, 3 * banks.size());
+    EXPECT_EQ(made[1].questions[0].category, "$course$/top/Gráficos 2026/kind 3, documented, R total, 4 decimals");
+    EXPECT_EQ(made[2].questions[0].category, "$course$/top/Gráficos 2026/kind 3, documented, T1 R T2 SH S total, 3 decimals, exam");
+
+    // Made again, in another language too: the same category and idnumbers, to land on itself.
+    const Bank again = writeBank("collide-again", banks[1], {"LANGUAGE=es"});
+    ASSERT_EQ(again.run.exitStatus, 0);
+    ASSERT_EQ(again.questions.size(), made[1].questions.size());
+    for (size_t i = 0; i < again.questions.size(); ++i) {
+        EXPECT_EQ(again.questions[i].category, made[1].questions[i].category);
+        EXPECT_EQ(again.questions[i].idnumber, made[1].questions[i].idnumber);
+    }
+}
+
+// The marks Moodle gives a question whose blanks at indices right are answered right and the
+// rest wrong: the right blanks' weights over all the weights.
+double moodleFraction(const std::vector<ClozeBlank>& blanks, const std::vector<bool>& right)
+{
+    double got = 0, all = 0;
+    for (size_t b = 0; b < blanks.size(); ++b) {
+        all += blanks[b].weight;
+        if (right[b]) got += blanks[b].weight;
+    }
+    return got / all;
+}
+
+// By default each matrix asked weighs the same, whatever its count of blanks: a student with
+// every step right and the total wrong gets five sixths, as --grade's steps right say; with
+// --weights elements every blank is one point.
+TEST(QuizBank, EachStepWeighsTheSameOrEachBlankOnePoint)
+{
+    for (const std::string weights : {"steps", "elements"}) {
+        SCOPED_TRACE(weights);
+        const Bank bank = writeBank("weights-" + weights, {"--quiz", "3", "--weights", weights});
+        ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
+        for (const Question& q : clozeQuestions(bank)) {
+            const std::vector<Table> tables = tablesOf(q.text);
+            ASSERT_EQ(tables.size(), 6u);
+            std::vector<ClozeBlank> blanks;
+            std::vector<bool> stepsRight;
+            std::set<long> perStep;
+            std::set<int> counts;
+            for (const Table& table : tables) {
+                long sum = 0;
+                int count = 0;
+                for (const std::string& cell : table.cells) {
+                    for (const ClozeBlank& blank : readCloze(cell)) {
+                        blanks.push_back(blank);
+                        stepsRight.push_back(table.caption != "Transformacion Total");
+                        sum += blank.weight;
+                        ++count;
+                        if (weights == "elements") {
+                            EXPECT_EQ(blank.weight, 1);
+                        }
+                    }
+                }
+                perStep.insert(sum);
+                counts.insert(count);
+            }
+            EXPECT_GT(counts.size(), 1u);  // steps with more blanks than others
+            if (weights == "steps") {
+                EXPECT_EQ(perStep.size(), 1u);
+                EXPECT_NEAR(moodleFraction(blanks, stepsRight), 5.0 / 6.0, 1e-12);
+            } else {
+                EXPECT_GT(perStep.size(), 1u);
+                EXPECT_LT(moodleFraction(blanks, stepsRight), 0.7);
+            }
+        }
+    }
+}
+
+// A question's tables: every cell as wide as the others, so that a printed 0 or 1 takes a
+// blank's room; and for the documented kind 3 the text says the total is M·S·SH·T2·R·T1 and
+// prints M, where the textbook method, whose M is a step, asks for it.
+TEST(QuizBank, FixedCellsAndMGiven)
+{
+    const Bank documented = writeBank("m-documented", {"--quiz", "1"});
+    const Bank textbook = writeBank("m-textbook", {"--quiz", "1", "--method", "textbook"});
+    ASSERT_EQ(documented.run.exitStatus, 0);
+    ASSERT_EQ(textbook.run.exitStatus, 0);
+    const std::string d = htmlDecoded(clozeQuestions(documented).at(0).text);
+    const std::string t = htmlDecoded(clozeQuestions(textbook).at(0).text);
+    EXPECT_NE(d.find("The total is M·S·SH·T2·R·T1; M, the same in every view, has the rows 1 0 0 0, "
+                     "0 1 0 0, 0 0 1 0 and 0 0 -1 0."),
+              std::string::npos);
+    EXPECT_NE(t.find("The total is M·S·SH·T2·R·T1."), std::string::npos);
+    EXPECT_EQ(t.find("has the rows"), std::string::npos);
+    EXPECT_NE(t.find("<caption>Paso 6 M (M)</caption>"), std::string::npos);
+    const std::regex table("<table[^>]*style=\"table-layout: fixed; width: 32em; text-align: center\"[^>]*>");
+    EXPECT_EQ(std::distance(std::sregex_iterator(d.begin(), d.end(), table), std::sregex_iterator()), 6);
+    EXPECT_EQ(d.find("<td "), std::string::npos);
+}
+
+// A bank of 200, the pictures with it, fits the usual upload limit of 5 MB as Moodle counts
+// it (5 × 1024 × 1024 bytes).
+TEST(QuizBank, TwoHundredQuestionsWithinFiveMegabytes)
+{
+    const Bank bank = writeBank("size", {"--quiz", "200"});
+    ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
+    struct stat info;
+    ASSERT_EQ(stat(bank.path.c_str(), &info), 0);
+    EXPECT_LE(info.st_size, 5 * 1024 * 1024);
+    const std::vector<Question> questions = clozeQuestions(bank);
+    EXPECT_EQ(questions.size(), 200u);
+    for (const Question& q : questions) EXPECT_EQ(q.files.size(), 1u);
+}
+
+// view-steps' largest resident memory, in kilobytes, for a run with these arguments.
+long peakKilobytes(const std::vector<std::string>& args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        std::string path = VIEW_STEPS_PATH;
+        argv.push_back(path.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+// The bank is written as it is made: six times the questions take about the memory of the
+// few (a bank held whole grows by over 100 KB a question).
+TEST(QuizBank, MemoryStaysFlatAsTheBankGrows)
+{
+    const std::string dir = freshFolder("memory");
+    const long few = peakKilobytes({"--quiz", "50", "--out", dir + "/few.xml"});
+    const long many = peakKilobytes({"--quiz", "300", "--out", dir + "/many.xml"});
+    EXPECT_GT(few, 0);
+    EXPECT_LT(many - few, 4 * 1024) << few << " KB for 50, " << many << " KB for 300";
+    EXPECT_GT(fileText(dir + "/many.xml").size(), 5 * fileText(dir + "/few.xml").size());
+}
+
+// Over a few seconds on a terminal, how far the bank is: "question N of M" on stderr, the
+// line taken back once it is written; nothing of it where stderr is no terminal.
+TEST(QuizBank, ProgressOnATerminal)
+{
+    const std::string dir = freshFolder("progress");
+    const std::string command = std::string(VIEW_STEPS_PATH) + " --quiz 200 --out " + dir + "/bank.xml";
+    // script(1) runs it with a terminal as its standard streams.
+    const CommandResult onTerminal = runCommand({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(onTerminal.exitStatus, 0) << onTerminal.err;
+    EXPECT_NE(onTerminal.out.find("question 200 of 200"), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\r\x1b[K"), std::string::npos);
+    EXPECT_NE(onTerminal.out.find("200 questions written to " + dir + "/bank.xml"), std::string::npos);
+    const CommandResult piped = viewSteps({"--quiz", "200", "--out", dir + "/bank2.xml"});
+    ASSERT_EQ(piped.exitStatus, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, "200 questions written to " + dir + "/bank2.xml (kind 3, documented method)\n");
 }
 
 // ---- Errors ----------------------------------------------------------------------------
