@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "module_interface.h"
 #include "module_loader.h"
+#include "progress_line.h"
 #include "quiz_bank.h"
 #include "quote.h"
 #include "viewfile.h"
@@ -40,6 +41,17 @@ std::string sharedNumber(float value, int decimals)
         return std::to_string(static_cast<long>(value));
     }
     return keyNumber(writtenValue(value), decimals);
+}
+
+std::string pagesDrawn(int done, int count)
+{
+    return formatText(_("page %d of %d drawn"), done, count);
+}
+
+// Where the module says how far the drawing is.
+void drawnPage(void* closure, int done, int count)
+{
+    static_cast<ProgressLine*>(closure)->done(done, count);
 }
 
 bool sameLetters(const std::string& a, const std::string& b)
@@ -233,6 +245,7 @@ void addHandouts(const HandoutOptions& options, ExerciseSetRequest& request,
     request.more = [=](const Roster& roster, const std::vector<std::string>& exercises,
                        std::vector<ExerciseSetRequest::MadeFile>& files, std::string& said,
                        std::string& error) {
+        ProgressLine progress(pagesDrawn);
         std::string loadError;
         auto draw = reinterpret_cast<HandoutsEntry>(
             loadModuleEntry(SHEET_MODULE, HANDOUTS_ENTRY, loadError));
@@ -257,8 +270,11 @@ void addHandouts(const HandoutOptions& options, ExerciseSetRequest& request,
         auto drawn = std::make_unique<HandoutsRequest>();
         *drawn = HandoutsRequest{handouts.data(), handouts.size(), kind, method, paperName,
                                  decimals, appendBytes, &handoutBytes,
-                                 keysPath.empty() ? nullptr : &keyBytes, 0, 0, {}};
-        if (draw(drawn.get()) != 0) {
+                                 keysPath.empty() ? nullptr : &keyBytes, drawnPage, &progress,
+                                 0, 0, {}};
+        const int status = draw(drawn.get());
+        progress.finish();
+        if (status != 0) {
             error = "--handouts: " + std::string(drawn->error);
             return false;
         }

@@ -6,6 +6,7 @@
 #include "module_interface.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "progress_line.h"
 #include "quiz_bank.h"
 #include "quote.h"
 #include "viewfile.h"
@@ -14,9 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
-
-#include <chrono>
 
 namespace {
 
@@ -28,8 +26,6 @@ constexpr int EXIT_BAD_INPUT = 2;
 constexpr int QUIZ_PICTURE_WIDTH = 640;
 // Questions made and written at a time: their pictures are drawn in one call.
 constexpr int QUIZ_BATCH = 50;
-// A run this long, in seconds, shows how far it is on a terminal.
-constexpr double PROGRESS_AFTER_SECONDS = 2;
 
 // text as a whole number from low to high, else nothing.
 bool wholeNumber(const std::string& text, int low, int high, int& value)
@@ -46,37 +42,10 @@ void deliverPicture(void* closure, int index, const unsigned char* bytes, size_t
     variants[static_cast<size_t>(index)].picture.assign(reinterpret_cast<const char*>(bytes), size);
 }
 
-// "question D of N" on stderr, over the line before, once the run has taken a while and
-// stderr is a terminal; shown is set once anything was.
-class Progress {
-public:
-    explicit Progress(int count)
-        : count_(count), terminal_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now())
-    {
-    }
-    void done(int made)
-    {
-        if (!terminal_) return;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        if (seconds < PROGRESS_AFTER_SECONDS) return;
-        std::fprintf(stderr, "\r%s", formatText(_("question %d of %d"), made, count_).c_str());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    // The line taken back, once the run is over.
-    void finish()
-    {
-        if (shown_) std::fprintf(stderr, "\r\033[K");
-        shown_ = false;
-    }
-
-private:
-    int count_;
-    bool terminal_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_;
-};
+std::string questionsDone(int done, int count)
+{
+    return formatText(_("question %d of %d"), done, count);
+}
 
 }  // namespace
 
@@ -156,7 +125,7 @@ int runQuiz(const QuizCommand& command)
         quizViewFiles(command.course, settings.kind, settings.method, count);
     const SharedElements shared = sharedElements(settings.kind, settings.method);
     const char* method = settings.method == NormalizationMethod::Textbook ? "textbook" : "documented";
-    Progress progress(count);
+    ProgressLine progress(questionsDone);
 
     // One batch of questions at a time: made, handed to the file, let go.
     const auto makeBank = [&](const WritePiece& write) {
@@ -184,7 +153,7 @@ int runQuiz(const QuizCommand& command)
                 const int number = first + static_cast<int>(i) + 1;
                 if (!write(quizQuestionXml(settings, variants[i], number, shared)).empty()) return false;
             }
-            progress.done(first + size);
+            progress.done(first + size, count);
         }
         return write(quizBankTail()).empty();
     };

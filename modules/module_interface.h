@@ -111,6 +111,9 @@ struct HandoutsRequest {
     void (*append)(void* closure, const char* data, size_t length);
     void* handoutBytes;
     void* keyBytes;
+    // Told, when not null, each time a page is drawn: pages drawn of all the PDFs' pages.
+    void (*progress)(void* closure, int done, int count);
+    void* progressClosure;
     int pages;        // set: the pages of the handouts' PDF
     int keyPages;     // set: the pages of the keys' PDF, which has no back pages
     char error[512];  // why the PDFs were not drawn

@@ -106,7 +106,8 @@ void drawGrid(cairo_t* cr, const HandoutGrid& grid, const HandoutGridPlace& plac
 // Every page of every student into one PDF; the Cairo status.
 cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
                        const std::vector<HandoutLayout>& layouts,
-                       const std::vector<ViewDrawing>& drawings, bool keys, std::string& bytes)
+                       const std::vector<ViewDrawing>& drawings, bool keys, std::string& bytes,
+                       int& drawn, int all)
 {
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, paper.width, paper.height);
@@ -154,6 +155,7 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
                      HANDOUT_HEADING_TEXT, HandoutFont::Bold, mark);
             }
             cairo_show_page(cr);
+            if (request.progress != nullptr) request.progress(request.progressClosure, ++drawn, all);
         }
     }
     cairo_status_t status = cairo_status(cr);
@@ -229,11 +231,13 @@ int drawHandouts(HandoutsRequest* request)
     request->pages = pages;
     request->keyPages = keyPages;
 
+    const int all = (request->handoutBytes != nullptr ? pages : 0) + (request->keyBytes != nullptr ? keyPages : 0);
+    int drawn = 0;
     for (const bool keys : {false, true}) {
         void* closure = keys ? request->keyBytes : request->handoutBytes;
         if (closure == nullptr) continue;
         std::string bytes;
-        const cairo_status_t status = drawPdf(*request, *paper, layouts, drawings, keys, bytes);
+        const cairo_status_t status = drawPdf(*request, *paper, layouts, drawings, keys, bytes, drawn, all);
         if (status != CAIRO_STATUS_SUCCESS) {
             std::snprintf(request->error, sizeof request->error, "%s",
                           formatText(_("cannot draw the handouts: %s"),

@@ -1113,4 +1113,24 @@ TEST(HandoutLayout, CutTextEndsWithAnEllipsisWithinItsWidth)
               std::vector<std::string>{"ñññññññññ…"});
 }
 
+// A class large enough to take a few seconds: on a terminal, how many pages are drawn, the
+// line taken back before what was written is said; nothing of it on a pipe.
+TEST(Handouts, ProgressOnATerminalForALargeClass)
+{
+    const std::string dir = freshFolder("handouts-progress");
+    std::string roster = "id\n";
+    for (int i = 1; i <= 700; ++i) roster += "s" + std::to_string(i) + "\n";
+    writeFile(dir + "/roster.csv", roster);
+    const std::string command = std::string(VIEW_STEPS_PATH) + " --exercise-set " + dir + "/roster.csv --out " +
+                                dir + "/ex --handouts " + dir + "/h.pdf --handout-keys " + dir + "/k.pdf";
+    const CommandResult onTerminal = runCommand({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(onTerminal.exitStatus, 0) << onTerminal.err;
+    EXPECT_TRUE(has(onTerminal.out, "page 2100 of 2100 drawn\r\x1b[K")) << onTerminal.out.substr(0, 300);
+    EXPECT_TRUE(has(onTerminal.out, "1400 pages of handouts written to " + dir + "/h.pdf"));
+    const CommandResult piped = runCommand({"/bin/sh", "-c", command + " --force"});
+    ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_FALSE(has(piped.out, "drawn"));
+}
+
 }  // namespace
