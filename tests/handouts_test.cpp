@@ -689,6 +689,8 @@ TEST(Handouts, ErrorsWriteNothing)
         {{"--exercise-set", roster, "--out", out, "--title", "Examen"}, "--title: only with --handouts\n"},
         {{"--exercise-set", roster, "--out", out, "--note", "90 min"}, "--note: only with --handouts\n"},
         {{"--exercise-set", roster, "--out", out, "--fields", "id"}, "--fields: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--fields", "id,"},
+         "--fields: \"\" is no column of the roster; its columns are \"id\", \"name\", \"group\"\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--fields", "id, Name ,grupo"},
          "--fields: \"grupo\" is no column of the roster; its columns are \"id\", \"name\", \"group\"\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.png"},

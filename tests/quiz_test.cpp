@@ -1085,6 +1085,23 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
 
 // ---- The pure parts ------------------------------------------------------------------------
 
+// The whole file from its parts: the head, each variant's question in order, the tail.
+TEST(QuizText, TheBankIsItsHeadItsQuestionsAndItsTail)
+{
+    QuizSettings settings;
+    settings.course = "C";
+    const std::vector<std::string> files = quizViewFiles("C", settings.kind, settings.method, 2);
+    ViewNormalization n;
+    buildNormalization(parseViewText(files[0], "").settings.view, settings.kind, settings.method, n);
+    settings.asked = everyStep(n);
+    const std::vector<QuizVariant> variants = {{files[0], "", "one"}, {files[1], "", "two"}};
+    const SharedElements shared = sharedElements(settings.kind, settings.method);
+    const std::string xml = quizBankXml(settings, variants);
+    EXPECT_EQ(xml, quizBankHead(settings, 2) + quizQuestionXml(settings, variants[0], 1, shared) +
+                       quizQuestionXml(settings, variants[1], 2, shared) + quizBankTail());
+    EXPECT_EQ(xml.substr(xml.size() - 8), "</quiz>\n");
+}
+
 TEST(QuizText, NumbersWithAPointAndEscapes)
 {
     const std::pair<std::pair<long long, int>, const char*> numbers[] = {
