@@ -739,6 +739,15 @@ TEST(DrawingLabels, LabelsInsideTheFrameAndApartOverGeneratedViews)
                         const double wanted = 0.2 * height / scale;
                         request.axisLength = axisLengthWithin(request, fit, frame, 14, wanted);
                         shortened += request.axisLength < wanted;
+                        // Axes that fit at their wanted length keep it.
+                        bool fits = true;
+                        for (const Point3 axis : {Point3{wanted, 0, 0}, Point3{0, wanted, 0}, Point3{0, 0, wanted}}) {
+                            const PanelPoint end = fit.place(projectPoint(request, axis));
+                            fits = fits && end.x >= 14 && end.x <= width - 14 && end.y >= 14 && end.y <= height - 14;
+                        }
+                        if (fits) {
+                            EXPECT_EQ(request.axisLength, wanted) << stage.title;
+                        }
                         PanelDrawing panel = panelDrawing(stage, request);
                         separateLabels(panel.labels, fit, estimate, frame);
                         ++panels;
