@@ -278,10 +278,10 @@ int main(int argc, char** argv)
                    "it, files with the same contents are left alone and missing ones added"));
     app.add_option("--handouts", o.handouts,
                    _("with --exercise-set, print every student's exercise into one PDF: the "
-                     "course, the roster's fields, the view file, the world's picture and an "
-                     "empty grid for each step asked, each student from a new sheet, on --paper "
-                     "(a4 or letter), grids for --decimals (default 3) (e.g. --handouts "
-                     "handouts.pdf)"))
+                     "title, the id and names (--fields), the view file, the world's picture "
+                     "and an empty grid for each step asked, each student from a new sheet, on "
+                     "--paper (a4 or letter), grids for --decimals (1 to 6, default 3) (e.g. "
+                     "--handouts handouts.pdf)"))
         ->type_name(_("FILE"));
     app.add_option("--handout-keys", o.handoutKeys,
                    _("with --handouts, the same pages with every grid filled, for the teacher "
