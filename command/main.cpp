@@ -74,6 +74,11 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--strict-total", 0,        CHECK | GRADE,            nullptr},
     {"--steps",        0,        QUIZ | EXERCISE_SET,      nullptr},
     {"--page-url",     0,        QUIZ,                     nullptr},
+    {"--fields",       0,        EXERCISE_SET,             "--handouts"},
+    {"--title",        0,        EXERCISE_SET,             "--handouts"},
+    {"--note",         0,        EXERCISE_SET,             "--handouts"},
+    {"--exam",         0,        QUIZ,                     nullptr},
+    {"--weights",      0,        QUIZ,                     nullptr},
 };
 
 // The options given, as the table names them, each with its value.
@@ -275,15 +280,29 @@ int main(int argc, char** argv)
                    "it, files with the same contents are left alone and missing ones added"));
     app.add_option("--handouts", o.handouts,
                    _("with --exercise-set, print every student's exercise into one PDF: the "
-                     "course, the roster's fields, the view file, the world's picture and an "
-                     "empty grid for each step asked, each student from a new sheet, on --paper "
-                     "(a4 or letter), grids for --decimals (default 3) (e.g. --handouts "
-                     "handouts.pdf)"))
+                     "title, the id and names (--fields), the view file, the world's picture "
+                     "and an empty grid for each step asked, each student from a new sheet, on "
+                     "--paper (a4 or letter), grids for --decimals (1 to 6, default 3) (e.g. "
+                     "--handouts handouts.pdf)"))
         ->type_name(_("FILE"));
     app.add_option("--handout-keys", o.handoutKeys,
                    _("with --handouts, the same pages with every grid filled, for the teacher "
                      "(e.g. --handout-keys keys.pdf)"))
         ->type_name(_("FILE"));
+    app.add_option("--fields", o.fields,
+                   _("with --handouts, the roster's columns printed on each page, by name, apart "
+                     "by commas; default the id and the columns of names (e.g. --fields "
+                     "id,nombre,apellidos)"))
+        ->type_name(_("LIST"));
+    app.add_option("--title", o.title,
+                   _("with --handouts, the title printed at the top of each page instead of the "
+                     "--course text, which the views stay made from (e.g. --title \"Examen "
+                     "parcial\")"))
+        ->type_name(_("TEXT"));
+    app.add_option("--note", o.note,
+                   _("with --handouts, a line of instructions under the title: date, time, "
+                     "materials (e.g. --note \"90 minutes, calculator allowed\")"))
+        ->type_name(_("TEXT"));
     app.add_option("--grade", o.grade,
                    _("grade a class: every DIR/ID.view against --answers DIR's ID.txt, checked as "
                      "--check does; the grade sheet (CSV) on stdout, a summary on stderr; exit 0 "
@@ -335,6 +354,14 @@ int main(int argc, char** argv)
                    _("the web page's address: each --quiz question links to its view there, "
                      "the answers hidden (e.g. --page-url https://example.org/view-steps/)"))
         ->type_name("URL");
+    app.add_flag("--exam", o.exam,
+                 _("with --quiz, questions for an exam: no invitation to paste the view into "
+                   "view-steps or the page, and no link to the page"));
+    app.add_option("--weights", o.weights,
+                   _("with --quiz, how a question's points are shared: steps (default, each "
+                     "matrix asked weighs the same) or elements (one point a blank) (e.g. "
+                     "--weights elements)"))
+        ->type_name("W");
     app.add_option("--decimals", o.decimals,
                    _("the fewest decimals --check and --grade ask for, 0 to 6, default 3: a value "
                      "written with fewer is right only when it is the exact value (see \"Checking "
@@ -473,7 +500,8 @@ int main(int argc, char** argv)
     case GRADE:
         return runGrade(o);
     case QUIZ:
-        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl});
+        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl,
+                        o.exam, o.weights});
     }
     return runReports(o);
 }

@@ -4,6 +4,7 @@
 
 #include "class_files.h"
 #include "exercise.h"
+#include "asked_steps.h"
 #include "grading.h"
 #include "handouts_run.h"
 #include "i18n.h"
@@ -64,7 +65,7 @@ int runExercise(const Options& o)
         printErrors(errors);
         return EXIT_BAD_INPUT;
     }
-    writeOut(exerciseViewFile(seed, kind, method));
+    writeOut(exerciseWithProduct(exerciseViewFile(seed, kind, method)));
     return finishOutput(EXIT_DONE);
 }
 
@@ -79,7 +80,9 @@ int runExerciseSet(const Options& o)
     kindFlag(o.kind, request.kind, errors);
     methodFlag(o.method, request.method, errors);
     if (!o.handouts.empty()) {
-        addHandouts({o.handouts, o.handoutKeys, o.paper, o.steps, o.decimals, o.course}, request, errors);
+        addHandouts({o.handouts, o.handoutKeys, o.paper, o.steps, o.decimals, o.course, o.fields,
+                     o.title, o.note},
+                    request, errors);
     }
     if (!errors.empty()) {
         printErrors(errors);

@@ -63,6 +63,11 @@ struct Options {
     std::string pageUrl;  // the web page's address, when given
     std::string handouts;     // the handouts' PDF, when given
     std::string handoutKeys;  // the keys' PDF, when given
+    std::string fields;       // the handouts' printed columns, when given
+    std::string title;        // the handouts' title, when given
+    std::string note;         // the handouts' line of instructions, when given
+    bool exam = false;        // --quiz questions without the page's invitation and link
+    std::string weights;      // --quiz's sharing of points, when given
 };
 
 // Each mode's run, from the options the table has accepted for it: its output written and

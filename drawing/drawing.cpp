@@ -651,31 +651,61 @@ LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetSc
     return {0.62 * size * static_cast<double>(characters), 0.75 * size, offsetScale};
 }
 
-void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
-                    const std::function<LabelBox(const PanelLabel&)>& box)
+PanelBounds labelRoom(const PanelLabel& label, const PanelFit& fit, const LabelBox& size, double dx,
+                      double dy)
+{
+    const PanelPoint at = fit.place(label.at);
+    const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+    const double x = at.x + dx * k, y = at.y + dy * k;
+    const double space = 0.25 * size.height, lead = 0.1 * size.height;
+    return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
+                       y + 0.25 * size.height + lead};
+}
+
+namespace {
+
+// The offset (dx, dy) moved the least that puts the label's room inside frame, along each
+// axis where the frame is wide enough for it (else its start at the frame's start).
+void keepInside(const PanelLabel& label, const PanelFit& fit, const LabelBox& size,
+                const PanelBounds& frame, double& dx, double& dy)
+{
+    const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+    PanelBounds room = labelRoom(label, fit, size, dx, dy);
+    if (room.right > frame.right) dx -= (room.right - frame.right) / k;
+    if (room.bottom > frame.bottom) dy -= (room.bottom - frame.bottom) / k;
+    room = labelRoom(label, fit, size, dx, dy);
+    if (room.left < frame.left) dx += (frame.left - room.left) / k;
+    if (room.top < frame.top) dy += (frame.top - room.top) / k;
+}
+
+// separateLabels, with every offset tried kept inside frame when there is one.
+void placeLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                 const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds* frame)
 {
     std::vector<PanelBounds> placed;
     for (PanelLabel& label : labels) {
         const LabelBox size = box(label);
-        const PanelPoint at = fit.place(label.at);
         const double k = size.offsetScale > 0 ? size.offsetScale : 1;
-        // The box with offset (dx, dy) screen units, with the room of a space on each side,
-        // so that two words never read as one, and a little above and below.
-        auto boxAt = [&](double dx, double dy) {
-            const double x = at.x + dx * k, y = at.y + dy * k;
-            const double space = 0.25 * size.height, lead = 0.1 * size.height;
-            return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
-                               y + 0.25 * size.height + lead};
-        };
         // A line of text, in screen units; the other side of the anchor mirrors dx.
         const double line = 1.2 * size.height / k;
         const double otherDx = -label.dx - size.width / k;
+        std::vector<double> across = {label.dx, otherDx};
+        std::vector<int> steps = {0, 1, -1, 2, -2, 3, -3};
+        if (frame != nullptr) {
+            for (const double shift : {-0.5, 0.5, -1.0, 1.0}) across.push_back(label.dx + shift * size.width / k);
+            for (int step = 4; step <= 10; ++step) {
+                steps.push_back(step);
+                steps.push_back(-step);
+            }
+        }
         double bestDx = label.dx, bestDy = label.dy, bestOverlap = INFINITY;
-        for (double dx : {label.dx, otherDx}) {
-            for (int step : {0, 1, -1, 2, -2, 3, -3}) {
-                const double dy = label.dy + step * line;
+        for (const double startDx : across) {
+            for (const int step : steps) {
+                double dx = startDx, dy = label.dy + step * line;
+                if (frame != nullptr) keepInside(label, fit, size, *frame, dx, dy);
                 double overlap = 0;
-                for (const PanelBounds& other : placed) overlap += overlapArea(boxAt(dx, dy), other);
+                const PanelBounds room = labelRoom(label, fit, size, dx, dy);
+                for (const PanelBounds& other : placed) overlap += overlapArea(room, other);
                 if (overlap < bestOverlap) {
                     bestOverlap = overlap;
                     bestDx = dx;
@@ -687,6 +717,40 @@ void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
         }
         label.dx = bestDx;
         label.dy = bestDy;
-        placed.push_back(boxAt(bestDx, bestDy));
+        placed.push_back(labelRoom(label, fit, size, bestDx, bestDy));
     }
+}
+
+}  // namespace
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box)
+{
+    placeLabels(labels, fit, box, nullptr);
+}
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds& frame)
+{
+    placeLabels(labels, fit, box, &frame);
+}
+
+double axisLengthWithin(const PanelRequest& request, const PanelFit& fit, const PanelBounds& frame,
+                        double margin, double wanted)
+{
+    const PanelPoint origin = fit.place(projectPoint(request, {0, 0, 0}));
+    const double left = frame.left + margin, right = frame.right - margin;
+    const double top = frame.top + margin, bottom = frame.bottom - margin;
+    if (!(origin.x > left && origin.x < right && origin.y > top && origin.y < bottom)) return wanted;
+    double length = wanted;
+    for (const Point3 axis : {Point3{1, 0, 0}, Point3{0, 1, 0}, Point3{0, 0, 1}}) {
+        // The axis's end moves linearly with its length: by (ex, ey) renderer units a unit.
+        const PanelPoint end = fit.place(projectPoint(request, axis));
+        const double ex = end.x - origin.x, ey = end.y - origin.y;
+        if (ex > 0) length = std::min(length, (right - origin.x) / ex);
+        if (ex < 0) length = std::min(length, (left - origin.x) / ex);
+        if (ey > 0) length = std::min(length, (bottom - origin.y) / ey);
+        if (ey < 0) length = std::min(length, (top - origin.y) / ey);
+    }
+    return std::max(length, 0.0);
 }

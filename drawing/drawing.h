@@ -237,3 +237,22 @@ LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetSc
 // none is free, the one that overlaps least. Offsets stay in screen units.
 void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
                     const std::function<LabelBox(const PanelLabel&)>& box);
+
+// The same within frame (in the renderer's units, as fit places): every offset tried is
+// first moved, the least it takes, so that the label's box lies inside frame, and more
+// offsets are tried (further lines up and down, and half a box across), so that no label
+// is cut by the frame and none overlaps another where the frame has room for them.
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds& frame);
+
+// The box separateLabels keeps free for label at offset (dx, dy) screen units, in the
+// renderer's units: its text's box with the room of a space on each side and a little above
+// and below.
+PanelBounds labelRoom(const PanelLabel& label, const PanelFit& fit, const LabelBox& size, double dx,
+                      double dy);
+
+// The longest axisLength, at most wanted (stage frame units), at which every one of the
+// stage frame's axes in request's projection, drawn from the origin and placed by fit, ends
+// at least margin (renderer units) inside frame; wanted when the origin itself is not inside.
+double axisLengthWithin(const PanelRequest& request, const PanelFit& fit, const PanelBounds& frame,
+                        double margin, double wanted);

@@ -61,14 +61,13 @@ constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
 constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
 
 // What the sheet module needs to draw the world of several views as PNG pictures (the quiz
-// bank's): each picture is the top of the --stages sheet of its view, its heading, legend
-// and the world's row, width pixels wide, kept in memory.
+// bank's): each picture is the top of the --stages sheet of its view, its legend and the
+// world's row, width pixels wide, an indexed PNG kept in memory.
 struct WorldPicturesRequest {
     int count;
     const ViewSpec* views;                    // count views
     const ViewNormalization* normalizations;  // each view's, for kind and its method
     ProjectionKind kind;
-    const char* const* headings;  // each picture's title line
     int width;
     // Takes picture index's PNG bytes, once per picture, in order.
     void (*deliver)(void* closure, int index, const unsigned char* bytes, size_t size);
@@ -126,7 +125,11 @@ struct HandoutsRequest {
     void (*append)(void* closure, const char* data, size_t length);
     void* handoutBytes;
     void* keyBytes;
-    int pages;        // set: the pages of each PDF
+    // Told, when not null, each time a page is drawn: pages drawn of all the PDFs' pages.
+    void (*progress)(void* closure, int done, int count);
+    void* progressClosure;
+    int pages;        // set: the pages of the handouts' PDF
+    int keyPages;     // set: the pages of the keys' PDF, which has no back pages
     char error[512];  // why the PDFs were not drawn
 };
 // Draws the PDFs into memory; 0 when drawn.

@@ -599,3 +599,77 @@ std::string cannotWriteText(const std::string& path, const std::string& reason)
 {
     return formatText(_("cannot write %s: %s"), printableText(path).c_str(), reason.c_str());
 }
+
+std::string writeFileAsMade(const std::string& path, const std::function<bool(const WritePiece&)>& make,
+                            bool& made)
+{
+    made = false;
+    std::string target, reason;
+    struct stat info;
+    const Found found = follow(path, target, info, reason);
+    if (found == Found::Refused) return reason;
+    if (found == Found::Regular) {
+        if ((info.st_mode & 0222) == 0) return _("it is read-only");
+        if (access(target.c_str(), W_OK) != 0) return systemReason(errno);
+    }
+    std::string temporary;
+    int fd = -1;
+    if (found == Found::Through) {
+        const int stream = stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? standardStream(info) : -1;
+        if (stream >= 0) std::fflush(nullptr);
+        fd = stream >= 0 ? dup(stream) : open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    // The temporary is recorded, so that an interruption while the pieces come removes it.
+    PendingFile held;
+    auto release = [&] {
+        const Changing changing;
+        dropRecord(held);
+    };
+    if (found != Found::Through) {
+        catchInterruptions();
+        const std::string folder = folderOf(target);
+        holdFolder(folder);
+        temporary = folder + "/" + TEMPORARY_PREFIX + "XXXXXX";
+        const Changing changing;
+        fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            held.slot = newRecord();
+            Record& record = records[held.slot];
+            record.live = true;
+            record.temporary = temporary;
+            record.target = target;
+        }
+    }
+    if (fd < 0) return systemReason(errno);
+    made = make([&](std::string_view piece) {
+        if (reason.empty()) reason = writeAll(fd, piece);
+        return reason;
+    });
+    if (made && !temporary.empty()) {
+        const mode_t mode = found == Found::Regular ? (info.st_mode & 07777) : newFileMode();
+        if (fchmod(fd, mode) != 0) reason = systemReason(errno);
+        if (reason.empty() && found == Found::Regular && geteuid() == 0 &&
+            fchown(fd, info.st_uid, info.st_gid) != 0) {
+            reason = systemReason(errno);
+        }
+        if (reason.empty() && fsync(fd) != 0) reason = systemReason(errno);
+    }
+    if (close(fd) != 0 && reason.empty()) reason = systemReason(errno);
+    if (!made || !reason.empty()) {
+        made = made && reason.empty();
+        if (!temporary.empty()) unlink(temporary.c_str());
+        release();
+        return reason;
+    }
+    if (!temporary.empty()) {
+        if (rename(temporary.c_str(), target.c_str()) != 0) {
+            reason = systemReason(errno);
+            unlink(temporary.c_str());
+            release();
+            return reason;
+        }
+        release();
+        syncFolder(folderOf(target));
+    }
+    return "";
+}

@@ -26,6 +26,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,16 @@ void removeLeftovers(const std::string& folder);
 
 // Whether name is what a temporary of this writer is called.
 bool isTemporaryName(std::string_view name);
+// Hands one piece of a file being made to where it goes: "" or the reason it cannot be written.
+using WritePiece = std::function<std::string(std::string_view piece)>;
+
+// writeWholeFile for a file too large to hold: make hands the pieces, in order, to the
+// writer it is given, and returns false (stopping) when it cannot make them or a piece was
+// refused. "" once the pieces are the whole contents of path; else the reason a piece could
+// not be written, or "" with made false when make stopped by itself; the path as it was,
+// and no temporary left, either way (a path written through keeps what reached it).
+std::string writeFileAsMade(const std::string& path, const std::function<bool(const WritePiece&)>& make,
+                            bool& made);
 
 // The sentence for a file that could not be written: "cannot write PATH: REASON", the path
 // made printable.

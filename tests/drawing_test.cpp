@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -671,6 +673,117 @@ TEST(DrawingLabels, NoLabelOverlapsAnother)
             }
         }
     }
+}
+
+// Views drawn as exercises are: small integers, vpn not along vup, a window, front ahead of
+// back and the PRP in front of the front plane, from a seeded generator of the test's own.
+std::vector<ViewSpec> generatedViews(int count)
+{
+    std::mt19937 random(20260102);
+    auto between = [&](int low, int high) {
+        return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    std::vector<ViewSpec> views;
+    while (static_cast<int>(views.size()) < count) {
+        ViewSpec v{};
+        v.vrp = {static_cast<float>(between(-20, 20)), static_cast<float>(between(-20, 20)),
+                 static_cast<float>(between(1, 20))};
+        v.vpn = {static_cast<float>(between(-2, 2)), static_cast<float>(between(-2, 2)),
+                 static_cast<float>(between(-2, 2))};
+        v.vup = {static_cast<float>(between(-1, 1)), static_cast<float>(between(-1, 1)),
+                 static_cast<float>(between(-1, 1))};
+        const Vector3 c = {v.vup.y * v.vpn.z - v.vup.z * v.vpn.y, v.vup.z * v.vpn.x - v.vup.x * v.vpn.z,
+                           v.vup.x * v.vpn.y - v.vup.y * v.vpn.x};
+        if (c.x == 0 && c.y == 0 && c.z == 0) continue;
+        v.window.umin = static_cast<float>(between(-20, 0));
+        v.window.umax = v.window.umin + static_cast<float>(between(4, 40));
+        v.window.vmin = static_cast<float>(between(-20, 0));
+        v.window.vmax = v.window.vmin + static_cast<float>(between(4, 40));
+        v.front = static_cast<float>(between(-5, 5));
+        v.back = v.front - static_cast<float>(between(5, 40));
+        v.prp = {static_cast<float>(between(-10, 10)), static_cast<float>(between(-10, 10)),
+                 v.front + static_cast<float>(between(5, 40))};
+        views.push_back(v);
+    }
+    return views;
+}
+
+bool inside(const PanelBounds& inner, const PanelBounds& outer)
+{
+    const double e = 1e-9;
+    return inner.left >= outer.left - e && inner.right <= outer.right + e && inner.top >= outer.top - e &&
+           inner.bottom <= outer.bottom + e;
+}
+
+// Over generated views, every kind and method, every stage and the sheet's three
+// projections, in a panel the size of a handout's picture: the axes end inside the frame,
+// and every label lies inside it, none on another.
+TEST(DrawingLabels, LabelsInsideTheFrameAndApartOverGeneratedViews)
+{
+    const double width = 300, height = 225;
+    const PanelBounds frame = {0, 0, width, height};
+    auto estimate = [](const PanelLabel& l) { return estimatedLabelBox(l, l.size, 1); };
+    int panels = 0, labels = 0, shortened = 0;
+    for (const ViewSpec& view : generatedViews(150)) {
+        for (const ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            for (const NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+                const ViewDrawing d = drawView(view, kind, method);
+                for (const StageDrawing& stage : d.stages) {
+                    if (!stage.drawable) continue;
+                    for (const Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet}) {
+                        PanelRequest request;
+                        request.projection = projection;
+                        const PanelBounds bounds = panelBounds(stage, request);
+                        const double scale = fitScale(bounds, width, height, 0.84);
+                        const PanelFit fit = fitPanel(bounds, 0, 0, width, height, scale);
+                        const double wanted = 0.2 * height / scale;
+                        request.axisLength = axisLengthWithin(request, fit, frame, 14, wanted);
+                        shortened += request.axisLength < wanted;
+                        // Axes that fit at their wanted length keep it.
+                        bool fits = true;
+                        for (const Point3 axis : {Point3{wanted, 0, 0}, Point3{0, wanted, 0}, Point3{0, 0, wanted}}) {
+                            const PanelPoint end = fit.place(projectPoint(request, axis));
+                            fits = fits && end.x >= 14 && end.x <= width - 14 && end.y >= 14 && end.y <= height - 14;
+                        }
+                        if (fits) {
+                            EXPECT_EQ(request.axisLength, wanted) << stage.title;
+                        }
+                        PanelDrawing panel = panelDrawing(stage, request);
+                        separateLabels(panel.labels, fit, estimate, frame);
+                        ++panels;
+                        const PanelPoint origin = fit.place(projectPoint(request, {0, 0, 0}));
+                        const bool originInside = origin.x > 14 && origin.x < width - 14 && origin.y > 14 &&
+                                                  origin.y < height - 14;
+                        for (const PanelLine& line : panel.lines) {
+                            if (line.ink != Ink::Frame || !originInside) continue;
+                            for (const PanelPoint p : {fit.place(line.a), fit.place(line.b)}) {
+                                EXPECT_TRUE(p.x >= 14 - 1e-6 && p.x <= width - 14 + 1e-6 && p.y >= 14 - 1e-6 &&
+                                            p.y <= height - 14 + 1e-6)
+                                    << stage.title << " axis end at " << p.x << ", " << p.y;
+                            }
+                        }
+                        std::vector<PanelBounds> rooms;
+                        for (const PanelLabel& label : panel.labels) {
+                            rooms.push_back(labelRoom(label, fit, estimate(label), label.dx, label.dy));
+                            ++labels;
+                            EXPECT_TRUE(inside(rooms.back(), frame))
+                                << stage.title << " projection " << static_cast<int>(projection) << ": " << label.text;
+                        }
+                        for (size_t i = 0; i < rooms.size(); ++i) {
+                            for (size_t j = i + 1; j < rooms.size(); ++j) {
+                                EXPECT_FALSE(overlap(rooms[i], rooms[j]))
+                                    << stage.title << " projection " << static_cast<int>(projection) << ": "
+                                    << panel.labels[i].text << " / " << panel.labels[j].text;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(panels, 1000);
+    EXPECT_GT(labels, 3 * panels);
+    EXPECT_GT(shortened, 0);  // some axes would have left the frame
 }
 
 TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)

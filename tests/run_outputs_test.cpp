@@ -364,6 +364,23 @@ TEST(Interrupted, ASignalInAGradeKeepsTheOldFeedback)
     EXPECT_EQ(everything(c.dir), before);
 }
 
+// A quiz bank stopped while its questions are being written: no bank, no temporary.
+TEST(Interrupted, ASignalWhileTheBankIsWrittenLeavesNoBank)
+{
+    const std::string d = freshFolder("interrupted-quiz");
+    const std::string logs = freshFolder("interrupted-quiz-logs");
+    const pid_t pid = start({"--quiz", "2000", "--out", d + "/bank.xml"}, logs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holdsTemporary(d) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holdsTemporary(d)) << "the run wrote no temporary";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(endingSignal(pid), SIGTERM);
+    EXPECT_EQ(filesIn(d), std::set<std::string>{});
+}
+
 // A crash's temporaries (made here as one leaves them) are neither graded nor listed, and
 // the next run removes them; those of a live run, which holds its folder, are left alone.
 TEST(Interrupted, ACrashesLeftoversAreRemovedByTheNextRun)

@@ -1,6 +1,7 @@
 // The page's entry points into the core, called from JavaScript through cwrap. The page
 // holds one view at a time: the last one read without errors. Every returned text lives
 // until the next call.
+#include "asked_steps.h"
 #include "core.h"
 #include "exercise.h"
 #include "explain.h"
@@ -127,6 +128,16 @@ EMSCRIPTEN_KEEPALIVE const char* vs_exercise(unsigned seed, int kind, int textbo
 {
     return handBack(exerciseViewFile(seed, kind, textbook ? NormalizationMethod::Textbook
                                                           : NormalizationMethod::Documented));
+}
+
+// What the current view's total is the product of, and M where no step shows it (the
+// documented kind 3): the sentence the exercise mode shows above the steps asked.
+EMSCRIPTEN_KEEPALIVE const char* vs_total_product()
+{
+    const ViewSettings& s = current.settings;
+    ViewNormalization n;
+    buildNormalization(s.view, s.kind, s.method, n);
+    return handBack(totalProductText(n));
 }
 
 // view-steps --check for the current view; the text, then 1 as its last byte when every
