@@ -473,6 +473,32 @@ StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s)
     return out;
 }
 
+StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product)
+{
+    StageDrawing stage;
+    stage.title = "P·V = ";
+    stage.product = "P·V";
+    stage.matrix = product;
+    stage.dividesByW = true;
+    stage.drawable = finiteMatrix(product);
+    if (!stage.drawable) return stage;
+    // The NDC cube in the place of the canonical volume: the same twelve edges, every
+    // coordinate from -1 to 1.
+    ViewDrawing inCube = drawing;
+    inCube.canonical.clear();
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const Point3 n0{corners[i][0], corners[i][1], -1}, n1{corners[j][0], corners[j][1], -1};
+        const Point3 f0{corners[i][0], corners[i][1], 1}, f1{corners[j][0], corners[j][1], 1};
+        inCube.canonical.push_back({n0, n1, Ink::Canonical});
+        inCube.canonical.push_back({f0, f1, Ink::Canonical});
+        inCube.canonical.push_back({n0, f0, Ink::Canonical});
+    }
+    fillStage(stage, inCube, true);
+    return stage;
+}
+
 // ---- Panels ----------------------------------------------------------------------------
 
 PanelPoint projectPoint(const PanelRequest& request, Point3 p)
