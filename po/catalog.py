@@ -21,7 +21,7 @@ COMMAND_ONLY = ("command/main.cpp", "command/mode_", "command/view_request.cpp",
                 "command/class_files.cpp", "command/option_table.cpp",
                 "command/window_module.cpp", "command/modules.cpp", "modules/module_loader.cpp",
                 "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
-                "pictures/sheet_module.cpp", "output/", "web/page.js")
+                "pictures/sheet_module.cpp", "output/", "web/page.js", "web/opengl_section.js")
 
 
 def in_core(entry):
@@ -55,10 +55,15 @@ def cpp_table(entries):
             f"constexpr size_t CATALOG_SIZE = {len(rows)};\n")
 
 
+# The page's scripts, whose own texts messages.js carries.
+PAGE_SCRIPTS = ("web/page.js", "web/opengl_section.js")
+
+
 def page_messages(entries):
-    """messages.js: the Spanish of the texts that web/page.js writes _("...")."""
+    """messages.js: the Spanish of the texts that web/page.js and web/opengl_section.js
+    write _("...")."""
     page = {e.msgid: e.msgstr for e in entries
-            if not e.msgid_plural and any(f == "web/page.js" for f, _ in e.occurrences)}
+            if not e.msgid_plural and any(f in PAGE_SCRIPTS for f, _ in e.occurrences)}
     return ("// Made from po/es.po at build time; edit po/es.po instead.\n"
             "globalThis.VIEW_STEPS_MESSAGES = " +
             json.dumps({"es": page}, ensure_ascii=False, indent=1, sort_keys=True) + ";\n")
