@@ -486,6 +486,15 @@ StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product)
     // coordinate from -1 to 1.
     ViewDrawing inCube = drawing;
     inCube.canonical.clear();
+    // OpenGL's eye is at infinity in NDC, its w 0: the PRP and the DOP that starts there
+    // have no place in the picture.
+    const auto atTheEye = [](Ink ink) { return ink == Ink::Dop || ink == Ink::Frame; };
+    inCube.world.erase(std::remove_if(inCube.world.begin(), inCube.world.end(),
+                                      [&](const StageSegment& s) { return atTheEye(s.ink); }),
+                       inCube.world.end());
+    inCube.worldMarks.erase(std::remove_if(inCube.worldMarks.begin(), inCube.worldMarks.end(),
+                                           [&](const StageMark& m) { return atTheEye(m.ink); }),
+                            inCube.worldMarks.end());
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;

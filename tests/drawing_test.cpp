@@ -730,6 +730,14 @@ TEST(DrawingOpenGl, TheHouseThroughPVLandsWhereTheTextbookPutsIt)
             expectPoint({ours[i].a.x, ours[i].a.y, 0}, onScreen(theirs[i].a), 1e-4);
             expectPoint({ours[i].b.x, ours[i].b.y, 0}, onScreen(theirs[i].b), 1e-4);
         }
+        // Nothing at the eye, which NDC sends to infinity: every point near the cube.
+        for (const StageSegment& s : gl.segments) {
+            EXPECT_NE(s.ink, Ink::Dop);
+            for (Point3 p : {s.a, s.b}) {
+                for (double c : {p.x, p.y, p.z}) EXPECT_LT(std::fabs(c), 100);
+            }
+        }
+        for (const StageMark& m : gl.marks) EXPECT_NE(m.label, "PRP");
         int cube = 0;
         for (const StageSegment& s : gl.segments) {
             if (s.ink == Ink::VolumeFront) {
