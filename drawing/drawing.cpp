@@ -482,27 +482,27 @@ StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product)
     stage.dividesByW = true;
     stage.drawable = finiteMatrix(product);
     if (!stage.drawable) return stage;
-    // The NDC cube in the place of the canonical volume: the same twelve edges, every
-    // coordinate from -1 to 1.
-    ViewDrawing inCube = drawing;
-    inCube.canonical.clear();
-    // OpenGL's eye is at infinity in NDC, its w 0: the PRP and the DOP that starts there
-    // have no place in the picture.
-    const auto atTheEye = [](Ink ink) { return ink == Ink::Dop || ink == Ink::Frame; };
-    inCube.world.erase(std::remove_if(inCube.world.begin(), inCube.world.end(),
-                                      [&](const StageSegment& s) { return atTheEye(s.ink); }),
-                       inCube.world.end());
-    inCube.worldMarks.erase(std::remove_if(inCube.worldMarks.begin(), inCube.worldMarks.end(),
-                                           [&](const StageMark& m) { return atTheEye(m.ink); }),
-                            inCube.worldMarks.end());
+    // The NDC cube in the place of the canonical volume, under the house: the same twelve
+    // edges, every coordinate from -1 to 1.
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<StageSegment> cube;
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
         const Point3 n0{corners[i][0], corners[i][1], -1}, n1{corners[j][0], corners[j][1], -1};
         const Point3 f0{corners[i][0], corners[i][1], 1}, f1{corners[j][0], corners[j][1], 1};
-        inCube.canonical.push_back({n0, n1, Ink::Canonical});
-        inCube.canonical.push_back({f0, f1, Ink::Canonical});
-        inCube.canonical.push_back({n0, f0, Ink::Canonical});
+        cube.push_back({n0, n1, Ink::Canonical});
+        cube.push_back({f0, f1, Ink::Canonical});
+        cube.push_back({n0, f0, Ink::Canonical});
+    }
+    ViewDrawing inCube;
+    inCube.canonical = cube;
+    // OpenGL's eye is at infinity in NDC, its w 0: the PRP and the DOP that starts there
+    // have no place in the picture.
+    for (const StageSegment& s : drawing.world) {
+        if (s.ink != Ink::Dop) inCube.world.push_back(s);
+    }
+    for (const StageMark& m : drawing.worldMarks) {
+        if (m.ink != Ink::Dop && m.ink != Ink::Frame) inCube.worldMarks.push_back(m);
     }
     fillStage(stage, inCube, true);
     return stage;

@@ -168,18 +168,15 @@ EMSCRIPTEN_KEEPALIVE const char* vs_orbit_panel(double position, double yaw, dou
     return handBack(panelJson(stageAt(drawing, position), request, width, height, unit));
 }
 
-// The OpenGL section for the view of a query (see readViewQuery), not made current: JSON
-// {"errors": one per line, "text", "c", "js", "warnings"} (see pageOpenGl), the texts empty
-// when the query has errors.
+// The OpenGL section for the view of a query (see readViewQuery), not made current: the C
+// calls, the JavaScript calls and OpenGL's warnings (see pageOpenGl), apart by form feeds;
+// an empty text when the query has errors.
 EMSCRIPTEN_KEEPALIVE const char* vs_opengl(const char* query, int length)
 {
     const PageView view = readViewQuery(std::string_view(query, static_cast<size_t>(length)));
-    std::string problems;
-    for (const std::string& e : view.errors) problems += e + "\n";
-    const PageOpenGl gl = view.errors.empty() ? pageOpenGl(view) : PageOpenGl{};
-    const FloatJson out = {{"errors", problems}, {"text", gl.text}, {"c", gl.c}, {"js", gl.js},
-                           {"warnings", gl.warnings}};
-    return handBack(out.dump());
+    if (!view.errors.empty()) return handBack("");
+    const PageOpenGl gl = pageOpenGl(view);
+    return handBack(gl.c + "\f" + gl.js + "\f" + gl.warnings);
 }
 
 // The world's picture through P·V for the view of a query (openGlStage), in the orbit

@@ -200,8 +200,7 @@ FOR_SIZE PageOpenGl pageOpenGl(const PageView& page)
 {
     const ViewSettings& s = page.settings;
     const OpenGlView gl = openGlView(s.view, s.kind);
-    return {explainOpenGl(s.view, s.kind, s.method), openGlCallsC(gl), openGlCallsJs(gl),
-            lines(openGlWarnings(s.view, s.kind))};
+    return {openGlCallsC(gl), openGlCallsJs(gl), lines(openGlWarnings(s.view, s.kind))};
 }
 
 FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answers)

@@ -61,10 +61,9 @@ PageTexts pageTexts(const PageView& view);
 std::string pageLatex(const PageView& view);
 std::string pageJson(const PageView& view);
 
-// What the page's OpenGL section shows for a view: what view-steps --opengl writes, the
-// calls in C and in JavaScript (glMatrix), and OpenGL's warnings, one per line.
+// What the page's OpenGL section shows for a view: the calls in C and in JavaScript
+// (glMatrix), as view-steps --opengl writes them, and OpenGL's warnings, one per line.
 struct PageOpenGl {
-    std::string text;
     std::string c;
     std::string js;
     std::string warnings;

@@ -1,6 +1,6 @@
 // The page's section "In OpenGL's terms": the calls of gluLookAt and glFrustum or glOrtho
-// that give the view's picture, copyable as C and as JavaScript (glMatrix), what view-steps
-// --opengl writes beside them, and the world drawn through P·V. One entry,
+// that give the view's picture, copyable as C and as JavaScript (glMatrix), as view-steps
+// --opengl writes them, OpenGL's warnings, and the world drawn through P·V. One entry,
 // renderOpenGlSection(core, query), fills the section from the core for the view of query
 // (the page's fragment form); query null empties it (an exercise's answers withheld).
 'use strict';
@@ -19,7 +19,7 @@
   function words() {
     return {
       'heading': _('In OpenGL\'s terms'),
-      'intro': _('The same view as OpenGL takes it: the eye, center and up of gluLookAt, the six arguments of glFrustum (or glOrtho and the oblique shear), their matrices, and the fixed map from the textbook\'s canonical volume into OpenGL\'s clip space. The bridge is the textbook\'s, whichever method the reports use.'),
+      'intro': _('The calls that give the textbook\'s picture; view-steps --opengl explains them.'),
       'copy-c': _('Copy as C'),
       'copy-js': _('Copy as JavaScript'),
       'picture': _('The world through P·V: the house where OpenGL puts it, in the NDC cube'),
@@ -114,12 +114,11 @@
     $('opengl-shown').hidden = hidden;
     if (hidden) return;
     const call = calls(core);
-    const texts = JSON.parse(call.texts(query));
-    $('opengl-warnings').textContent = texts.warnings.replace(/\n$/, '');
-    $('opengl-warnings').hidden = texts.warnings === '';
-    $('opengl-c').textContent = texts.c;
-    $('opengl-js').textContent = texts.js;
-    $('opengl-text').textContent = texts.text;
+    const [c, js, warnings] = call.texts(query).split('\f');
+    $('opengl-warnings').textContent = warnings.replace(/\n$/, '');
+    $('opengl-warnings').hidden = warnings === '';
+    $('opengl-c').textContent = c;
+    $('opengl-js').textContent = js;
     const canvas = $('opengl-canvas');
     const unit = canvas.width / 1500 * 2;
     const panel = call.panel(query, canvas.width, canvas.height, unit);

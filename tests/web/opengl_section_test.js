@@ -1,6 +1,6 @@
 // The page's section "In OpenGL's terms" in headless chromium and firefox-esr, from disk
-// and from a static server on 127.0.0.1: its text the bytes of view-steps --opengl for views
-// of every kind, its JavaScript run against glMatrix's formulas (written here from the
+// and from a static server on 127.0.0.1: its calls the bytes view-steps --opengl writes for
+// views of every kind, its JavaScript run against glMatrix's formulas (written here from the
 // OpenGL references) giving the command's P·V, its C copied to the clipboard, OpenGL's
 // warnings, the world painted through P·V, withheld with an exercise's answers, in Spanish
 // on the switch; and not one request leaving the page's own files.
@@ -105,7 +105,6 @@ async function checkViews(browser, base, name) {
     const what = name + ' ' + base.slice(0, 4) + ' #' + fragment(view) + ': ';
     await openPage(page, base + '?' + Math.random(), fragment(view));
     const wanted = native(flags(view));
-    expectEqual(await text(page, 'opengl-text'), wanted.stdout, what + 'the text of view-steps --opengl');
     const c = await text(page, 'opengl-c'), js = await text(page, 'opengl-js');
     expectTrue(wanted.stdout.includes('In C (fixed-function OpenGL and GLU):\n' + c + 'In JavaScript (glMatrix):\n' + js),
                what + 'the C and JavaScript as the text has them');
@@ -144,7 +143,7 @@ async function checkExercise(browser, base, name) {
   expectTrue(await hidden(page, 'opengl-shown'), name + ': the OpenGL terms hidden with the answers');
   await page.click('#show-answers');
   await page.waitForFunction(() => document.getElementById('opengl-hidden').hidden, {timeout: 5000});
-  expectTrue((await text(page, 'opengl-text')).startsWith('In OpenGL\'s terms'), name + ': shown with the answers');
+  expectTrue((await text(page, 'opengl-c')).startsWith('glMatrixMode(GL_PROJECTION);\n'), name + ': shown with the answers');
   return page;
 }
 
@@ -154,7 +153,8 @@ async function checkLanguage(browser, base, name) {
   await page.click('#lang-es');
   await page.waitForFunction(() => document.getElementById('opengl-heading').textContent === 'En términos de OpenGL', {timeout: 5000});
   const es = spawnSync(viewSteps, ['--opengl'], {encoding: 'utf8', env: Object.assign({}, ENGLISH, {LANGUAGE: 'es', LANG: 'es_ES.UTF-8'})});
-  expectEqual(await text(page, 'opengl-text'), es.stdout, name + ': the text in Spanish, as the command writes it');
+  expectTrue(es.stdout.includes('En C (OpenGL de función fija y GLU):\n' + await text(page, 'opengl-c')),
+             name + ': the C calls in Spanish as the command writes them');
   expectEqual(await text(page, 'opengl-copy-c'), 'Copiar en C', name + ': the buttons in Spanish');
   return page;
 }
