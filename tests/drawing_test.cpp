@@ -752,6 +752,9 @@ TEST(DrawingOpenGl, TheHouseThroughPVLandsWhereTheTextbookPutsIt)
             for (Point3 p : {s.a, s.b}) {
                 for (double c : {p.x, p.y, p.z}) EXPECT_EQ(std::fabs(c), 1.0);
             }
+            // An edge of the cube: its ends apart along one axis, by 2.
+            const double d = std::fabs(s.a.x - s.b.x) + std::fabs(s.a.y - s.b.y) + std::fabs(s.a.z - s.b.z);
+            EXPECT_EQ(d, 2.0);
         }
         EXPECT_EQ(cube, 12);
     }

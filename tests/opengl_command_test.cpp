@@ -112,6 +112,10 @@ TEST(OpenGlCommand, BuiltInViewCallsAndCornersWorkedByHand)
         EXPECT_NEAR(corners[i].ndc[1], y, 2e-6);
         EXPECT_NEAR(corners[i].ndc[2], -2 * z - 1, 2e-6);
     }
+    EXPECT_NE(r.out.find("\nF carries the canonical parallel volume (x, y in [-1, 1], z from 0 at "
+                         "the front to -1 at the back) onto OpenGL's NDC cube [-1, 1]³"),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("F = D·M"), std::string::npos);
     // P·V is far times F·N: row 4 of N (0.012150 ...) times 58.2 and -1 from F's w = -z.
     const std::vector<std::string> pv = reportNumbers(r.out, "P·V = ");
     ASSERT_EQ(pv.size(), 16u);
@@ -134,6 +138,11 @@ TEST(OpenGlCommand, PerspectiveCornersLandWhereTheFixedMapSays)
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(gluPerspective\(([^,]+), 1.000000, 29.200001, 58.200001\) makes the same frustum)")))
         << r.out;
     EXPECT_NEAR(std::stod(m[1].str()), fovy, 1e-4);
+    // F = D·M for this kind, its zmin printed; the parallel volume's F is not said.
+    EXPECT_NE(r.out.find("F = D·M carries the canonical perspective volume (x, y in [z, -z], z "
+                         "in [-1, zmin], zmin = " + asReport(zmin) + ")"),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("F carries the canonical parallel volume"), std::string::npos);
     const std::vector<CornerLine> corners = cornerLines(r.out);
     ASSERT_EQ(corners.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
@@ -292,6 +301,7 @@ TEST(OpenGlCommand, SpeaksSpanishAndGoesWithTheViewOptionsOnly)
         {{"--opengl", "--check", "a.txt"}, "--opengl: not with --check\n"},
         {{"--opengl", "--stages", "s.png"}, "--stages: not with --opengl\n"},
         {{"--opengl", "--format", "xml"}, "--format: unknown format \"xml\", use text, latex or json\n"},
+        {{"--opengl", "--vrp=1,x,3"}, "--vrp: \"x\" is not a number\n"},
     };
     for (const auto& [args, message] : refused) {
         const CommandResult r = viewSteps(args);
@@ -299,6 +309,11 @@ TEST(OpenGlCommand, SpeaksSpanishAndGoesWithTheViewOptionsOnly)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, message);
     }
+    // A full disk: said, and exit 2, as for the reports.
+    const CommandResult full = runCommand({"/bin/sh", "-c", std::string(VIEW_STEPS_PATH) +
+                                                                " --opengl > /dev/full"});
+    EXPECT_EQ(full.exitStatus, 2);
+    EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
     // --format without --opengl is still the export of the steps.
     EXPECT_EQ(viewSteps({"--format", "json"}).out.find("look_at"), std::string::npos);
 }
