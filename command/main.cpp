@@ -25,7 +25,7 @@
 namespace {
 
 // The modes that work on the user's view: the file, the fields, the kind and the method.
-constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
+constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE | OPENGL;
 // The modes beside which the sheet of stages may be drawn.
 constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
 
@@ -41,6 +41,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--exercise-set", EXERCISE_SET, EXERCISE_SET,         nullptr},
     {"--grade",        GRADE,    GRADE,                    nullptr},
     {"--quiz",         QUIZ,     QUIZ,                     nullptr},
+    {"--opengl",       OPENGL,   OPENGL,                   nullptr},  // its --format is its own
     {"--format",       EXPORT,   EXPORT,                   nullptr},  // latex or json; text is the default
     {VIEW_FILE_OPTION, 0,        VIEW_MODES,               nullptr},
     {"--vrp",          0,        VIEW_MODES,               nullptr},
@@ -90,6 +91,8 @@ std::vector<GivenOption> givenOptions(const CLI::App& app, const Options& o)
         if (option == nullptr || option->count() == 0) continue;
         // --format text is the default reports, not the export mode.
         if (std::string(rule.option) == "--format" && o.format == "text") continue;
+        // Beside --opengl, --format chooses that mode's form, not the export mode.
+        if (std::string(rule.option) == "--format" && o.opengl) continue;
         const bool takesValue = option->get_items_expected_max() > 0;
         const std::vector<std::string>& results = option->results();
         given.push_back({rule.option, takesValue && !results.empty() ? results.back() : "",
@@ -239,6 +242,12 @@ int main(int argc, char** argv)
     app.add_flag("--explain", o.explain,
                  _("after the reports: u, v, n, CW, DOP, d, zmin and the view volume's corners "
                    "before and after the total (e.g. --explain)"));
+    app.add_flag("--opengl", o.opengl,
+                 _("instead of the reports, the same view in OpenGL's terms: gluLookAt's eye, "
+                   "center and up, glFrustum's or glOrtho's arguments (and the oblique shear), "
+                   "their matrices, P·V and the fixed map from the textbook's canonical volume "
+                   "into OpenGL's clip space, the corners in both; with --format latex or json "
+                   "(e.g. --opengl house.view)"));
     app.add_flag("--show", show,
                  _("open a window that draws the house through the total and prints the reports "
                    "on every redraw (e.g. --show)"));
@@ -499,6 +508,8 @@ int main(int argc, char** argv)
         return runExerciseSet(o);
     case GRADE:
         return runGrade(o);
+    case OPENGL:
+        return runOpenGl(o);
     case QUIZ:
         return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl,
                         o.exam, o.weights});

@@ -26,6 +26,7 @@ enum Mode : ModeSet {
     EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
     GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
     QUIZ = 1u << 8,          // --quiz N: a Moodle question bank of N views
+    OPENGL = 1u << 9,        // --opengl: the view in OpenGL's terms
 };
 
 // The command line's values, as given (empty when not given); each mode reads its own.
@@ -36,6 +37,7 @@ struct Options {
     std::string method;  // empty when not given
     std::string field[KEY_KIND];  // --vrp ... --back, empty when not given
     bool explain = false;
+    bool opengl = false;
     std::string format = "text";
     std::string exercise;  // the seed
     std::string check;     // the answers file
@@ -90,3 +92,5 @@ int runGrade(const Options& o);
 int runShow(const Options& o);
 // mode_windows.cpp: --explore, the explorer window.
 int runExplore(const Options& o);
+// mode_opengl.cpp: --opengl, the view in OpenGL's terms (--format text, latex or json).
+int runOpenGl(const Options& o);

@@ -473,6 +473,41 @@ StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s)
     return out;
 }
 
+StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product)
+{
+    StageDrawing stage;
+    stage.title = "P·V = ";
+    stage.product = "P·V";
+    stage.matrix = product;
+    stage.dividesByW = true;
+    stage.drawable = finiteMatrix(product);
+    if (!stage.drawable) return stage;
+    // The NDC cube in the place of the canonical volume, under the house: the same twelve
+    // edges, every coordinate from -1 to 1.
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<StageSegment> cube;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const Point3 n0{corners[i][0], corners[i][1], -1}, n1{corners[j][0], corners[j][1], -1};
+        const Point3 f0{corners[i][0], corners[i][1], 1}, f1{corners[j][0], corners[j][1], 1};
+        cube.push_back({n0, n1, Ink::Canonical});
+        cube.push_back({f0, f1, Ink::Canonical});
+        cube.push_back({n0, f0, Ink::Canonical});
+    }
+    ViewDrawing inCube;
+    inCube.canonical = cube;
+    // OpenGL's eye is at infinity in NDC, its w 0: the PRP and the DOP that starts there
+    // have no place in the picture.
+    for (const StageSegment& s : drawing.world) {
+        if (s.ink != Ink::Dop) inCube.world.push_back(s);
+    }
+    for (const StageMark& m : drawing.worldMarks) {
+        if (m.ink != Ink::Dop && m.ink != Ink::Frame) inCube.worldMarks.push_back(m);
+    }
+    fillStage(stage, inCube, true);
+    return stage;
+}
+
 // ---- Panels ----------------------------------------------------------------------------
 
 PanelPoint projectPoint(const PanelRequest& request, Point3 p)

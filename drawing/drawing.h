@@ -125,6 +125,14 @@ ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind,
 // between them when either is not drawable.
 StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s);
 
+// The world's picture through OpenGL's P·V (opengl_terms.h), world to clip space: a stage
+// that divides by w, in NDC (x right, y up, z the depth from -1 at the front plane to 1 at
+// the back, as OpenGL has it), titled "P·V = ". The same world pieces as drawing's stages,
+// the house clipped as there, with the NDC cube [-1, 1]³'s outline (Ink::Canonical) where
+// the last stage has the canonical volume, but without the PRP and the DOP, which start at
+// the eye, where w is 0; not drawable when product has a value that is not finite.
+StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product);
+
 // ---- Panels: 2D projections of a stage --------------------------------------------------
 
 // A point in panel coordinates (see the conventions above).

@@ -3,6 +3,7 @@
 #include "drawing.h"
 
 #include "example_views.h"
+#include "opengl_terms.h"
 
 #include <gtest/gtest.h>
 
@@ -816,4 +817,62 @@ TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)
             EXPECT_GE(panel.bounds.bottom - panel.bounds.top, 24);
         }
     }
+}
+
+// The world through OpenGL's P·V: the same house in the same place as the textbook's last
+// stage (x and y as there, x/-z and y/-z for kind 2), the view volume's corners on the NDC
+// cube, front at z = -1 and back at 1, and the cube's twelve edges where the canonical
+// volume's were.
+TEST(DrawingOpenGl, TheHouseThroughPVLandsWhereTheTextbookPutsIt)
+{
+    for (ProjectionKind kind : KINDS) {
+        SCOPED_TRACE(kind);
+        const ViewDrawing textbook = drawView(HOUSE, kind, NormalizationMethod::Textbook);
+        const StageDrawing gl = openGlStage(textbook, openGlView(HOUSE, kind).product);
+        ASSERT_TRUE(gl.drawable);
+        EXPECT_EQ(gl.title, "P·V = ");
+        const StageDrawing& last = textbook.stages.back();
+        const std::vector<StageSegment> ours = housePieces(gl), theirs = housePieces(last);
+        ASSERT_EQ(ours.size(), theirs.size());
+        ASSERT_FALSE(ours.empty());
+        const auto onScreen = [kind](Point3 p) {
+            return kind == PROJ_PERSPECTIVE ? Point3{p.x / -p.z, p.y / -p.z, 0} : Point3{p.x, p.y, 0};
+        };
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].ink, theirs[i].ink);
+            expectPoint({ours[i].a.x, ours[i].a.y, 0}, onScreen(theirs[i].a), 1e-4);
+            expectPoint({ours[i].b.x, ours[i].b.y, 0}, onScreen(theirs[i].b), 1e-4);
+        }
+        // Nothing at the eye, which NDC sends to infinity: every point near the cube.
+        for (const StageSegment& s : gl.segments) {
+            EXPECT_NE(s.ink, Ink::Dop);
+            for (Point3 p : {s.a, s.b}) {
+                for (double c : {p.x, p.y, p.z}) EXPECT_LT(std::fabs(c), 100);
+            }
+        }
+        for (const StageMark& m : gl.marks) EXPECT_NE(m.label, "PRP");
+        int cube = 0;
+        for (const StageSegment& s : gl.segments) {
+            if (s.ink == Ink::VolumeFront) {
+                EXPECT_NEAR(s.a.z, -1, 1e-4);
+                EXPECT_NEAR(std::fabs(s.a.x), 1, 1e-4);
+            }
+            if (s.ink == Ink::VolumeBack) {
+                EXPECT_NEAR(s.b.z, 1, 1e-4);
+            }
+            if (s.ink != Ink::Canonical) continue;
+            ++cube;
+            for (Point3 p : {s.a, s.b}) {
+                for (double c : {p.x, p.y, p.z}) EXPECT_EQ(std::fabs(c), 1.0);
+            }
+            // An edge of the cube: its ends apart along one axis, by 2.
+            const double d = std::fabs(s.a.x - s.b.x) + std::fabs(s.a.y - s.b.y) + std::fabs(s.a.z - s.b.z);
+            EXPECT_EQ(d, 2.0);
+        }
+        EXPECT_EQ(cube, 12);
+    }
+    Matrix4 broken = openGlView(HOUSE, PROJ_PERSPECTIVE).product;
+    broken.e[5] = NAN;
+    EXPECT_FALSE(openGlStage(drawView(HOUSE, PROJ_PERSPECTIVE, NormalizationMethod::Textbook),
+                             broken).drawable);
 }

@@ -9,6 +9,7 @@
 #include "explorer_state.h"
 #include "float_json.h"
 #include "i18n.h"
+#include "opengl_terms.h"
 #include "pictures.h"
 #include "sheet_svg.h"
 #include "check.h"
@@ -176,6 +177,36 @@ EMSCRIPTEN_KEEPALIVE const char* vs_orbit_panel(double position, double yaw, dou
     request.pitch = pitch;
     request.zoom = zoom;
     return handBack(panelJson(stageAt(drawing, position), request, width, height, unit));
+}
+
+// The OpenGL section for the view of a query (see readViewQuery), not made current: the C
+// calls, the JavaScript calls and OpenGL's warnings (see pageOpenGl), apart by form feeds;
+// an empty text when the query has errors.
+EMSCRIPTEN_KEEPALIVE const char* vs_opengl(const char* query, int length)
+{
+    const PageView view = readViewQuery(std::string_view(query, static_cast<size_t>(length)));
+    if (!view.errors.empty()) return handBack("");
+    const PageOpenGl gl = pageOpenGl(view);
+    return handBack(gl.c + "\f" + gl.js + "\f" + gl.warnings);
+}
+
+// The world's picture through P·V for the view of a query (openGlStage), in the orbit
+// camera's starting pose, fitted to width x height pixels with screen units of unit pixels;
+// see panelJson. An empty text when the query has errors.
+EMSCRIPTEN_KEEPALIVE const char* vs_opengl_panel(const char* query, int length, double width,
+                                                 double height, double unit)
+{
+    const PageView view = readViewQuery(std::string_view(query, static_cast<size_t>(length)));
+    if (!view.errors.empty()) return handBack("");
+    const ViewSettings& s = view.settings;
+    const ViewDrawing textbook = drawView(s.view, s.kind, NormalizationMethod::Textbook);
+    PanelRequest request;
+    request.projection = Projection::Orbit;
+    request.yaw = DEFAULT_ORBIT_YAW;
+    request.pitch = DEFAULT_ORBIT_PITCH;
+    request.viewAxes = false;
+    return handBack(panelJson(openGlStage(textbook, openGlView(s.view, s.kind).product), request,
+                              width, height, unit));
 }
 
 // The inks' styles; see inksJson.
