@@ -127,8 +127,8 @@ EMSCRIPTEN_KEEPALIVE const char* vs_view_file()
 // view-steps --exercise SEED --kind KIND --method (0 documented, 1 textbook).
 EMSCRIPTEN_KEEPALIVE const char* vs_exercise(unsigned seed, int kind, int textbook)
 {
-    return handBack(exerciseViewFile(seed, kind, textbook ? NormalizationMethod::Textbook
-                                                          : NormalizationMethod::Documented));
+    return handBack(exerciseWithProduct(exerciseViewFile(
+        seed, kind, textbook ? NormalizationMethod::Textbook : NormalizationMethod::Documented)));
 }
 
 // What the current view's total is the product of, and M where no step shows it (the
