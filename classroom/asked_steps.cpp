@@ -1,5 +1,7 @@
 #include "asked_steps.h"
 
+#include "answers.h"
+
 #include "exercise.h"
 #include "i18n.h"
 #include "quote.h"
@@ -52,6 +54,46 @@ std::vector<std::string> stepNames(const ViewNormalization& normalization)
     }
     names.emplace_back(TOTAL_NAME);
     return names;
+}
+
+std::string askedHeading(const ViewNormalization& normalization, int k)
+{
+    const std::string title = bareTitle(reportTitles(normalization)[static_cast<size_t>(k)]);
+    if (k >= normalization.stepCount) return title;
+    return title + " (" + normalization.steps[k].symbol + ")";
+}
+
+std::string totalProductText(const ViewNormalization& normalization)
+{
+    const std::string product = runningProductName(normalization, normalization.stepCount,
+                                                   normalization.divisionUnreported);
+    if (!normalization.divisionUnreported) {
+        return formatText(_("The total is %s."), product.c_str());
+    }
+    Matrix4 division;
+    perspectiveDivisionMatrix(division);
+    std::string rows[4];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const float e = division.e[4 * r + c];
+            rows[r] += (c > 0 ? " " : "") + std::to_string(static_cast<int>(e == 0 ? 0.0f : e));
+        }
+    }
+    return formatText(_("The total is %s; M, the same in every view, has the rows %s, %s, %s "
+                        "and %s."),
+                      product.c_str(), rows[0].c_str(), rows[1].c_str(), rows[2].c_str(),
+                      rows[3].c_str());
+}
+
+std::string exerciseWithProduct(const std::string& file)
+{
+    const ViewReading reading = parseViewText(file, "");
+    ViewNormalization n;
+    buildNormalization(reading.settings.view, reading.settings.kind, reading.settings.method, n);
+    if (!n.divisionUnreported) return file;
+    // Said on the comment line, so that the lines of settings stay those of --exercise-set.
+    const size_t end = file.find('\n');
+    return file.substr(0, end) + ". " + totalProductText(n) + file.substr(end);
 }
 
 std::optional<AskedSteps> parseAskedSteps(std::string_view list,

@@ -25,6 +25,21 @@ AskedSteps everyStep(const ViewNormalization& normalization);
 // kind) and "total".
 std::vector<std::string> stepNames(const ViewNormalization& normalization);
 
+// The heading of matrix k of normalization (the total at k = stepCount) where a handout or
+// a question asks for it: its title as the reports print it, and for a step its symbol
+// beside it, so that two titles alike are told apart: "Paso 4 Tpar (Tpar)", "Paso 3 T (T2)".
+std::string askedHeading(const ViewNormalization& normalization, int k);
+
+// What the total of normalization is the product of, in the reader's language: "The total
+// is S·SH·T2·R·T1.", and where the documented kind 3 puts M, shown in no step, on top of the
+// steps, M itself as a given: "The total is M·S·SH·T2·R·T1; M, the same in every view, has
+// the rows 1 0 0 0, 0 1 0 0, 0 0 1 0 and 0 0 -1 0."
+std::string totalProductText(const ViewNormalization& normalization);
+
+// An exercise view file as --exercise hands it out: where its kind and method hide M from the
+// steps, its first line (a comment) goes on to say totalProductText; else the file as it is.
+std::string exerciseWithProduct(const std::string& file);
+
 // The matrices list names, comma-separated ("R,total", "t1, sh"): names as stepNames gives
 // them, in any letter case, with spaces around them; each asked once, in the steps' order
 // whatever the list's. Nothing when the list is empty or a name is not one of

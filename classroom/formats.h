@@ -18,3 +18,17 @@ std::string latexReport(const ViewNormalization& normalization, ProjectionKind k
 // is the last step, with a null title and "reported": false: the steps multiply to the total.
 std::string jsonReport(const ViewSpec& view, const ViewNormalization& normalization,
                        ProjectionKind kind, NormalizationMethod method);
+
+// The view in OpenGL's terms (opengl_terms.h) for handouts: the calls' arguments as a
+// comment, then V, H (kind 1), the glFrustum or glOrtho matrix, P·V and F as bmatrix
+// environments with the reports' digits, and the bridge P·V = scale·F·N.
+std::string latexOpenGlReport(const ViewSpec& view, ProjectionKind kind,
+                              NormalizationMethod method);
+
+// The same for autograders: the view, kind and method (the bridge is the textbook's for
+// both), lookAt's eye, center and up, the projection's call and six arguments,
+// glu_perspective's fovy and aspect when it applies (else null), the matrices as rows
+// (view_matrix, shear, clip, projection, product, canonical_to_clip, textbook_total), the
+// scale, and the eight corners, canonical and ndc.
+std::string jsonOpenGlReport(const ViewSpec& view, ProjectionKind kind,
+                             NormalizationMethod method);

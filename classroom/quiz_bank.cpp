@@ -2,6 +2,7 @@
 
 #include "answers.h"
 #include "check.h"
+#include "exercise.h"
 #include "exact_steps.h"
 #include "i18n.h"
 #include "quote.h"
@@ -9,9 +10,12 @@
 #include "viewfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -65,6 +69,23 @@ std::string referenced(std::string_view text, bool html)
 std::string xmlText(std::string_view text)
 {
     return referenced(text, false);
+}
+
+// text as one XML CDATA section (as Moodle's own export writes HTML): no reference needed
+// inside, a "]]>" in text split across two sections.
+std::string xmlCdata(std::string_view text)
+{
+    std::string out = "<![CDATA[";
+    for (size_t at = 0;;) {
+        const size_t end = text.find("]]>", at);
+        if (end == std::string_view::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += std::string(text.substr(at, end - at)) + "]]]]><![CDATA[>";
+        at = end + 3;
+    }
+    return out + "]]>";
 }
 
 std::string base64(std::string_view bytes)
@@ -233,9 +254,9 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written
     return cells;
 }
 
-std::string clozeBlank(const QuizCell& cell, int decimals)
+std::string clozeBlank(const QuizCell& cell, int decimals, long weight)
 {
-    std::string blank = "{1:NUMERICAL:";
+    std::string blank = "{" + std::to_string(weight) + ":NUMERICAL:";
     for (size_t a = 0; a < cell.alternatives.size(); ++a) {
         const QuizAlternative& alternative = cell.alternatives[a];
         if (a > 0) blank += '~';
@@ -258,104 +279,197 @@ std::string clozeBlank(const QuizCell& cell, int decimals)
     return blank + "}";
 }
 
-std::string quizBankXml(const QuizSettings& settings, const std::vector<QuizVariant>& variants)
+std::vector<long> blankWeights(const std::vector<int>& blanks, QuizWeights weights)
 {
-    const std::string courseName = settings.course.empty() ? "view-steps" : printableText(settings.course);
-    const int decimals = std::clamp(settings.decimals, MIN_QUIZ_DECIMALS, MAX_QUIZ_DECIMALS);
-    const SharedElements shared = sharedElements(settings.kind, settings.method);
-    const char* method = methodName(settings.method);
+    long common = 1;
+    for (const int count : blanks) {
+        if (count > 0) common = std::lcm(common, static_cast<long>(count));
+    }
+    std::vector<long> each;
+    for (const int count : blanks) {
+        each.push_back(weights == QuizWeights::Elements || count == 0 ? 1 : common / count);
+    }
+    return each;
+}
 
-    // A category's path names its levels apart by "/": one written in its name is doubled.
-    std::string category;
-    for (const char c : courseName) category += c == '/' ? std::string("//") : std::string(1, c);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
-    xml += "  <question type=\"category\">\n    <category>\n      <text>$course$/top/" +
-           xmlText(category) + "</text>\n    </category>\n    <info format=\"html\">\n      <text>" +
+std::string quizBankKey(const QuizSettings& settings, const ViewNormalization& sample)
+{
+    std::string steps;
+    std::vector<int> asked = settings.asked.steps;
+    for (const int k : asked) {
+        steps += (steps.empty() ? "" : ".") + std::string(sample.steps[k].symbol);
+    }
+    if (settings.asked.total) steps += (steps.empty() ? "" : ".") + std::string("total");
+    for (char& c : steps) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // FNV-1a, 32 bits, of the course text.
+    uint32_t hash = 2166136261u;
+    for (const char c : settings.course) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return "k" + std::to_string(static_cast<int>(settings.kind)) + "-" + methodName(settings.method) +
+           "-" + steps + "-d" + std::to_string(settings.decimals) + (settings.exam ? "-exam" : "") +
+           (settings.weights == QuizWeights::Elements ? "-elements" : "") + "-c" + hex;
+}
+
+namespace {
+
+// The course text as the bank names itself.
+std::string bankCourseName(const QuizSettings& settings)
+{
+    return settings.course.empty() ? "view-steps" : printableText(settings.course);
+}
+
+// A category level's name: "/" apart levels in a category's path, so one in a name is doubled.
+std::string categoryLevel(const std::string& name)
+{
+    std::string level;
+    for (const char c : name) level += c == '/' ? std::string("//") : std::string(1, c);
+    return level;
+}
+
+// The normalization of the first exercise of the settings' kind and method: its steps'
+// names are every variant's.
+ViewNormalization sampleNormalization(const QuizSettings& settings)
+{
+    const ViewReading reading = parseViewText(exerciseViewFile(0, settings.kind, settings.method), "");
+    ViewNormalization n;
+    buildNormalization(reading.settings.view, settings.kind, settings.method, n);
+    return n;
+}
+
+// A question's table: four columns alike, as wide as a blank, so that a printed 0 or 1
+// takes a blank's room.
+constexpr char TABLE_START[] =
+    "<table border=\"1\" style=\"table-layout: fixed; width: 32em; text-align: center\">\n";
+
+}  // namespace
+
+std::string quizBankHead(const QuizSettings& settings, int count)
+{
+    const char* method = methodName(settings.method);
+    const ViewNormalization sample = sampleNormalization(settings);
+    std::string steps;
+    for (const int k : settings.asked.steps) steps += (steps.empty() ? "" : " ") + std::string(sample.steps[k].symbol);
+    if (settings.asked.total) steps += (steps.empty() ? "" : " ") + std::string("total");
+    const std::string bank = "kind " + std::to_string(static_cast<int>(settings.kind)) + ", " + method +
+                             ", " + steps + ", " + std::to_string(settings.decimals) + " decimals" +
+                             (settings.exam ? ", exam" : "") +
+                             (settings.weights == QuizWeights::Elements ? ", one point a blank" : "");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+           "  <question type=\"category\">\n    <category>\n      <text>$course$/top/" +
+           xmlText(categoryLevel(bankCourseName(settings))) + "/" + xmlText(categoryLevel(bank)) +
+           "</text>\n    </category>\n    <info format=\"html\">\n      <text>" +
            xmlText(htmlText(formatText(
                P_("%d view of kind %d, %s method, made by view-steps; each question is one view.",
                   "%d views of kind %d, %s method, made by view-steps; each question is one view.",
-                  static_cast<unsigned long>(variants.size())),
-               static_cast<int>(variants.size()), static_cast<int>(settings.kind), method))) +
+                  static_cast<unsigned long>(count)),
+               count, static_cast<int>(settings.kind), method))) +
            "</text>\n    </info>\n  </question>\n";
+}
 
-    for (size_t v = 0; v < variants.size(); ++v) {
-        const QuizVariant& variant = variants[v];
-        const int number = static_cast<int>(v) + 1;
-        const ViewReading reading = parseViewText(variant.viewFile, "");
-        const ViewSpec& view = reading.settings.view;
-        ViewNormalization normalization;
-        buildNormalization(view, settings.kind, settings.method, normalization);
-        const std::vector<std::string> titles = reportTitles(normalization);
-        const std::string name = formatText(_("%s: variant %d"), courseName.c_str(), number);
+std::string quizBankTail()
+{
+    return "</quiz>\n";
+}
 
-        std::string html = "<p><strong>" + htmlText(name) + "</strong></p>\n<p>" +
-                           htmlText(formatText(_("Work out the matrices of the normalizing "
-                                                 "transformation of this view (kind %d, %s "
-                                                 "method) and type each element rounded to %d "
-                                                 "decimals; a decimal point or a decimal comma "
-                                                 "are both fine."),
-                                               static_cast<int>(settings.kind), method, decimals)) +
-                           "</p>\n<p>" +
-                           htmlText(_("The view, as a view file (paste it into view-steps or the "
-                                      "page):")) +
-                           "</p>\n<pre>" + htmlText(variant.viewFile) + "</pre>\n";
-        const std::string pictureName = "view-" + std::to_string(number) + ".png";
-        if (!variant.picture.empty()) {
-            uint32_t width = 0, height = 0;
-            pngSize(variant.picture, width, height);
-            html += "<p><img src=\"@@PLUGINFILE@@/" + pictureName + "\" alt=\"" +
-                    htmlText(_("The world: the house and the view's frame (the view volume, the "
-                               "window, u, v and n)")) +
-                    "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-                    "\"></p>\n";
-        }
-        if (!settings.pageUrl.empty()) {
-            html += "<p><a href=\"" + htmlText(pageLink(settings.pageUrl, variant.viewFile)) +
-                    "\">" + htmlText(_("Open this view on the page, its answers hidden")) +
-                    "</a></p>\n";
-        }
-        html += "<p>" +
-                htmlText(_("The numbers already written are the same in every view of this kind "
-                           "and method.")) +
-                "</p>\n";
-        std::vector<int> asked = settings.asked.steps;
-        if (settings.asked.total) asked.push_back(normalization.stepCount);
-        for (const int step : asked) {
-            const std::vector<QuizCell> cells =
-                quizCells(view, writtenView(reading.settings), settings.kind, settings.method,
-                          step, decimals, shared);
-            html += "<table border=\"1\">\n<caption>" +
-                    htmlText(bareTitle(titles[static_cast<size_t>(step)])) + "</caption>\n<tbody>\n";
-            for (int r = 0; r < 4; ++r) {
-                html += "<tr>";
-                for (int c = 0; c < 4; ++c) {
-                    const QuizCell& cell = cells[static_cast<size_t>(4 * r + c)];
-                    html += "<td>" + (cell.blank ? clozeBlank(cell, decimals) : htmlText(cell.text)) +
-                            "</td>";
-                }
-                html += "</tr>\n";
-            }
-            html += "</tbody>\n</table>\n";
-        }
-        const std::string feedback =
-            "<p>" + htmlText(_("The key, as view-steps prints it:")) + "</p>\n<pre>" +
-            htmlText(viewNormalizationText(normalization)) + "</pre>\n<p>" +
-            htmlText(_("What --explain adds:")) + "</p>\n<pre>" + htmlText(variant.explanation) +
-            "</pre>\n";
+std::string quizQuestionXml(const QuizSettings& settings, const QuizVariant& variant, int number,
+                            const SharedElements& shared)
+{
+    const std::string courseName = bankCourseName(settings);
+    const int decimals = std::clamp(settings.decimals, MIN_QUIZ_DECIMALS, MAX_QUIZ_DECIMALS);
+    const char* method = methodName(settings.method);
+    const ViewReading reading = parseViewText(variant.viewFile, "");
+    const ViewSpec& view = reading.settings.view;
+    ViewNormalization normalization;
+    buildNormalization(view, settings.kind, settings.method, normalization);
+    const std::string name = formatText(_("%s: variant %d"), courseName.c_str(), number);
 
-        xml += "  <question type=\"cloze\">\n    <name>\n      <text>" + xmlText(name) +
-               "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text>" +
-               xmlText(html) + "</text>\n";
-        if (!variant.picture.empty()) {
-            xml += "      <file name=\"" + pictureName + "\" path=\"/\" encoding=\"base64\">" +
-                   base64(variant.picture) + "</file>\n";
-        }
-        xml += "    </questiontext>\n    <generalfeedback format=\"html\">\n      <text>" +
-               xmlText(feedback) +
-               "</text>\n    </generalfeedback>\n    <penalty>0.3333333</penalty>\n"
-               "    <hidden>0</hidden>\n    <idnumber>view-steps-k" +
-               std::to_string(static_cast<int>(settings.kind)) + "-" + method + "-" +
-               std::to_string(number) + "</idnumber>\n  </question>\n";
+    std::string html = "<p><strong>" + htmlText(name) + "</strong></p>\n<p>" +
+                       htmlText(formatText(_("Work out the matrices of the normalizing "
+                                             "transformation of this view (kind %d, %s "
+                                             "method) and type each element rounded to %d "
+                                             "decimals; a decimal point or a decimal comma "
+                                             "are both fine."),
+                                           static_cast<int>(settings.kind), method, decimals)) +
+                       "</p>\n<p>" +
+                       htmlText(settings.exam ? _("The view, as a view file:")
+                                              : _("The view, as a view file (paste it into "
+                                                  "view-steps or the page):")) +
+                       "</p>\n<pre>" + htmlText(variant.viewFile) + "</pre>\n";
+    const std::string pictureName = "view-" + std::to_string(number) + ".png";
+    if (!variant.picture.empty()) {
+        uint32_t width = 0, height = 0;
+        pngSize(variant.picture, width, height);
+        html += "<p><img src=\"@@PLUGINFILE@@/" + pictureName + "\" alt=\"" +
+                htmlText(_("The world: the house and the view's frame (the view volume, the "
+                           "window, u, v and n)")) +
+                "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                "\"></p>\n";
     }
-    return xml + "</quiz>\n";
+    if (!settings.pageUrl.empty() && !settings.exam) {
+        html += "<p><a href=\"" + htmlText(pageLink(settings.pageUrl, variant.viewFile)) + "\">" +
+                htmlText(_("Open this view on the page, its answers hidden")) + "</a></p>\n";
+    }
+    html += "<p>" + htmlText(totalProductText(normalization)) + " " +
+            htmlText(_("The numbers already written are the same in every view of this kind "
+                       "and method.")) +
+            "</p>\n";
+    std::vector<int> asked = settings.asked.steps;
+    if (settings.asked.total) asked.push_back(normalization.stepCount);
+    std::vector<std::vector<QuizCell>> tables;
+    std::vector<int> blanks;
+    for (const int step : asked) {
+        tables.push_back(quizCells(view, writtenView(reading.settings), settings.kind,
+                                   settings.method, step, decimals, shared));
+        blanks.push_back(static_cast<int>(std::count_if(tables.back().begin(), tables.back().end(),
+                                                        [](const QuizCell& c) { return c.blank; })));
+    }
+    const std::vector<long> weights = blankWeights(blanks, settings.weights);
+    for (size_t t = 0; t < asked.size(); ++t) {
+        html += std::string(TABLE_START) + "<caption>" + htmlText(askedHeading(normalization, asked[t])) +
+                "</caption>\n<tbody>\n";
+        for (int r = 0; r < 4; ++r) {
+            html += "<tr>";
+            for (int c = 0; c < 4; ++c) {
+                const QuizCell& cell = tables[t][static_cast<size_t>(4 * r + c)];
+                html += "<td>" +
+                        (cell.blank ? clozeBlank(cell, decimals, weights[t]) : htmlText(cell.text)) +
+                        "</td>";
+            }
+            html += "</tr>\n";
+        }
+        html += "</tbody>\n</table>\n";
+    }
+    const std::string feedback =
+        "<p>" + htmlText(_("The key, as view-steps prints it:")) + "</p>\n<pre>" +
+        htmlText(viewNormalizationText(normalization)) + "</pre>\n<p>" +
+        htmlText(_("What --explain adds:")) + "</p>\n<pre>" + htmlText(variant.explanation) +
+        "</pre>\n";
+
+    std::string xml = "  <question type=\"cloze\">\n    <name>\n      <text>" + xmlText(name) +
+                      "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text>" +
+                      xmlCdata(html) + "</text>\n";
+    if (!variant.picture.empty()) {
+        xml += "      <file name=\"" + pictureName + "\" path=\"/\" encoding=\"base64\">" +
+               base64(variant.picture) + "</file>\n";
+    }
+    return xml + "    </questiontext>\n    <generalfeedback format=\"html\">\n      <text>" +
+           xmlCdata(feedback) +
+           "</text>\n    </generalfeedback>\n    <penalty>0.3333333</penalty>\n"
+           "    <hidden>0</hidden>\n    <idnumber>view-steps-" +
+           quizBankKey(settings, normalization) + "-" + std::to_string(number) +
+           "</idnumber>\n  </question>\n";
+}
+
+std::string quizBankXml(const QuizSettings& settings, const std::vector<QuizVariant>& variants)
+{
+    const SharedElements shared = sharedElements(settings.kind, settings.method);
+    std::string xml = quizBankHead(settings, static_cast<int>(variants.size()));
+    for (size_t v = 0; v < variants.size(); ++v) {
+        xml += quizQuestionXml(settings, variants[v], static_cast<int>(v) + 1, shared);
+    }
+    return xml + quizBankTail();
 }

@@ -60,9 +60,20 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written
                                 ProjectionKind kind, NormalizationMethod method, int step,
                                 int decimals, const SharedElements& shared);
 
-// A blank as Cloze writes it: "{1:NUMERICAL:=0.707:0.001~%0%-0.707:0.001#it is ...}", the
-// feedback HTML-escaped with }, ~, #, \, / and " as character references.
-std::string clozeBlank(const QuizCell& cell, int decimals);
+// A blank as Cloze writes it, of weight points: "{1:NUMERICAL:=0.707:0.001~%0%-0.707:0.001#it
+// is ...}", the feedback HTML-escaped with }, ~, #, \, / and " as character references.
+std::string clozeBlank(const QuizCell& cell, int decimals, long weight = 1);
+
+// How a question's points are shared among its blanks.
+enum class QuizWeights {
+    Steps,     // each matrix asked weighs the same, its blanks sharing its points alike
+    Elements,  // one point a blank
+};
+
+// The weight of each blank of the matrix asked i, whose blanks blanks[i] counts, so that
+// with Steps every matrix with a blank weighs the same in whole points (the least common
+// multiple of the counts, over each count) and with Elements each blank one point.
+std::vector<long> blankWeights(const std::vector<int>& blanks, QuizWeights weights);
 
 // units of 10^-decimals as a decimal with a point: (-707, 3) gives "-0.707", (0, 2) "0.00".
 std::string unitsText(long long units, int decimals);
@@ -88,13 +99,39 @@ struct QuizSettings {
     int decimals = DEFAULT_QUIZ_DECIMALS;
     AskedSteps asked;     // the steps asked, by index, and the total
     std::string pageUrl;  // the web page's address, empty: no link
+    bool exam = false;    // no invitation to paste the view into view-steps or the page, no link
+    QuizWeights weights = QuizWeights::Steps;
 };
 
-// The whole Moodle XML file: a category named after the course text ("view-steps" when it
-// is empty), then variant i (from 1) as a Cloze question named "COURSE: variant i" with the
-// idnumber "view-steps-kK-METHOD-i". Its text, in the language view-steps speaks: what to
-// work out and to how many decimals, the view file in a <pre>, the picture as the question's
-// file view-I.png with alt text, with pageUrl a link to the page showing the view with its
-// answers hidden, then a <table> per step asked (<caption> its title as printed) of 4 rows
-// of 4 cells (quizCells). General feedback: every step's report and the explanation.
+// The most questions a bank holds: past this, a file is too large for Moodle's import.
+constexpr int MAX_QUIZ_QUESTIONS = 10000;
+
+// What makes a bank, as its category and its idnumbers carry it, so that two banks made
+// differently never share them and the same bank imported again lands on itself:
+// "k3-documented-t1.r.t2.sh.s.total-d3" then "-exam" and "-elements" where they apply, then
+// "-c" and the FNV-1a hash of the course text in eight hex digits.
+std::string quizBankKey(const QuizSettings& settings, const ViewNormalization& sample);
+
+// The whole Moodle XML file: quizBankHead, each variant's quizQuestionXml, quizBankTail.
 std::string quizBankXml(const QuizSettings& settings, const std::vector<QuizVariant>& variants);
+
+// The file's start: the XML declaration, <quiz> and the category: the course text ("view-steps"
+// when it is empty), below it the bank's own "kind K, METHOD, STEPS, D decimals" (with
+// ", exam" and ", one point a blank" where they apply), its description counting count views.
+std::string quizBankHead(const QuizSettings& settings, int count);
+
+// Variant number (from 1) as a Cloze question named "COURSE: variant i" with the idnumber
+// "view-steps-KEY-i" (quizBankKey). Its text, in the language view-steps speaks: what to work
+// out and to how many decimals, the view file in a <pre> (inviting a paste into view-steps
+// or the page unless exam), the picture as the question's file view-I.png with alt text,
+// with pageUrl and not exam a link to the page showing the view with its answers hidden,
+// what the total is the product of (M given where no step shows it), then a <table> per step
+// asked (<caption> askedHeading) of 4 rows of 4 cells (quizCells), every cell as wide as a
+// blank, the blanks weighed by blankWeights. General feedback: every step's report and the
+// explanation.
+// shared is sharedElements of the settings' kind and method.
+std::string quizQuestionXml(const QuizSettings& settings, const QuizVariant& variant, int number,
+                            const SharedElements& shared);
+
+// The file's end.
+std::string quizBankTail();

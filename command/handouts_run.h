@@ -6,6 +6,7 @@
 #include "handout_layout.h"
 #include "roster.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ struct HandoutOptions {
     std::string keys;      // the keys' FILE.pdf
     std::string paper;     // a4 or letter
     std::string steps;     // the matrices asked, as parseAskedSteps reads them
-    std::string decimals;  // 0 to 6, default 3
-    std::string course;    // the course text, printed at the top of every handout
+    std::string decimals;  // 1 to 6, default 3
+    std::string course;    // the course text, which makes the views; the title by default
+    std::string fields;    // the roster columns printed, apart by commas; default the id and names
+    std::string title;     // printed at the top of every handout, instead of the course text
+    std::string note;      // a line of instructions under the title
 };
 
 // Checks the options for request's kind and method, adding "--OPTION: ..." to errors for
@@ -26,12 +30,22 @@ struct HandoutOptions {
 void addHandouts(const HandoutOptions& options, ExerciseSetRequest& request,
                  std::vector<std::string>& errors);
 
+// The roster columns a handout prints, by index in the roster's order: those list names
+// (apart by commas, any letter case, spaces around ignored), or with list empty the id's
+// and every column that names the students (namesStudents). Nothing when a name is no
+// column of header, with error saying which and listing the columns.
+std::optional<std::vector<size_t>> printedColumns(const std::vector<std::string>& header,
+                                                  size_t idColumn, const std::string& list,
+                                                  std::string& error);
+
 // The handout of the student on line s of roster, whose exercise view file is exercise: the
-// texts in the chosen language, the grids of the asked steps (stepList as --steps reads it,
-// empty: every step and the total) with every element the kind and method share printed,
-// and the key's elements rounded to decimals.
+// texts in the chosen language, the title and the note, the columns printed, the grids of
+// the asked steps (stepList as --steps reads it, empty: every step and the total) with every
+// element the kind and method share printed, the key's elements rounded to decimals, and
+// what the total is the product of.
 Handout handoutOf(const Roster& roster, size_t s, const std::string& exercise,
-                  const std::string& course, const std::string& stepList, int decimals);
+                  const std::vector<size_t>& columns, const std::string& title,
+                  const std::string& note, const std::string& stepList, int decimals);
 
 // value rounded to decimals decimals as a key prints it, "-0.000" written "0.000".
 std::string keyNumber(double value, int decimals);

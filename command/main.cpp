@@ -37,14 +37,16 @@ struct Parsed {
 };
 
 // The options given, as the table names them, each with its value.
-std::vector<GivenOption> givenOptions(const std::vector<Parsed>& parsed)
+std::vector<GivenOption> givenOptions(const std::vector<Parsed>& parsed, const Options& o)
 {
     std::vector<GivenOption> given;
     for (const OptionRow& row : OPTION_TABLE) {
         for (const Parsed& p : parsed) {
             if (p.row != &row || p.option->count() == 0) continue;
-            // --format text is the default reports, not the export mode.
+            // --format text is the default reports, not the export mode; beside --opengl,
+            // --format chooses that mode's form.
             if (row.text == &Options::format && p.option->results().back() == "text") continue;
+            if (row.text == &Options::format && p.option->count() > 0 && o.opengl) continue;
             const bool takesValue = p.option->get_items_expected_max() > 0;
             const std::vector<std::string>& results = p.option->results();
             given.push_back({row.option, takesValue && !results.empty() ? results.back() : "",
@@ -87,7 +89,7 @@ int judgeCommandLine(const CommandRow* command, const std::vector<Parsed>& parse
                      quotedText(o.format).c_str());
         return EXIT_BAD_INPUT;
     }
-    const std::vector<GivenOption> given = givenOptions(parsed);
+    const std::vector<GivenOption> given = givenOptions(parsed, o);
     const OptionVerdict verdict = command != nullptr
                                       ? judgeCommandOptions(OPTION_TABLE, *command, given)
                                       : judgeOptions(OPTION_TABLE, REPORTS, given);
@@ -267,7 +269,10 @@ int dispatch(const Options& o)
     case GRADE:
         return runGrade(o);
     case QUIZ:
-        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl});
+        return runQuiz({o.quiz, o.out, o.course, o.kind, o.method, o.decimals, o.steps, o.pageUrl,
+                        o.exam, o.weights});
+    case OPENGL:
+        return runOpenGl(o);
     }
     return runReports(o);
 }

@@ -25,6 +25,7 @@ enum Mode : ModeSet {
     EXERCISE_SET = 1u << 6,  // --exercise-set ROSTER: an exercise per student
     GRADE = 1u << 7,         // --grade DIR: a class's answers into one grade sheet
     QUIZ = 1u << 8,          // --quiz N: a Moodle question bank of N views
+    OPENGL = 1u << 9,        // --opengl: the view in OpenGL's terms
 };
 
 // The command line's values, as given (empty when not given); each mode reads its own.
@@ -36,6 +37,7 @@ struct Options {
     std::string method;  // empty when not given
     std::string vrp, vpn, vup, prp, window, front, back;  // the view's flags
     bool explain = false;
+    bool opengl = false;
     std::string format = "text";
     std::string exercise;  // the seed
     std::string check;     // the answers file
@@ -52,6 +54,8 @@ struct Options {
     std::string grade;    // the exercises' folder
     std::string answers;  // the answers' folder
     std::string roster;   // for the grade sheet's order and columns
+    std::string idColumn;  // the roster's ids' column, when given
+    std::string maxMark;   // the mark of every step right, when given
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     std::string sheet;     // the grade sheet's file, when given: .xlsx or CSV
@@ -61,6 +65,11 @@ struct Options {
     std::string pageUrl;  // the web page's address, when given
     std::string handouts;     // the handouts' PDF, when given
     std::string handoutKeys;  // the keys' PDF, when given
+    std::string fields;       // the handouts' printed columns, when given
+    std::string title;        // the handouts' title, when given
+    std::string note;         // the handouts' line of instructions, when given
+    bool exam = false;        // --quiz questions without the page's invitation and link
+    std::string weights;      // --quiz's sharing of points, when given
 };
 
 // The flag of view key (KEY_VRP ... KEY_BACK) as given.
@@ -92,3 +101,5 @@ int runGrade(const Options& o);
 int runShow(const Options& o);
 // mode_windows.cpp: --explore, the explorer window.
 int runExplore(const Options& o);
+// mode_opengl.cpp: --opengl, the view in OpenGL's terms (--format text, latex or json).
+int runOpenGl(const Options& o);

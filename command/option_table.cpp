@@ -8,7 +8,7 @@
 namespace {
 
 // The modes that work on the user's view, in the spelling without commands.
-constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE;
+constexpr ModeSet VIEW_MODES = REPORTS | EXPORT | CHECK | SHOW | EXPLORE | OPENGL;
 // The modes beside which the sheet of stages may be drawn.
 constexpr ModeSet SHEET_MODES = REPORTS | EXPORT | SHOW;
 // The commands that take --kind and --method.
@@ -46,6 +46,8 @@ const std::vector<CommandRow> COMMAND_TABLE = {
     {EXPLORE_COMMAND, "explore",
      N_("the explorer: change the view with keys"), EXPLORE,
      {VIEW_FILE_OPTION}},
+    {OPENGL_COMMAND, "opengl", N_("the view in OpenGL's terms: gluLookAt, glFrustum, glOrtho"),
+     OPENGL, {VIEW_FILE_OPTION}},
 };
 
 // The order of the rows is the order of the older spelling's messages: its mode options
@@ -84,10 +86,18 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("the number of views, Cloze questions in Moodle XML; variant i is the view exercises "
         "gives the id i (e.g. 200)"),
      0, C::None, &O::quiz, nullptr, QUIZ, QUIZ, nullptr},
+    {"--opengl", nullptr,
+     N_("instead of the reports, the same view in OpenGL's terms: gluLookAt's eye, "
+        "center and up, glFrustum's or glOrtho's arguments (and the oblique shear), "
+        "their matrices, P·V and the fixed map from the textbook's canonical volume "
+        "into OpenGL's clip space, the corners in both; with --format latex or json "
+        "(e.g. --opengl house.view)"),
+     0, C::None, nullptr, &O::opengl, OPENGL, OPENGL, nullptr},  // its --format is its own
     {"--format", "F",
      N_("text (the reports, default), latex (a bmatrix per step) or json (for "
         "autograders)"),
-     MAIN | STAGES_COMMAND, C::Format, &O::format, nullptr, EXPORT, EXPORT, nullptr},
+     MAIN | STAGES_COMMAND | OPENGL_COMMAND, C::Format, &O::format, nullptr, EXPORT, EXPORT,
+     nullptr},
     // The view.
     {VIEW_FILE_OPTION, nullptr, N_("view file, - for standard input (e.g. examples/house.view)"),
      0, C::File, &O::file, nullptr, 0, VIEW_MODES, nullptr},
@@ -175,6 +185,15 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("the roster: its students in its order, its other columns in the sheet "
         "(e.g. --roster roster.csv)"),
      GRADE_COMMAND, C::File, &O::roster, nullptr, 0, GRADE, nullptr},
+    {"--id-column", N_("NAME"),
+     N_("the roster's column of ids, when it is not \"id\" or one of the usual names "
+        "(ID number, Número de ID, Identificador, …) (e.g. --id-column Expediente)"),
+     SET_COMMANDS | GRADE_COMMAND, C::None, &O::idColumn, nullptr, 0, EXERCISE_SET | GRADE,
+     nullptr},
+    {"--max-mark", "N",
+     N_("the mark of every step right in the sheet's mark column, above 0 and up to "
+        "1000, default 10 (e.g. --max-mark 100)"),
+     GRADE_COMMAND, C::None, &O::maxMark, nullptr, 0, GRADE, nullptr},
     {"--summary", N_("FILE"),
      N_("write the summary into FILE instead of stderr (e.g. --summary summary.txt)"),
      GRADE_COMMAND, C::File, &O::summary, nullptr, 0, GRADE, nullptr},
@@ -201,6 +220,26 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("the web page's address: each question links to its view there, the answers hidden "
         "(e.g. --page-url https://example.org/view-steps/)"),
      QUIZ_COMMAND, C::None, &O::pageUrl, nullptr, 0, QUIZ, nullptr},
+    {"--fields", N_("LIST"),
+     N_("the roster's columns printed on each page, by name, apart by commas; default the id "
+        "and the columns of names (e.g. --fields id,nombre,apellidos)"),
+     HANDOUTS_COMMAND, C::None, &O::fields, nullptr, 0, EXERCISE_SET, "--handouts"},
+    {"--title", N_("TEXT"),
+     N_("the title printed at the top of each page instead of the --course text, which the "
+        "views stay made from (e.g. --title \"Examen parcial\")"),
+     HANDOUTS_COMMAND, C::None, &O::title, nullptr, 0, EXERCISE_SET, "--handouts"},
+    {"--note", N_("TEXT"),
+     N_("a line of instructions under the title: date, time, materials (e.g. --note \"90 "
+        "minutes, calculator allowed\")"),
+     HANDOUTS_COMMAND, C::None, &O::note, nullptr, 0, EXERCISE_SET, "--handouts"},
+    {"--exam", nullptr,
+     N_("questions for an exam: no invitation to paste the view into view-steps or the page, "
+        "and no link to the page"),
+     QUIZ_COMMAND, C::None, nullptr, &O::exam, 0, QUIZ, nullptr},
+    {"--weights", "W",
+     N_("how a question's points are shared: steps (default, each matrix asked weighs the "
+        "same) or elements (one point a blank) (e.g. --weights elements)"),
+     QUIZ_COMMAND, C::None, &O::weights, nullptr, 0, QUIZ, nullptr},
 };
 
 const CommandRow* commandNamed(const std::string& name)
@@ -325,7 +364,11 @@ OptionVerdict judgeCommandOptions(const std::vector<OptionRow>& table, const Com
         } else if (rule->needs != nullptr && !isGiven(given, rule->needs)) {
             errors.push_back(formatText(_("%s: only with %s"), g.option.c_str(), rule->needs));
         }
-        if (rule->chooses == EXPORT && g.value != "text") verdict.mode = EXPORT;
+        // --format latex or json turns the reports into their export; another command's
+        // --format (opengl's) is its own.
+        if (rule->chooses == EXPORT && g.value != "text" && command.mode == REPORTS) {
+            verdict.mode = EXPORT;
+        }
     }
     return verdict;
 }
@@ -493,6 +536,32 @@ Entries optionsOf(const CommandRow& command)
     return entries;
 }
 
+// A command's arguments and the options view-steps alone has not, each with its help (and
+// -h,--help when help is true), then the view's options it takes, by name in one line.
+std::string ownOptions(const CommandRow& command, size_t width, bool help)
+{
+    Entries entries;
+    std::string shared;
+    for (const auto& e : optionsOf(command)) {
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : OPTION_TABLE) {
+            if (optionWithValue(r) == e.first && r.option != std::string(VIEW_FILE_OPTION)) row = &r;
+        }
+        if (row != nullptr && (row->commands & MAIN) != 0) {
+            shared += (shared.empty() ? "" : ", ") + std::string(row->option);
+        } else if (help || e.first != "-h,--help") {
+            entries.push_back(e);
+        }
+    }
+    std::string text = listed(entries, width);
+    if (!shared.empty()) {
+        text += wrapped(formatText(_("The view's options, as view-steps --help tells them: %s."),
+                                   shared.c_str()),
+                        width, 0);
+    }
+    return text;
+}
+
 // The older spellings, each beside the command it is now.
 std::string olderSpellings(size_t width)
 {
@@ -634,12 +703,14 @@ std::string helpText(Command command, int width, bool all)
         }
         text += std::string("\n") + _("Commands") + ":\n" + listed(commands, w, LONGEST_COMMAND);
     }
-    Entries options = optionsOf(row);
     if (command == MAIN) {
+        Entries options = optionsOf(row);
         options.emplace_back("--help-all", _("every option, the files and the examples"));
         options.emplace_back("--version", _("Display program version information and exit"));
+        text += std::string("\n") + _("Options") + ":\n" + listed(options, w);
+    } else {
+        text += std::string("\n") + _("Options") + ":\n" + ownOptions(row, w, true);
     }
-    text += std::string("\n") + _("Options") + ":\n" + listed(options, w);
     if (!all) {
         if (command != MAIN) {
             text += "\n" + wrapped(_("Checking answers, the files and the examples: "
@@ -652,23 +723,7 @@ std::string helpText(Command command, int width, bool all)
     for (const CommandRow& c : COMMAND_TABLE) {
         if (c.command == MAIN) continue;
         text += "\n" + wrapped(usageOf(c) + ":", w, 4) + wrapped(_(c.summary), w, 0);
-        Entries entries;
-        std::string shared;
-        for (const auto& e : optionsOf(c)) {
-            const OptionRow* row = nullptr;
-            for (const OptionRow& r : OPTION_TABLE) {
-                if (optionWithValue(r) == e.first) row = &r;
-            }
-            if (row != nullptr && (row->commands & MAIN) != 0) {
-                shared += (shared.empty() ? "" : ", ") + std::string(row->option);
-            } else if (e.first != "-h,--help") {
-                entries.push_back(e);
-            }
-        }
-        text += listed(entries, w);
-        if (!shared.empty()) {
-            text += wrapped(formatText(_("The view's options above too: %s."), shared.c_str()), w, 0);
-        }
+        text += ownOptions(c, w, false);
     }
     text += "\n" + olderSpellings(w);
     for (const char* section : CLOSING_SECTIONS) text += "\n" + wrappedParagraphs(_(section), w);

@@ -30,11 +30,12 @@ enum Command : CommandSet {
     STAGES_COMMAND = 1u << 7,    // stages FILE [VIEW_FILE]
     SHOW_COMMAND = 1u << 8,      // show [VIEW_FILE]
     EXPLORE_COMMAND = 1u << 9,   // explore [VIEW_FILE]
+    OPENGL_COMMAND = 1u << 10,   // opengl [VIEW_FILE]
 };
 
 // The commands that work on the user's view: the file and the fields.
 constexpr CommandSet VIEW_COMMANDS =
-    MAIN | CHECK_COMMAND | STAGES_COMMAND | SHOW_COMMAND | EXPLORE_COMMAND;
+    MAIN | CHECK_COMMAND | STAGES_COMMAND | SHOW_COMMAND | EXPLORE_COMMAND | OPENGL_COMMAND;
 
 // One command: its name, what it does in a line of the help, the mode it runs.
 struct CommandRow {

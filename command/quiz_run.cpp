@@ -7,6 +7,7 @@
 #include "module_interface.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "progress_line.h"
 #include "quiz_bank.h"
 #include "quote.h"
 #include "viewfile.h"
@@ -15,10 +16,14 @@
 #include <cstdio>
 #include <vector>
 
+
 namespace {
 
-// The world's pictures in the bank, in pixels: wide enough for the legend, small in the file.
-constexpr int QUIZ_PICTURE_WIDTH = 900;
+// The world's pictures in the bank, in pixels: the width Moodle shows them at, so that a
+// bank of 200 stays under the usual upload limit.
+constexpr int QUIZ_PICTURE_WIDTH = 640;
+// Questions made and written at a time: their pictures are drawn in one call.
+constexpr int QUIZ_BATCH = 50;
 
 // text as a whole number from low to high, else nothing.
 bool wholeNumber(const std::string& text, int low, int high, int& value)
@@ -35,6 +40,11 @@ void deliverPicture(void* closure, int index, const unsigned char* bytes, size_t
     variants[static_cast<size_t>(index)].picture.assign(reinterpret_cast<const char*>(bytes), size);
 }
 
+std::string questionsDone(int done, int count)
+{
+    return formatText(_("question %d of %d"), done, count);
+}
+
 }  // namespace
 
 int runQuiz(const QuizCommand& command)
@@ -42,10 +52,11 @@ int runQuiz(const QuizCommand& command)
     std::vector<std::string> errors;
     QuizSettings settings;
     int count = 0;
-    if (!wholeNumber(command.count, 1, 1000000, count)) {
+    if (!wholeNumber(command.count, 1, MAX_QUIZ_QUESTIONS, count)) {
         errors.push_back(formatText(_("--quiz: %s is not a number of questions, use a whole "
-                                      "number from 1 upward (e.g. --quiz 200)"),
-                                    quotedText(command.count).c_str()));
+                                      "number from 1 to %d, the most a bank Moodle imports "
+                                      "holds (e.g. --quiz 200)"),
+                                    quotedText(command.count).c_str(), MAX_QUIZ_QUESTIONS));
     }
     if (command.out.empty()) {
         errors.push_back(_("--quiz: needs --out FILE.xml, the file for the question bank"));
@@ -74,6 +85,12 @@ int runQuiz(const QuizCommand& command)
                                     quotedText(command.decimals).c_str(), MIN_QUIZ_DECIMALS,
                                     MAX_QUIZ_DECIMALS));
     }
+    if (command.weights == "elements") {
+        settings.weights = QuizWeights::Elements;
+    } else if (!command.weights.empty() && command.weights != "steps") {
+        errors.push_back(formatText(_("--weights: unknown weights %s, use steps or elements"),
+                                    quotedText(command.weights).c_str()));
+    }
     // The steps a list may name are those of every exercise of the kind and method.
     const ViewReading sample = parseViewText(exerciseViewFile(0, settings.kind, settings.method), "");
     ViewNormalization steps;
@@ -93,27 +110,7 @@ int runQuiz(const QuizCommand& command)
     }
     settings.course = command.course;
     settings.pageUrl = command.pageUrl;
-
-    const std::vector<std::string> files =
-        quizViewFiles(command.course, settings.kind, settings.method, count);
-    std::vector<QuizVariant> variants(files.size());
-    std::vector<ViewSpec> views(files.size());
-    std::vector<ViewNormalization> normalizations(files.size());
-    std::vector<std::string> headings(files.size());
-    std::vector<const char*> headingTexts(files.size());
-    const std::string courseName = command.course.empty() ? "view-steps" : printableText(command.course);
-    const char* method = settings.method == NormalizationMethod::Textbook ? "textbook" : "documented";
-    for (size_t i = 0; i < files.size(); ++i) {
-        variants[i].viewFile = files[i];
-        views[i] = parseViewText(files[i], "").settings.view;
-        buildNormalization(views[i], settings.kind, settings.method, normalizations[i]);
-        variants[i].explanation =
-            explainNormalization(views[i], settings.kind, settings.method, normalizations[i]);
-        const std::string name = formatText(_("%s: variant %d"), courseName.c_str(), static_cast<int>(i) + 1);
-        headings[i] = formatText(_("view-steps: %s, kind %d, %s method"), name.c_str(),
-                                 static_cast<int>(settings.kind), method);
-        headingTexts[i] = headings[i].c_str();
-    }
+    settings.exam = command.exam;
 
     std::string error;
     auto draw = reinterpret_cast<WorldPicturesEntry>(
@@ -122,17 +119,57 @@ int runQuiz(const QuizCommand& command)
         std::fprintf(stderr, _("--quiz: cannot load the pictures' drawing: %s\n"), error.c_str());
         return EXIT_BAD_INPUT;
     }
-    WorldPicturesRequest request{count,    views.data(),    normalizations.data(), settings.kind,
-                                 headingTexts.data(), QUIZ_PICTURE_WIDTH, deliverPicture,
-                                 &variants, {}};
-    if (draw(&request) != 0) {
-        std::fprintf(stderr, "--quiz: %s\n", request.error);
+    const std::vector<std::string> files =
+        quizViewFiles(command.course, settings.kind, settings.method, count);
+    const SharedElements shared = sharedElements(settings.kind, settings.method);
+    const char* method = settings.method == NormalizationMethod::Textbook ? "textbook" : "documented";
+    ProgressLine progress(questionsDone);
+
+    // One batch of questions at a time: made, handed to the file, let go.
+    const auto makeBank = [&](const WritePiece& write) {
+        if (!write(quizBankHead(settings, count)).empty()) return false;
+        for (int first = 0; first < count; first += QUIZ_BATCH) {
+            const int size = std::min(QUIZ_BATCH, count - first);
+            std::vector<QuizVariant> variants(static_cast<size_t>(size));
+            std::vector<ViewSpec> views(static_cast<size_t>(size));
+            std::vector<ViewNormalization> normalizations(static_cast<size_t>(size));
+            for (size_t i = 0; i < variants.size(); ++i) {
+                const int number = first + static_cast<int>(i) + 1;
+                variants[i].viewFile = files[static_cast<size_t>(number - 1)];
+                views[i] = parseViewText(variants[i].viewFile, "").settings.view;
+                buildNormalization(views[i], settings.kind, settings.method, normalizations[i]);
+                variants[i].explanation =
+                    explainNormalization(views[i], settings.kind, settings.method, normalizations[i]);
+            }
+            WorldPicturesRequest request{size, views.data(), normalizations.data(), settings.kind,
+                                         QUIZ_PICTURE_WIDTH, deliverPicture, &variants, {}};
+            if (draw(&request) != 0) {
+                error = std::string("--quiz: ") + request.error;
+                return false;
+            }
+            for (size_t i = 0; i < variants.size(); ++i) {
+                const int number = first + static_cast<int>(i) + 1;
+                if (!write(quizQuestionXml(settings, variants[i], number, shared)).empty()) return false;
+            }
+            progress.done(first + size, count);
+        }
+        return write(quizBankTail()).empty();
+    };
+    bool made = false;
+    const std::string reason = writeFileAsMade(command.out, makeBank, made);
+    progress.finish();
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return EXIT_BAD_INPUT;
     }
-    if (const std::string reason = writeWholeFile(command.out, quizBankXml(settings, variants));
-        !reason.empty()) {
+    if (!made || !reason.empty()) {
         std::fprintf(stderr, "%s\n", cannotWriteText(command.out, reason).c_str());
         return EXIT_BAD_INPUT;
     }
-    return EXIT_DONE;
+    std::printf("%s\n", formatText(P_("%d question written to %s (kind %d, %s method)",
+                                      "%d questions written to %s (kind %d, %s method)",
+                                      static_cast<unsigned long>(count)),
+                                   count, printableText(command.out).c_str(),
+                                   static_cast<int>(settings.kind), method).c_str());
+    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_BAD_INPUT;
 }

@@ -473,6 +473,41 @@ StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s)
     return out;
 }
 
+StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product)
+{
+    StageDrawing stage;
+    stage.title = "P·V = ";
+    stage.product = "P·V";
+    stage.matrix = product;
+    stage.dividesByW = true;
+    stage.drawable = finiteMatrix(product);
+    if (!stage.drawable) return stage;
+    // The NDC cube in the place of the canonical volume, under the house: the same twelve
+    // edges, every coordinate from -1 to 1.
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<StageSegment> cube;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const Point3 n0{corners[i][0], corners[i][1], -1}, n1{corners[j][0], corners[j][1], -1};
+        const Point3 f0{corners[i][0], corners[i][1], 1}, f1{corners[j][0], corners[j][1], 1};
+        cube.push_back({n0, n1, Ink::Canonical});
+        cube.push_back({f0, f1, Ink::Canonical});
+        cube.push_back({n0, f0, Ink::Canonical});
+    }
+    ViewDrawing inCube;
+    inCube.canonical = cube;
+    // OpenGL's eye is at infinity in NDC, its w 0: the PRP and the DOP that starts there
+    // have no place in the picture.
+    for (const StageSegment& s : drawing.world) {
+        if (s.ink != Ink::Dop) inCube.world.push_back(s);
+    }
+    for (const StageMark& m : drawing.worldMarks) {
+        if (m.ink != Ink::Dop && m.ink != Ink::Frame) inCube.worldMarks.push_back(m);
+    }
+    fillStage(stage, inCube, true);
+    return stage;
+}
+
 // ---- Panels ----------------------------------------------------------------------------
 
 PanelPoint projectPoint(const PanelRequest& request, Point3 p)
@@ -651,31 +686,61 @@ LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetSc
     return {0.62 * size * static_cast<double>(characters), 0.75 * size, offsetScale};
 }
 
-void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
-                    const std::function<LabelBox(const PanelLabel&)>& box)
+PanelBounds labelRoom(const PanelLabel& label, const PanelFit& fit, const LabelBox& size, double dx,
+                      double dy)
+{
+    const PanelPoint at = fit.place(label.at);
+    const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+    const double x = at.x + dx * k, y = at.y + dy * k;
+    const double space = 0.25 * size.height, lead = 0.1 * size.height;
+    return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
+                       y + 0.25 * size.height + lead};
+}
+
+namespace {
+
+// The offset (dx, dy) moved the least that puts the label's room inside frame, along each
+// axis where the frame is wide enough for it (else its start at the frame's start).
+void keepInside(const PanelLabel& label, const PanelFit& fit, const LabelBox& size,
+                const PanelBounds& frame, double& dx, double& dy)
+{
+    const double k = size.offsetScale > 0 ? size.offsetScale : 1;
+    PanelBounds room = labelRoom(label, fit, size, dx, dy);
+    if (room.right > frame.right) dx -= (room.right - frame.right) / k;
+    if (room.bottom > frame.bottom) dy -= (room.bottom - frame.bottom) / k;
+    room = labelRoom(label, fit, size, dx, dy);
+    if (room.left < frame.left) dx += (frame.left - room.left) / k;
+    if (room.top < frame.top) dy += (frame.top - room.top) / k;
+}
+
+// separateLabels, with every offset tried kept inside frame when there is one.
+void placeLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                 const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds* frame)
 {
     std::vector<PanelBounds> placed;
     for (PanelLabel& label : labels) {
         const LabelBox size = box(label);
-        const PanelPoint at = fit.place(label.at);
         const double k = size.offsetScale > 0 ? size.offsetScale : 1;
-        // The box with offset (dx, dy) screen units, with the room of a space on each side,
-        // so that two words never read as one, and a little above and below.
-        auto boxAt = [&](double dx, double dy) {
-            const double x = at.x + dx * k, y = at.y + dy * k;
-            const double space = 0.25 * size.height, lead = 0.1 * size.height;
-            return PanelBounds{x - space, y - size.height - lead, x + size.width + space,
-                               y + 0.25 * size.height + lead};
-        };
         // A line of text, in screen units; the other side of the anchor mirrors dx.
         const double line = 1.2 * size.height / k;
         const double otherDx = -label.dx - size.width / k;
+        std::vector<double> across = {label.dx, otherDx};
+        std::vector<int> steps = {0, 1, -1, 2, -2, 3, -3};
+        if (frame != nullptr) {
+            for (const double shift : {-0.5, 0.5, -1.0, 1.0}) across.push_back(label.dx + shift * size.width / k);
+            for (int step = 4; step <= 10; ++step) {
+                steps.push_back(step);
+                steps.push_back(-step);
+            }
+        }
         double bestDx = label.dx, bestDy = label.dy, bestOverlap = INFINITY;
-        for (double dx : {label.dx, otherDx}) {
-            for (int step : {0, 1, -1, 2, -2, 3, -3}) {
-                const double dy = label.dy + step * line;
+        for (const double startDx : across) {
+            for (const int step : steps) {
+                double dx = startDx, dy = label.dy + step * line;
+                if (frame != nullptr) keepInside(label, fit, size, *frame, dx, dy);
                 double overlap = 0;
-                for (const PanelBounds& other : placed) overlap += overlapArea(boxAt(dx, dy), other);
+                const PanelBounds room = labelRoom(label, fit, size, dx, dy);
+                for (const PanelBounds& other : placed) overlap += overlapArea(room, other);
                 if (overlap < bestOverlap) {
                     bestOverlap = overlap;
                     bestDx = dx;
@@ -687,6 +752,40 @@ void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
         }
         label.dx = bestDx;
         label.dy = bestDy;
-        placed.push_back(boxAt(bestDx, bestDy));
+        placed.push_back(labelRoom(label, fit, size, bestDx, bestDy));
     }
+}
+
+}  // namespace
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box)
+{
+    placeLabels(labels, fit, box, nullptr);
+}
+
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds& frame)
+{
+    placeLabels(labels, fit, box, &frame);
+}
+
+double axisLengthWithin(const PanelRequest& request, const PanelFit& fit, const PanelBounds& frame,
+                        double margin, double wanted)
+{
+    const PanelPoint origin = fit.place(projectPoint(request, {0, 0, 0}));
+    const double left = frame.left + margin, right = frame.right - margin;
+    const double top = frame.top + margin, bottom = frame.bottom - margin;
+    if (!(origin.x > left && origin.x < right && origin.y > top && origin.y < bottom)) return wanted;
+    double length = wanted;
+    for (const Point3 axis : {Point3{1, 0, 0}, Point3{0, 1, 0}, Point3{0, 0, 1}}) {
+        // The axis's end moves linearly with its length: by (ex, ey) renderer units a unit.
+        const PanelPoint end = fit.place(projectPoint(request, axis));
+        const double ex = end.x - origin.x, ey = end.y - origin.y;
+        if (ex > 0) length = std::min(length, (right - origin.x) / ex);
+        if (ex < 0) length = std::min(length, (left - origin.x) / ex);
+        if (ey > 0) length = std::min(length, (bottom - origin.y) / ey);
+        if (ey < 0) length = std::min(length, (top - origin.y) / ey);
+    }
+    return std::max(length, 0.0);
 }

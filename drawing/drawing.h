@@ -125,6 +125,14 @@ ViewDrawing drawView(const ViewSpec& view, ProjectionKind kind,
 // between them when either is not drawable.
 StageDrawing morphStages(const ViewDrawing& drawing, int stage, double s);
 
+// The world's picture through OpenGL's P·V (opengl_terms.h), world to clip space: a stage
+// that divides by w, in NDC (x right, y up, z the depth from -1 at the front plane to 1 at
+// the back, as OpenGL has it), titled "P·V = ". The same world pieces as drawing's stages,
+// the house clipped as there, with the NDC cube [-1, 1]³'s outline (Ink::Canonical) where
+// the last stage has the canonical volume, but without the PRP and the DOP, which start at
+// the eye, where w is 0; not drawable when product has a value that is not finite.
+StageDrawing openGlStage(const ViewDrawing& drawing, const Matrix4& product);
+
 // ---- Panels: 2D projections of a stage --------------------------------------------------
 
 // A point in panel coordinates (see the conventions above).
@@ -237,3 +245,22 @@ LabelBox estimatedLabelBox(const PanelLabel& label, double size, double offsetSc
 // none is free, the one that overlaps least. Offsets stay in screen units.
 void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
                     const std::function<LabelBox(const PanelLabel&)>& box);
+
+// The same within frame (in the renderer's units, as fit places): every offset tried is
+// first moved, the least it takes, so that the label's box lies inside frame, and more
+// offsets are tried (further lines up and down, and half a box across), so that no label
+// is cut by the frame and none overlaps another where the frame has room for them.
+void separateLabels(std::vector<PanelLabel>& labels, const PanelFit& fit,
+                    const std::function<LabelBox(const PanelLabel&)>& box, const PanelBounds& frame);
+
+// The box separateLabels keeps free for label at offset (dx, dy) screen units, in the
+// renderer's units: its text's box with the room of a space on each side and a little above
+// and below.
+PanelBounds labelRoom(const PanelLabel& label, const PanelFit& fit, const LabelBox& size, double dx,
+                      double dy);
+
+// The longest axisLength, at most wanted (stage frame units), at which every one of the
+// stage frame's axes in request's projection, drawn from the origin and placed by fit, ends
+// at least margin (renderer units) inside frame; wanted when the origin itself is not inside.
+double axisLengthWithin(const PanelRequest& request, const PanelFit& fit, const PanelBounds& frame,
+                        double margin, double wanted);

@@ -1,6 +1,7 @@
 #include "explain.h"
 
 #include "diagnose.h"
+#include "explain_text.h"
 #include "i18n.h"
 #include "stages.h"
 
@@ -8,9 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+namespace explain_text {
 
-// A value as the reports print it, "%f" with an unsigned zero.
 std::string number(double value)
 {
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
@@ -24,8 +24,8 @@ std::string number(double value)
     return std::string(text, static_cast<size_t>(length));
 }
 
-// Exact values (the frame, CW, corners) print at full double precision rounded to six
-// decimals, so that a corner like -20.7092 is not first rounded to float.
+// Exact values print at full double precision rounded to six decimals, so that a corner
+// like -20.7092 is not first rounded to float.
 std::string exact(double value)
 {
     // Below half a unit of the sixth decimal is zero, whatever its sign: the residue of
@@ -41,15 +41,32 @@ std::string triple(Point3 p)
     return "(" + exact(p.x) + ", " + exact(p.y) + ", " + exact(p.z) + ")";
 }
 
-std::string floatTriple(Vector3 v)
-{
-    return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
-}
+namespace {
 
 // TRANSLATORS: the corners' names line up in a column: give all eight one width.
 const char* const CORNER_NAMES[8] = {
     N_("front umin vmin"), N_("front umax vmin"), N_("front umax vmax"), N_("front umin vmax"),
     N_("back  umin vmin"), N_("back  umax vmin"), N_("back  umax vmax"), N_("back  umin vmax")};
+
+}  // namespace
+
+std::string cornerName(size_t i)
+{
+    return _(CORNER_NAMES[i]);
+}
+
+}  // namespace explain_text
+
+namespace {
+
+using explain_text::exact;
+using explain_text::number;
+using explain_text::triple;
+
+std::string floatTriple(Vector3 v)
+{
+    return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
+}
 
 // "at X" for a range that is one value at six decimals, "from X to Y" otherwise.
 std::string range(double low, double high)
@@ -99,7 +116,7 @@ std::string explainNormalization(const ViewSpec& view, ProjectionKind kind,
              ? _("View volume corners: (u, v, n) -> (x, y, z) after the total, w = 1\n")
              : _("View volume corners: (u, v, n) -> (x, y, z) after the total, divided by w\n");
     for (size_t i = 0; i < 8; ++i) {
-        t += std::string(_(CORNER_NAMES[i])) + "  " + triple(corners[i]) + " -> " +
+        t += explain_text::cornerName(i) + "  " + triple(corners[i]) + " -> " +
              triple(fit.landed[i]) + "\n";
     }
 

@@ -61,14 +61,13 @@ constexpr const char EXPLORER_MODULE[] = "view-steps-explorer.so";
 constexpr const char EXPLORER_ENTRY[] = "viewStepsExplore";
 
 // What the sheet module needs to draw the world of several views as PNG pictures (the quiz
-// bank's): each picture is the top of the --stages sheet of its view, its heading, legend
-// and the world's row, width pixels wide, kept in memory.
+// bank's): each picture is the top of the --stages sheet of its view, its legend and the
+// world's row, width pixels wide, an indexed PNG kept in memory.
 struct WorldPicturesRequest {
     int count;
     const ViewSpec* views;                    // count views
     const ViewNormalization* normalizations;  // each view's, for kind and its method
     ProjectionKind kind;
-    const char* const* headings;  // each picture's title line
     int width;
     // Takes picture index's PNG bytes, once per picture, in order.
     void (*deliver)(void* closure, int index, const unsigned char* bytes, size_t size);
@@ -88,12 +87,26 @@ struct XlsxRequest {
     const unsigned char* numbers;  // per column: 1 when its cells below the header are numbers
     size_t rows;
     size_t columns;
+    const char* sheetName;  // the worksheet's name, as the reader's language has it
     char error[512];  // why the workbook was not written
 };
 // Writes the workbook; 0 when written.
 using XlsxEntry = int (*)(XlsxRequest*);
 constexpr const char XLSX_MODULE[] = "view-steps-xlsx.so";
 constexpr const char XLSX_ENTRY[] = "viewStepsWriteXlsx";
+
+// What the spreadsheet module needs to read a roster's .xlsx workbook: where it is, and
+// whom to hand each cell of its first sheet that holds text, as the sheet shows it (row
+// and column from 1, UTF-8, a number as the workbook writes it).
+struct XlsxReading {
+    const char* path;
+    void (*cell)(void* closure, size_t row, size_t column, const char* text, size_t size);
+    void* closure;
+    char error[512];  // why the workbook could not be read
+};
+// Reads the first sheet; 0 when every cell was handed over.
+using XlsxReadEntry = int (*)(XlsxReading*);
+constexpr const char XLSX_READ_ENTRY[] = "viewStepsReadXlsx";
 
 
 // What the sheet module needs to draw a class's handouts (--handouts) and, page for page,
@@ -112,7 +125,11 @@ struct HandoutsRequest {
     void (*append)(void* closure, const char* data, size_t length);
     void* handoutBytes;
     void* keyBytes;
-    int pages;        // set: the pages of each PDF
+    // Told, when not null, each time a page is drawn: pages drawn of all the PDFs' pages.
+    void (*progress)(void* closure, int done, int count);
+    void* progressClosure;
+    int pages;        // set: the pages of the handouts' PDF
+    int keyPages;     // set: the pages of the keys' PDF, which has no back pages
     char error[512];  // why the PDFs were not drawn
 };
 // Draws the PDFs into memory; 0 when drawn.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -49,13 +50,21 @@ void addLine(HandoutPage& page, double x, double& y, double size, HandoutFont fo
     y += size * LINE_SPACING;
 }
 
-// Adds text wrapped to width, one line under the other, from the cursor down.
+// Adds text wrapped to width, one line under the other, from the cursor down; at most
+// lines lines, the last cut with an ellipsis.
 void addWrapped(HandoutPage& page, double x, double& y, double width, double size,
-                HandoutFont font, const std::string& text, const MeasureText& measure)
+                HandoutFont font, const std::string& text, const MeasureText& measure,
+                size_t lines = SIZE_MAX)
 {
-    for (const std::string& line : wrapText(text, width, size, font, measure)) {
+    for (const std::string& line : cutText(text, width, size, font, measure, lines)) {
         addLine(page, x, y, size, font, line);
     }
+}
+
+// The first page's bottom needed for a row of grids of cells cellHeight tall under y.
+double rowBottom(double y, double cellHeight)
+{
+    return y + GRID_TITLE + 4 * cellHeight;
 }
 
 }  // namespace
@@ -98,6 +107,25 @@ std::vector<std::string> wrapText(const std::string& text, double width, double 
     return lines;
 }
 
+std::vector<std::string> cutText(const std::string& text, double width, double size,
+                                 HandoutFont font, const MeasureText& measure, size_t lines)
+{
+    std::vector<std::string> wrapped = wrapText(text, width, size, font, measure);
+    if (wrapped.size() <= lines) return wrapped;
+    wrapped.resize(std::max<size_t>(lines, 1));
+    std::string& last = wrapped.back();
+    const std::string ellipsis = "\u2026";
+    while (!last.empty() && measure(last + ellipsis, size, font) > width) {
+        // Back by one whole UTF-8 character.
+        size_t at = last.size() - 1;
+        while (at > 0 && (static_cast<unsigned char>(last[at]) & 0xC0) == 0x80) --at;
+        last.erase(at);
+    }
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    last += ellipsis;
+    return wrapped;
+}
+
 HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int decimals,
                             const MeasureText& measure)
 {
@@ -114,12 +142,16 @@ HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int deci
     first.picture = {left + width - pictureWidth, margin, pictureWidth, 0.75 * pictureWidth};
     const double headerWidth = width - pictureWidth - GAP;
     double y = margin;
-    if (!handout.course.empty()) {
+    if (!handout.title.empty()) {
         addWrapped(first, left, y, headerWidth, HANDOUT_COURSE_TEXT, HandoutFont::Bold,
-                   handout.course, measure);
+                   handout.title, measure, HANDOUT_MOST_TITLE_LINES);
     }
     addWrapped(first, left, y, headerWidth, HANDOUT_HEADING_TEXT, HandoutFont::Bold,
-               handout.heading, measure);
+               handout.heading, measure, HANDOUT_MOST_TITLE_LINES);
+    if (!handout.note.empty()) {
+        addWrapped(first, left, y, headerWidth, HANDOUT_TEXT, HandoutFont::Sans, handout.note,
+                   measure, HANDOUT_MOST_NOTE_LINES);
+    }
     y += HANDOUT_TEXT / 2;
     // Each field's name in a column of its own, at most two fifths of the header's width;
     // the values wrapped beside them.
@@ -130,9 +162,14 @@ HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int deci
     labelWidth = std::min(labelWidth, 0.4 * headerWidth - LABEL_GAP);
     const double valueX = left + labelWidth + LABEL_GAP, valueWidth = headerWidth - labelWidth - LABEL_GAP;
     for (const HandoutField& field : handout.fields) {
+        if (wrapText(field.value, valueWidth, HANDOUT_TEXT, HandoutFont::Sans, measure).size() >
+            static_cast<size_t>(HANDOUT_MOST_FIELD_LINES)) {
+            layout.tooLong = field.label;
+            return layout;
+        }
         double labelY = y, valueY = y;
         addWrapped(first, left, labelY, labelWidth, HANDOUT_TEXT, HandoutFont::Bold,
-                   field.label + ":", measure);
+                   field.label + ":", measure, 1);
         addWrapped(first, valueX, valueY, valueWidth, HANDOUT_TEXT, HandoutFont::Sans, field.value,
                    measure);
         y = std::max(labelY, valueY);
@@ -167,7 +204,15 @@ HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int deci
     }
     y += GAP;
     addWrapped(first, left, y, width, HANDOUT_TEXT, HandoutFont::Sans, handout.task, measure);
+    if (!handout.product.empty()) {
+        addWrapped(first, left, y, width, HANDOUT_TEXT, HandoutFont::Sans, handout.product, measure);
+    }
     y += GAP / 2;
+    if (!handout.grids.empty() &&
+        rowBottom(y, HANDOUT_MIN_CELL_HEIGHT_MM * POINTS_PER_MM) > bottom) {
+        layout.crowded = true;
+        return layout;
+    }
 
     // The grids: the tallest cells that put them all on this page, else the smallest cells
     // and as many rows of grids on each page as fit.
@@ -187,11 +232,12 @@ HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int deci
     const double blockHeight = GRID_TITLE + 4 * layout.cellHeight;
     layout.pages.push_back(first);
     for (size_t row = 0; row < rows; ++row) {
-        if (y + blockHeight > bottom && y > margin) {
+        if (row > 0 && y + blockHeight > bottom) {
             // A new page, headed by the id so that no grid is without its student.
             HandoutPage next;
             y = margin;
-            addLine(next, left, y, HANDOUT_HEADING_TEXT, HandoutFont::Bold, handout.id);
+            addWrapped(next, left, y, width, HANDOUT_HEADING_TEXT, HandoutFont::Bold, handout.id,
+                       measure, 1);
             y += GAP / 2;
             layout.pages.push_back(next);
         }
@@ -231,15 +277,20 @@ HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int deci
     return layout;
 }
 
+bool namesStudents(const std::string& column)
+{
+    std::string lower = column;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* word : {"name", "nombre", "apellido", "surname"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool rosterNamesStudents(const std::vector<std::string>& header, size_t idColumn)
 {
     for (size_t c = 0; c < header.size(); ++c) {
-        if (c == idColumn) continue;
-        std::string lower = header[c];
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        for (const char* word : {"name", "nombre", "apellido"}) {
-            if (lower.find(word) != std::string::npos) return true;
-        }
+        if (c != idColumn && namesStudents(header[c])) return true;
     }
     return false;
 }

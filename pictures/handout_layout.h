@@ -33,7 +33,8 @@ struct HandoutField {
     std::string value;
 };
 
-// A matrix asked: its title as the reports print it, and what its 16 cells hold, row-major:
+// A matrix asked: its title as the reports print it (with its symbol beside it), and what
+// its 16 cells hold, row-major:
 // on the student's page the elements every exercise of the kind shares (others empty); on
 // the key's, every element.
 struct HandoutGrid {
@@ -46,13 +47,15 @@ struct HandoutGrid {
 struct Handout {
     std::string id;
     ViewSpec view;  // the student's view, for the world's picture
-    std::string course;   // empty: no course line
-    std::string heading;  // what the page is, under the course
-    std::vector<HandoutField> fields;  // every roster column, the id's included, in order
+    std::string title;    // empty: no title line; at most two lines, cut with an ellipsis
+    std::string heading;  // what the page is, under the title
+    std::string note;     // a line of instructions, empty: none; at most three lines, cut
+    std::vector<HandoutField> fields;  // the roster columns printed, in the roster's order
     std::string signature;  // the label of a line to sign on; empty: no line
     std::string viewHeading;              // above the view file's lines
     std::vector<std::string> viewLines;   // the view file, line by line, exactly
     std::string task;       // what to work out, and to how many decimals
+    std::string product;    // what the total is the product of (and M, where no step shows it)
     std::vector<HandoutGrid> grids;
 };
 
@@ -84,6 +87,11 @@ struct HandoutPage {
 
 struct HandoutLayout {
     std::vector<HandoutPage> pages;  // always an even count
+    // Why the exercise cannot be printed whole: the label of a field whose value takes more
+    // than HANDOUT_MOST_FIELD_LINES lines (tooLong), or a header that leaves the first page
+    // no room for the view file, the task and a row of grids (crowded). Either: no pages.
+    std::string tooLong;
+    bool crowded = false;
     double cellWidth, cellHeight;    // of every grid, in points
     double numberSize;               // the size of the numbers printed in cells
 };
@@ -91,6 +99,11 @@ struct HandoutLayout {
 // The text sizes of a handout, in points.
 constexpr double HANDOUT_COURSE_TEXT = 14, HANDOUT_HEADING_TEXT = 11, HANDOUT_TEXT = 10,
                  HANDOUT_VIEW_TEXT = 9, HANDOUT_FOOTER_TEXT = 8;
+
+// The most lines a field's value may take beside its label; a longer value is refused.
+constexpr int HANDOUT_MOST_FIELD_LINES = 3;
+// The most lines of the title and of the note; what is longer is cut with an ellipsis.
+constexpr int HANDOUT_MOST_TITLE_LINES = 2, HANDOUT_MOST_NOTE_LINES = 3;
 
 // The width of a cell that holds a signed number with decimals decimals written by hand
 // (two digits before the point; 2.4 mm a digit, room for the sign, the point and the
@@ -102,13 +115,25 @@ double handoutCellWidth(int decimals);
 std::vector<std::string> wrapText(const std::string& text, double width, double size,
                                   HandoutFont font, const MeasureText& measure);
 
+// text in at most lines lines of width, as wrapText cuts it; the last line kept cut short
+// with "…" when the text needs more.
+std::vector<std::string> cutText(const std::string& text, double width, double size,
+                                 HandoutFont font, const MeasureText& measure, size_t lines);
+
 // The pages of one student's handout on paper, texts measured by measure, grids sized for
-// decimals: the course, the heading, the fields and the signature line, the world's picture
-// beside them, the view file's lines, the task, then the grids in as many columns as fit,
-// each grid whole on a page with its title, every page after the first headed by the id.
+// decimals: the title, the heading, the note, the fields (each label cut to one line) and
+// the signature line, the world's picture beside them, the view file's lines, the task and
+// the product, then the grids in as many columns as fit, each grid whole on a page with its
+// title, every page after the first headed by the id (cut to one line). The first page
+// always holds the picture, the view file, the task and the first row of grids; where it
+// cannot, tooLong or crowded says why and there are no pages.
 HandoutLayout layoutHandout(const Handout& handout, const Paper& paper, int decimals,
                             const MeasureText& measure);
 
-// Whether a roster's header names the students (a column name holding "name", "nombre" or
-// "apellido", any case) so that the pages need no line to sign on. idColumn is not looked at.
+// Whether a roster's column holds the students' names: its name holds "name", "nombre",
+// "apellido" or "surname", in any letter case ("First name", "Apellido(s)", "Full name").
+bool namesStudents(const std::string& column);
+
+// Whether a roster's header names the students (namesStudents of a column) so that the
+// pages need no line to sign on. idColumn is not looked at.
 bool rosterNamesStudents(const std::vector<std::string>& header, size_t idColumn);

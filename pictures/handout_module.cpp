@@ -106,7 +106,8 @@ void drawGrid(cairo_t* cr, const HandoutGrid& grid, const HandoutGridPlace& plac
 // Every page of every student into one PDF; the Cairo status.
 cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
                        const std::vector<HandoutLayout>& layouts,
-                       const std::vector<ViewDrawing>& drawings, bool keys, std::string& bytes)
+                       const std::vector<ViewDrawing>& drawings, bool keys, std::string& bytes,
+                       int& drawn, int all)
 {
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, paper.width, paper.height);
@@ -116,6 +117,8 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
         const Handout& handout = request.handouts[s];
         const HandoutLayout& layout = layouts[s];
         for (const HandoutPage& page : layout.pages) {
+            // The teacher's key is read, not handed out: no back pages.
+            if (keys && page.number == 0) continue;
             cairo_set_source_rgb(cr, 0, 0, 0);
             for (const HandoutText& t : page.texts) show(cr, t.x, t.y, t.size, t.font, t.text);
             if (page.hasPicture) drawWorld(cr, drawings[s], page.picture);
@@ -129,11 +132,17 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
             for (const HandoutGridPlace& place : page.grids) {
                 drawGrid(cr, handout.grids[place.grid], place, layout, keys);
             }
-            // The footer names the student on every page, the back of a sheet too.
+            // The footer names the student on every page, the back of a sheet too; a long id
+            // cut to half the page's width.
+            const MeasureText measured = [cr](const std::string& s, double size, HandoutFont font) {
+                return advance(cr, s, size, font);
+            };
+            const std::string id = cutText(handout.id, paper.width / 2, HANDOUT_FOOTER_TEXT,
+                                           HandoutFont::Sans, measured, 1)[0];
             const std::string footer =
-                page.number > 0 ? formatText(_("%s, page %d of %d"), handout.id.c_str(),
-                                             page.number, page.count)
-                                : formatText(_("%s, back of the sheet"), handout.id.c_str());
+                page.number > 0 ? formatText(_("%s, page %d of %d"), id.c_str(), page.number,
+                                             page.count)
+                                : formatText(_("%s, back of the sheet"), id.c_str());
             cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
             const double width = advance(cr, footer, HANDOUT_FOOTER_TEXT, HandoutFont::Sans);
             show(cr, paper.width - PAPER_MARGIN - width, paper.height - PAPER_MARGIN / 2,
@@ -146,6 +155,7 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
                      HANDOUT_HEADING_TEXT, HandoutFont::Bold, mark);
             }
             cairo_show_page(cr);
+            if (request.progress != nullptr) request.progress(request.progressClosure, ++drawn, all);
         }
     }
     cairo_status_t status = cairo_status(cr);
@@ -154,6 +164,32 @@ cairo_status_t drawPdf(const HandoutsRequest& request, const Paper& paper,
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     return status;
+}
+
+// Why handout's pages cannot carry its exercise, as the user is told; "" when they can.
+std::string refusalOf(const HandoutLayout& layout, const Handout& handout)
+{
+    // A name or id quoted whole could fill the message: cut to a readable length.
+    auto shortened = [](const std::string& text) {
+        const MeasureText characters = [](const std::string& s, double, HandoutFont) {
+            double n = 0;
+            for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            return n;
+        };
+        return cutText(text, 60, 1, HandoutFont::Sans, characters, 1)[0];
+    };
+    if (!layout.tooLong.empty()) {
+        return formatText(_("the field %s of %s is too long to print (more than %d lines); "
+                            "choose the printed columns with --fields"),
+                          shortened(layout.tooLong).c_str(), shortened(handout.id).c_str(),
+                          HANDOUT_MOST_FIELD_LINES);
+    }
+    if (layout.crowded) {
+        return formatText(_("the fields of %s leave no room for the exercise on the first page; "
+                            "print fewer with --fields"),
+                          shortened(handout.id).c_str());
+    }
+    return "";
 }
 
 int drawHandouts(HandoutsRequest* request)
@@ -173,23 +209,35 @@ int drawHandouts(HandoutsRequest* request)
     std::vector<ViewDrawing> drawings;
     layouts.reserve(request->count);
     drawings.reserve(request->count);
-    int pages = 0;
-    for (size_t s = 0; s < request->count; ++s) {
+    int pages = 0, keyPages = 0;
+    std::string refusal;
+    for (size_t s = 0; s < request->count && refusal.empty(); ++s) {
         const Handout& handout = request->handouts[s];
         layouts.push_back(layoutHandout(handout, *paper, request->decimals, measured));
-        pages += static_cast<int>(layouts.back().pages.size());
+        refusal = refusalOf(layouts.back(), handout);
+        for (const HandoutPage& page : layouts.back().pages) {
+            ++pages;
+            if (page.number > 0) ++keyPages;
+        }
         drawings.push_back(drawView(handout.view, request->kind, request->method));
     }
     cairo_destroy(measure);
     cairo_surface_finish(measuring);
     cairo_surface_destroy(measuring);
+    if (!refusal.empty()) {
+        std::snprintf(request->error, sizeof request->error, "%s", refusal.c_str());
+        return 1;
+    }
     request->pages = pages;
+    request->keyPages = keyPages;
 
+    const int all = (request->handoutBytes != nullptr ? pages : 0) + (request->keyBytes != nullptr ? keyPages : 0);
+    int drawn = 0;
     for (const bool keys : {false, true}) {
         void* closure = keys ? request->keyBytes : request->handoutBytes;
         if (closure == nullptr) continue;
         std::string bytes;
-        const cairo_status_t status = drawPdf(*request, *paper, layouts, drawings, keys, bytes);
+        const cairo_status_t status = drawPdf(*request, *paper, layouts, drawings, keys, bytes, drawn, all);
         if (status != CAIRO_STATUS_SUCCESS) {
             std::snprintf(request->error, sizeof request->error, "%s",
                           formatText(_("cannot draw the handouts: %s"),

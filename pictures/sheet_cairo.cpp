@@ -56,7 +56,13 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
     const double u = layout.unit;
     const SheetLayout::Row& r = layout.rows[static_cast<size_t>(row)];
     const SheetRect& box = r.panels[panel];
-    PanelDrawing drawing = panelDrawing(stage, r.requests[panel]);
+    const PanelFit& fit = r.fits[panel];
+    // The axes end a label's room inside the panel, so that they and their names are not cut.
+    PanelRequest request = r.requests[panel];
+    const PanelBounds frame = {box.x, box.y, box.x + box.width, box.y + box.height};
+    request.axisLength = axisLengthWithin(request, fit, frame, 1.6 * sheetTextSize(layout, 13),
+                                          request.axisLength);
+    PanelDrawing drawing = panelDrawing(stage, request);
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
@@ -71,7 +77,6 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
         text(cr, box.x + 20 * u, box.y + box.height / 2, sheetTextSize(layout, SHEET_NOTICE_TEXT),
              drawing.notice);
     }
-    const PanelFit& fit = r.fits[panel];
     for (const PanelLine& line : drawing.lines) {
         const SheetPoint a = fit.place(line.a), b = fit.place(line.b);
         setInk(cr, line.ink, layout);
@@ -86,10 +91,13 @@ void drawPanel(cairo_t* cr, const SheetLayout& layout, const StageDrawing& stage
         cairo_arc(cr, at.x, at.y, dot.radius * u, 0, 2 * M_PI);
         cairo_fill(cr);
     }
-    separateLabels(drawing.labels, fit, [&](const PanelLabel& label) {
-        const double size = sheetTextSize(layout, label.size);
-        return estimatedLabelBox(label, size, size / label.size);
-    });
+    separateLabels(
+        drawing.labels, fit,
+        [&](const PanelLabel& label) {
+            const double size = sheetTextSize(layout, label.size);
+            return estimatedLabelBox(label, size, size / label.size);
+        },
+        frame);
     for (const PanelLabel& label : drawing.labels) {
         // Offsets grow with the text where the floor raises it.
         const double size = sheetTextSize(layout, label.size), grow = size / label.size;

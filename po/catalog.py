@@ -16,12 +16,14 @@ def translated(po_path):
 # The sources that only the commands compile: their texts never reach the page's core, so
 # the core's table leaves them out (the page's own texts go to messages.js instead). Each
 # mode's run is command/mode_*.cpp; command/modules.cpp is the loader's name in catalogs
-# not yet merged with the template since it moved to modules/.
+# not yet merged with the template since it moved to modules/. The page takes only the calls
+# from explanation/opengl_explain.cpp, not its text.
 COMMAND_ONLY = ("command/main.cpp", "command/mode_", "command/view_request.cpp",
                 "command/class_files.cpp", "command/option_table.cpp",
                 "command/window_module.cpp", "command/modules.cpp", "modules/module_loader.cpp",
                 "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
-                "pictures/sheet_module.cpp", "output/", "web/page.js")
+                "pictures/sheet_module.cpp", "output/", "web/page.js", "web/opengl_section.js",
+                "explanation/opengl_explain.cpp")
 
 
 def in_core(entry):
@@ -55,10 +57,15 @@ def cpp_table(entries):
             f"constexpr size_t CATALOG_SIZE = {len(rows)};\n")
 
 
+# The page's scripts, whose own texts messages.js carries.
+PAGE_SCRIPTS = ("web/page.js", "web/opengl_section.js")
+
+
 def page_messages(entries):
-    """messages.js: the Spanish of the texts that web/page.js writes _("...")."""
+    """messages.js: the Spanish of the texts that web/page.js and web/opengl_section.js
+    write _("...")."""
     page = {e.msgid: e.msgstr for e in entries
-            if not e.msgid_plural and any(f == "web/page.js" for f, _ in e.occurrences)}
+            if not e.msgid_plural and any(f in PAGE_SCRIPTS for f, _ in e.occurrences)}
     return ("// Made from po/es.po at build time; edit po/es.po instead.\n"
             "globalThis.VIEW_STEPS_MESSAGES = " +
             json.dumps({"es": page}, ensure_ascii=False, indent=1, sort_keys=True) + ";\n")

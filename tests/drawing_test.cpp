@@ -3,10 +3,13 @@
 #include "drawing.h"
 
 #include "example_views.h"
+#include "opengl_terms.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -673,6 +676,117 @@ TEST(DrawingLabels, NoLabelOverlapsAnother)
     }
 }
 
+// Views drawn as exercises are: small integers, vpn not along vup, a window, front ahead of
+// back and the PRP in front of the front plane, from a seeded generator of the test's own.
+std::vector<ViewSpec> generatedViews(int count)
+{
+    std::mt19937 random(20260102);
+    auto between = [&](int low, int high) {
+        return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    std::vector<ViewSpec> views;
+    while (static_cast<int>(views.size()) < count) {
+        ViewSpec v{};
+        v.vrp = {static_cast<float>(between(-20, 20)), static_cast<float>(between(-20, 20)),
+                 static_cast<float>(between(1, 20))};
+        v.vpn = {static_cast<float>(between(-2, 2)), static_cast<float>(between(-2, 2)),
+                 static_cast<float>(between(-2, 2))};
+        v.vup = {static_cast<float>(between(-1, 1)), static_cast<float>(between(-1, 1)),
+                 static_cast<float>(between(-1, 1))};
+        const Vector3 c = {v.vup.y * v.vpn.z - v.vup.z * v.vpn.y, v.vup.z * v.vpn.x - v.vup.x * v.vpn.z,
+                           v.vup.x * v.vpn.y - v.vup.y * v.vpn.x};
+        if (c.x == 0 && c.y == 0 && c.z == 0) continue;
+        v.window.umin = static_cast<float>(between(-20, 0));
+        v.window.umax = v.window.umin + static_cast<float>(between(4, 40));
+        v.window.vmin = static_cast<float>(between(-20, 0));
+        v.window.vmax = v.window.vmin + static_cast<float>(between(4, 40));
+        v.front = static_cast<float>(between(-5, 5));
+        v.back = v.front - static_cast<float>(between(5, 40));
+        v.prp = {static_cast<float>(between(-10, 10)), static_cast<float>(between(-10, 10)),
+                 v.front + static_cast<float>(between(5, 40))};
+        views.push_back(v);
+    }
+    return views;
+}
+
+bool inside(const PanelBounds& inner, const PanelBounds& outer)
+{
+    const double e = 1e-9;
+    return inner.left >= outer.left - e && inner.right <= outer.right + e && inner.top >= outer.top - e &&
+           inner.bottom <= outer.bottom + e;
+}
+
+// Over generated views, every kind and method, every stage and the sheet's three
+// projections, in a panel the size of a handout's picture: the axes end inside the frame,
+// and every label lies inside it, none on another.
+TEST(DrawingLabels, LabelsInsideTheFrameAndApartOverGeneratedViews)
+{
+    const double width = 300, height = 225;
+    const PanelBounds frame = {0, 0, width, height};
+    auto estimate = [](const PanelLabel& l) { return estimatedLabelBox(l, l.size, 1); };
+    int panels = 0, labels = 0, shortened = 0;
+    for (const ViewSpec& view : generatedViews(150)) {
+        for (const ProjectionKind kind : {PROJ_PARALLEL, PROJ_PERSPECTIVE, PROJ_PERSPECTIVE_TO_PARALLEL}) {
+            for (const NormalizationMethod method : {NormalizationMethod::Documented, NormalizationMethod::Textbook}) {
+                const ViewDrawing d = drawView(view, kind, method);
+                for (const StageDrawing& stage : d.stages) {
+                    if (!stage.drawable) continue;
+                    for (const Projection projection : {Projection::Top, Projection::Side, Projection::Cabinet}) {
+                        PanelRequest request;
+                        request.projection = projection;
+                        const PanelBounds bounds = panelBounds(stage, request);
+                        const double scale = fitScale(bounds, width, height, 0.84);
+                        const PanelFit fit = fitPanel(bounds, 0, 0, width, height, scale);
+                        const double wanted = 0.2 * height / scale;
+                        request.axisLength = axisLengthWithin(request, fit, frame, 14, wanted);
+                        shortened += request.axisLength < wanted;
+                        // Axes that fit at their wanted length keep it.
+                        bool fits = true;
+                        for (const Point3 axis : {Point3{wanted, 0, 0}, Point3{0, wanted, 0}, Point3{0, 0, wanted}}) {
+                            const PanelPoint end = fit.place(projectPoint(request, axis));
+                            fits = fits && end.x >= 14 && end.x <= width - 14 && end.y >= 14 && end.y <= height - 14;
+                        }
+                        if (fits) {
+                            EXPECT_EQ(request.axisLength, wanted) << stage.title;
+                        }
+                        PanelDrawing panel = panelDrawing(stage, request);
+                        separateLabels(panel.labels, fit, estimate, frame);
+                        ++panels;
+                        const PanelPoint origin = fit.place(projectPoint(request, {0, 0, 0}));
+                        const bool originInside = origin.x > 14 && origin.x < width - 14 && origin.y > 14 &&
+                                                  origin.y < height - 14;
+                        for (const PanelLine& line : panel.lines) {
+                            if (line.ink != Ink::Frame || !originInside) continue;
+                            for (const PanelPoint p : {fit.place(line.a), fit.place(line.b)}) {
+                                EXPECT_TRUE(p.x >= 14 - 1e-6 && p.x <= width - 14 + 1e-6 && p.y >= 14 - 1e-6 &&
+                                            p.y <= height - 14 + 1e-6)
+                                    << stage.title << " axis end at " << p.x << ", " << p.y;
+                            }
+                        }
+                        std::vector<PanelBounds> rooms;
+                        for (const PanelLabel& label : panel.labels) {
+                            rooms.push_back(labelRoom(label, fit, estimate(label), label.dx, label.dy));
+                            ++labels;
+                            EXPECT_TRUE(inside(rooms.back(), frame))
+                                << stage.title << " projection " << static_cast<int>(projection) << ": " << label.text;
+                        }
+                        for (size_t i = 0; i < rooms.size(); ++i) {
+                            for (size_t j = i + 1; j < rooms.size(); ++j) {
+                                EXPECT_FALSE(overlap(rooms[i], rooms[j]))
+                                    << stage.title << " projection " << static_cast<int>(projection) << ": "
+                                    << panel.labels[i].text << " / " << panel.labels[j].text;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(panels, 1000);
+    EXPECT_GT(labels, 3 * panels);
+    EXPECT_GT(shortened, 0);  // some axes would have left the frame
+}
+
 TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)
 {
     // vup along vpn: R has no u and no v, and the volume, the window, u, v, n and the PRP
@@ -703,4 +817,62 @@ TEST(DrawingPanels, AVolumeCollapsedToAPointStillFitsTheHouse)
             EXPECT_GE(panel.bounds.bottom - panel.bounds.top, 24);
         }
     }
+}
+
+// The world through OpenGL's P·V: the same house in the same place as the textbook's last
+// stage (x and y as there, x/-z and y/-z for kind 2), the view volume's corners on the NDC
+// cube, front at z = -1 and back at 1, and the cube's twelve edges where the canonical
+// volume's were.
+TEST(DrawingOpenGl, TheHouseThroughPVLandsWhereTheTextbookPutsIt)
+{
+    for (ProjectionKind kind : KINDS) {
+        SCOPED_TRACE(kind);
+        const ViewDrawing textbook = drawView(HOUSE, kind, NormalizationMethod::Textbook);
+        const StageDrawing gl = openGlStage(textbook, openGlView(HOUSE, kind).product);
+        ASSERT_TRUE(gl.drawable);
+        EXPECT_EQ(gl.title, "P·V = ");
+        const StageDrawing& last = textbook.stages.back();
+        const std::vector<StageSegment> ours = housePieces(gl), theirs = housePieces(last);
+        ASSERT_EQ(ours.size(), theirs.size());
+        ASSERT_FALSE(ours.empty());
+        const auto onScreen = [kind](Point3 p) {
+            return kind == PROJ_PERSPECTIVE ? Point3{p.x / -p.z, p.y / -p.z, 0} : Point3{p.x, p.y, 0};
+        };
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].ink, theirs[i].ink);
+            expectPoint({ours[i].a.x, ours[i].a.y, 0}, onScreen(theirs[i].a), 1e-4);
+            expectPoint({ours[i].b.x, ours[i].b.y, 0}, onScreen(theirs[i].b), 1e-4);
+        }
+        // Nothing at the eye, which NDC sends to infinity: every point near the cube.
+        for (const StageSegment& s : gl.segments) {
+            EXPECT_NE(s.ink, Ink::Dop);
+            for (Point3 p : {s.a, s.b}) {
+                for (double c : {p.x, p.y, p.z}) EXPECT_LT(std::fabs(c), 100);
+            }
+        }
+        for (const StageMark& m : gl.marks) EXPECT_NE(m.label, "PRP");
+        int cube = 0;
+        for (const StageSegment& s : gl.segments) {
+            if (s.ink == Ink::VolumeFront) {
+                EXPECT_NEAR(s.a.z, -1, 1e-4);
+                EXPECT_NEAR(std::fabs(s.a.x), 1, 1e-4);
+            }
+            if (s.ink == Ink::VolumeBack) {
+                EXPECT_NEAR(s.b.z, 1, 1e-4);
+            }
+            if (s.ink != Ink::Canonical) continue;
+            ++cube;
+            for (Point3 p : {s.a, s.b}) {
+                for (double c : {p.x, p.y, p.z}) EXPECT_EQ(std::fabs(c), 1.0);
+            }
+            // An edge of the cube: its ends apart along one axis, by 2.
+            const double d = std::fabs(s.a.x - s.b.x) + std::fabs(s.a.y - s.b.y) + std::fabs(s.a.z - s.b.z);
+            EXPECT_EQ(d, 2.0);
+        }
+        EXPECT_EQ(cube, 12);
+    }
+    Matrix4 broken = openGlView(HOUSE, PROJ_PERSPECTIVE).product;
+    broken.e[5] = NAN;
+    EXPECT_FALSE(openGlStage(drawView(HOUSE, PROJ_PERSPECTIVE, NormalizationMethod::Textbook),
+                             broken).drawable);
 }

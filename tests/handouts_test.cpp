@@ -44,7 +44,7 @@ Handout sampleHandout(size_t grids, std::vector<HandoutField> fields = {{"id", "
 {
     Handout h;
     h.id = "ana";
-    h.course = "Graphics 2026";
+    h.title = "Graphics 2026";
     h.heading = "Exercise";
     h.fields = fields;
     h.viewHeading = "Your view:";
@@ -193,7 +193,7 @@ TEST(HandoutLayout, LongNamesAndManyFieldsFitTheHeaderBesideThePicture)
     fields.push_back({"email", "maria.jose.fernandez.de.la.torre.y.sanchez.villalobos@estudiantes.example.edu"});
     for (int f = 0; f < 8; ++f) fields.push_back({"field " + std::to_string(f), "value " + std::to_string(f)});
     Handout h = sampleHandout(6, fields);
-    h.course = "Computación Gráfica: Transformaciones de Visualización, grupo de tarde, curso 2026-2027";
+    h.title = "Computación Gráfica: Transformaciones de Visualización, grupo de tarde, curso 2026-2027";
     const HandoutLayout layout = layoutHandout(h, PAPER_A4, 3, measure);
     expectSoundPages(h, layout, PAPER_A4);
     const HandoutPage& first = layout.pages[0];
@@ -205,14 +205,26 @@ TEST(HandoutLayout, LongNamesAndManyFieldsFitTheHeaderBesideThePicture)
         }
         shown += t.text;
     }
-    // Every character of every field is on the page, in order.
-    std::string all;
-    for (const HandoutField& f : fields) all += f.label + ":" + f.value;
+    // Every character of every value is on the page, in order; a label too long for its
+    // column is cut to one line with an ellipsis, the rest of it left out.
     std::string compact;
     for (char c : shown) if (c != ' ') compact += c;
-    std::string expected;
-    for (char c : all) if (c != ' ') expected += c;
-    EXPECT_NE(compact.find(expected), std::string::npos);
+    size_t at = 0;
+    for (const HandoutField& f : fields) {
+        std::string value;
+        for (char c : f.value) if (c != ' ') value += c;
+        at = compact.find(value, at);
+        ASSERT_NE(at, std::string::npos) << f.value;
+        at += value.size();
+    }
+    size_t cut = 0;
+    for (const HandoutText& t : first.texts) {
+        if (t.text.rfind("a column with", 0) != 0) continue;
+        ++cut;
+        EXPECT_EQ(t.text.substr(t.text.size() - 3), "\u2026") << t.text;
+        EXPECT_LT(characters(t.text), 40u) << t.text;
+    }
+    EXPECT_EQ(cut, 1u);
 }
 
 TEST(HandoutLayout, WrapsAtSpacesAndCutsOnlyWordsTooLongBetweenCharacters)
@@ -327,16 +339,18 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
     writeFile(dir + "/roster.csv", ROSTER);
     CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
                                   dir + "/ex", "--keys", dir + "/keys", "--course", "Gráficos 2026",
-                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf"});
+                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf",
+                                  "--fields", "ID, name,group"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "3 exercises written to " + dir + "/ex/, one ID.view per student (kind 3, documented method)\n"
                      "3 answer keys written to " + dir + "/keys/, one ID.txt per student\n"
                      "6 pages of handouts written to " + dir + "/h.pdf\n"
-                     "6 pages of handout keys written to " + dir + "/k.pdf\n");
+                     "3 pages of handout keys written to " + dir + "/k.pdf\n");
     for (const std::string pdf : {"/h.pdf", "/k.pdf"}) {
         const std::string info = pdfInfo(dir + pdf);
-        EXPECT_TRUE(has(info, "Pages:           6\n")) << info;
+        // The key has no back pages: one page a student.
+        EXPECT_TRUE(has(info, pdf == "/h.pdf" ? "Pages:           6\n" : "Pages:           3\n")) << info;
         EXPECT_TRUE(has(info, "Page size:       595.276 x 841.89 pts (A4)")) << info;
         // Every font embedded, DejaVu alone.
         CommandResult fonts = runCommand({"/usr/bin/pdffonts", dir + pdf});
@@ -355,14 +369,15 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
     }
     const std::vector<std::vector<std::string>> students = {
         {"ana.perez", "Pérez, Ana", "A"}, {"zoe", "Zoë Mensah", "B"}, {"nuno", "Ñuño Garçon", "B"}};
-    const std::vector<std::string> titles = {"Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
-                                             "Paso 5 S", "Transformacion Total"};
+    const std::vector<std::string> titles = {"Paso 1 T (T1)", "Paso 2 R (R)", "Paso 3 T (T2)",
+                                             "Paso 4 Sh (SH)", "Paso 5 S (S)", "Transformacion Total"};
     const std::regex threeDecimals("-?[0-9]+\\.[0-9]{3}(?![0-9])");
     for (size_t s = 0; s < students.size(); ++s) {
         const std::string& id = students[s][0];
         SCOPED_TRACE(id);
         const int page = static_cast<int>(2 * s + 1);
-        const std::string handout = pdfText(dir + "/h.pdf", page), key = pdfText(dir + "/k.pdf", page);
+        const std::string handout = pdfText(dir + "/h.pdf", page),
+                          key = pdfText(dir + "/k.pdf", static_cast<int>(s + 1));
         EXPECT_TRUE(has(handout, "Gráficos 2026"));
         EXPECT_TRUE(has(handout, "id:"));
         EXPECT_TRUE(has(handout, "name:"));
@@ -395,7 +410,6 @@ TEST(Handouts, EachStudentHisPagesTheKeysTheSamePagesFilled)
         EXPECT_TRUE(has(handout, id + ", page 1 of 1"));
         EXPECT_TRUE(has(key, id + ", page 1 of 1"));
         EXPECT_TRUE(has(pdfText(dir + "/h.pdf", page + 1), id + ", back of the sheet"));
-        EXPECT_TRUE(has(pdfText(dir + "/k.pdf", page + 1), id + ", back of the sheet"));
         for (const auto& other : students) {
             if (other[0] != id) {
                 EXPECT_FALSE(has(handout, other[1])) << other[1];
@@ -416,8 +430,9 @@ TEST(Handouts, StepsAskedPaperDecimalsAndASignatureLine)
     const std::string info = pdfInfo(dir + "/h.pdf");
     EXPECT_TRUE(has(info, "Pages:           4\n")) << info;
     EXPECT_TRUE(has(info, "Page size:       612 x 792 pts (letter)")) << info;
-    const std::string handout = pdfText(dir + "/h.pdf", 3), key = pdfText(dir + "/k.pdf", 3);
+    const std::string handout = pdfText(dir + "/h.pdf", 3), key = pdfText(dir + "/k.pdf", 2);
     EXPECT_TRUE(has(handout, "bo, page 1 of 1"));
+    EXPECT_TRUE(has(key, "bo, page 1 of 1"));
     EXPECT_TRUE(has(handout, "Paso 2 R"));
     EXPECT_TRUE(has(handout, "Transformacion Total"));
     EXPECT_FALSE(has(handout, "Paso 1 T"));
@@ -460,7 +475,9 @@ TEST(Handouts, ALongRosterLineStaysInsideItsHeader)
               ",B,Ingeniería Informática,tarde,A-2.14,ordinaria\n");
     CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
                                   dir + "/ex", "--handouts", dir + "/h.pdf", "--course",
-                                  "Computación Gráfica: Transformaciones de Visualización, curso 2026-2027"});
+                                  "Computación Gráfica: Transformaciones de Visualización, curso 2026-2027",
+                                  "--fields", "id,Apellidos y nombre,correo electrónico,grupo,titulación,"
+                                  "turno,aula,convocatoria"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(has(pdfInfo(dir + "/h.pdf"), "Pages:           2\n"));
     const std::vector<Word> words = pdfWords(dir + "/h.pdf", 1);
@@ -503,10 +520,11 @@ TEST(Handouts, TheElementsEveryViewSharesArePrintedInTheGrid)
                                   dir + "/ex", "--handouts", dir + "/h.pdf", "--steps", "t1"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string page = pdfText(dir + "/h.pdf", 1);
-    const size_t from = page.find("Paso 1 T"), to = page.find("ana, page 1 of 1");
-    ASSERT_NE(from, std::string::npos);
+    const std::string title = "Paso 1 T (T1)";
+    const size_t from = page.find(title), to = page.find("ana, page 1 of 1");
+    ASSERT_NE(from, std::string::npos) << page;
     ASSERT_NE(to, std::string::npos);
-    std::istringstream grid(page.substr(from + 8, to - from - 8));
+    std::istringstream grid(page.substr(from + title.size(), to - from - title.size()));
     std::string token;
     std::vector<std::string> tokens;
     while (grid >> token) tokens.push_back(token);
@@ -665,7 +683,16 @@ TEST(Handouts, ErrorsWriteNothing)
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--paper", "a3"},
          "--paper: unknown paper \"a3\", use a4 or letter\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--decimals", "7"},
-         "--decimals: \"7\" is not a count of decimals, use 0 to 6, e.g. --decimals 4\n"},
+         "--decimals: \"7\" is not a count of decimals for the handouts, use 1 to 6 (e.g. --decimals 4)\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--decimals", "0"},
+         "--decimals: \"0\" is not a count of decimals for the handouts, use 1 to 6 (e.g. --decimals 4)\n"},
+        {{"--exercise-set", roster, "--out", out, "--title", "Examen"}, "--title: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--note", "90 min"}, "--note: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--fields", "id"}, "--fields: only with --handouts\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--fields", "id,"},
+         "--fields: \"\" is no column of the roster; its columns are \"id\", \"name\", \"group\"\n"},
+        {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--fields", "id, Name ,grupo"},
+         "--fields: \"grupo\" is no column of the roster; its columns are \"id\", \"name\", \"group\"\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.png"},
          "--handouts: \"" + dir + "/h.png\" is no .pdf file name; the handouts are PDF\n"},
         {{"--exercise-set", roster, "--out", out, "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/h.pdf"},
@@ -687,6 +714,425 @@ TEST(Handouts, ErrorsWriteNothing)
         // Nothing written: no exercise folder, no PDF.
         EXPECT_EQ(filesIn(dir), (std::set<std::string>{"folder.pdf", "roster.csv"}));
     }
+}
+
+// ---- What a teacher prints for an exam ---------------------------------------------------
+
+// text as one line: line breaks as spaces, every run of spaces one space.
+std::string flowing(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return spaced(text);
+}
+
+// Every page's text of a PDF, one string a page.
+std::vector<std::string> pdfPages(const std::string& pdf)
+{
+    const std::string info = pdfInfo(pdf);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(info, m, std::regex("Pages: +([0-9]+)"))) << info;
+    std::vector<std::string> pages;
+    for (int p = 1; p <= (m.empty() ? 0 : std::stoi(m[1])); ++p) pages.push_back(pdfText(pdf, p));
+    return pages;
+}
+
+// The columns a teacher's workbook and Moodle's export carry beside the names: the id and
+// the names printed by default, nothing else on any page of the handouts or the keys;
+// --fields prints exactly the columns it names; --title and --note printed, the views made
+// from --course alone.
+TEST(Handouts, OnlyTheIdAndTheNamesUnlessFieldsChooses)
+{
+    const std::string dir = freshFolder("handouts-private");
+    writeFile(dir + "/roster.csv",
+              "Nombre,Apellido(s),id,Observaciones,Roles,Último acceso al curso,Estado\n"
+              "Ana,Pérez Gómez,ana,NEE: +25% tiempo,Estudiante,hace 2 días,repetidora\n"
+              "Bruno,Díaz,bruno,,Estudiante,hace 5 horas,\n");
+    const std::vector<std::string> privateText = {"Observaciones", "NEE", "+25%", "Roles", "Estudiante",
+                                                  "Último", "hace 2 días", "hace 5 horas", "Estado",
+                                                  "repetidora"};
+    auto make = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> argv = {VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                         dir + "/" + name, "--course", "Gráficos 2026", "--handouts",
+                                         dir + "/" + name + ".pdf", "--handout-keys", dir + "/" + name + "-k.pdf"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return runCommand(argv);
+    };
+    CommandResult r = make("plain", {});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = make("exam", {"--title", "Examen parcial de Gráficos", "--note", "Martes 12, 90 minutos; calculadora permitida"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    for (const std::string& name : {std::string("plain"), std::string("exam")}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> pages = pdfPages(dir + "/" + name + ".pdf"),
+                                       keys = pdfPages(dir + "/" + name + "-k.pdf");
+        ASSERT_EQ(pages.size(), 4u);
+        ASSERT_EQ(keys.size(), 2u);
+        std::vector<std::string> all = pages;
+        all.insert(all.end(), keys.begin(), keys.end());
+        for (const std::string& page : all) {
+            for (const std::string& text : privateText) EXPECT_FALSE(has(page, text)) << text << "\n" << page;
+        }
+        for (const std::string& page : {pages[0], keys[0]}) {
+            EXPECT_TRUE(has(page, "Nombre:")) << page;
+            EXPECT_TRUE(has(page, "Apellido(s):"));
+            EXPECT_TRUE(has(page, "Pérez Gómez"));
+            EXPECT_TRUE(has(page, "id:"));
+            EXPECT_FALSE(has(page, "Name and signature"));
+        }
+        EXPECT_TRUE(has(pages[2], "Bruno"));
+        EXPECT_EQ(has(pages[0], "Gráficos 2026"), name == "plain");
+        EXPECT_EQ(has(pages[0], "Examen parcial de Gráficos"), name == "exam");
+        EXPECT_EQ(has(pages[0], "Martes 12, 90 minutos; calculadora permitida"), name == "exam");
+        EXPECT_EQ(has(keys[1], "Martes 12, 90 minutos"), name == "exam");
+    }
+    // The title and the note leave every view as it was; another course text does not.
+    for (const char* id : {"/ana.view", "/bruno.view"}) {
+        EXPECT_EQ(fileText(dir + "/exam" + id), fileText(dir + "/plain" + id));
+        EXPECT_NE(fileText(dir + "/exam" + id), "");
+    }
+    r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", dir + "/other",
+                    "--course", "Gráficos 2027"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(fileText(dir + "/other/ana.view"), fileText(dir + "/plain/ana.view"));
+
+    // --fields: those columns alone, in the roster's order, whatever the list's and its case.
+    r = make("chosen", {"--fields", "estado , ID"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string first = pdfText(dir + "/chosen.pdf", 1);
+    EXPECT_TRUE(has(first, "Estado:"));
+    EXPECT_TRUE(has(first, "repetidora"));
+    EXPECT_LT(first.find("id:"), first.find("Estado:"));
+    for (const char* text : {"Nombre", "Pérez", "Observaciones", "Roles", "Último"}) {
+        EXPECT_FALSE(has(first, text)) << text;
+    }
+    // No name printed: a line to sign on.
+    EXPECT_TRUE(has(first, "Name and signature:"));
+}
+
+// The key is read, not handed out: a page a student, every page with its grids filled, the
+// same pages in the same order as the handouts' fronts.
+TEST(Handouts, TheKeysHaveNoBlankPages)
+{
+    const std::string dir = freshFolder("handouts-key-pages");
+    writeFile(dir + "/roster.csv", "id\nana\nbo\ncarla\nduarte\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                  dir + "/ex", "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "\n8 pages of handouts written to " + dir + "/h.pdf\n4 pages of handout keys written to " + dir + "/k.pdf\n")) << r.out;
+    const std::vector<std::string> keys = pdfPages(dir + "/k.pdf"), pages = pdfPages(dir + "/h.pdf");
+    ASSERT_EQ(keys.size(), 4u);
+    ASSERT_EQ(pages.size(), 8u);
+    const std::vector<std::string> ids = {"ana", "bo", "carla", "duarte"};
+    for (size_t s = 0; s < ids.size(); ++s) {
+        EXPECT_TRUE(has(keys[s], ids[s] + ", page 1 of 1")) << keys[s];
+        EXPECT_TRUE(has(keys[s], "ANSWER KEY"));
+        EXPECT_TRUE(std::regex_search(keys[s], std::regex("-?[0-9]+\\.[0-9]{3}(?![0-9])")));
+        EXPECT_TRUE(has(pages[2 * s + 1], ids[s] + ", back of the sheet"));
+    }
+}
+
+// The documented kind 3 applies M, which no grid shows: every handout says what the total is
+// the product of and prints M; the parallel kind's two "Paso 4" are told apart by their
+// symbols. --exercise says it on the file's comment line.
+TEST(Handouts, TheTotalsProductAndMAreSaid)
+{
+    const std::string dir = freshFolder("handouts-m");
+    writeFile(dir + "/roster.csv", "id\nana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                  dir + "/ex", "--handouts", dir + "/h.pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string page = flowing(pdfText(dir + "/h.pdf", 1));
+    EXPECT_TRUE(has(page, "The total is M·S·SH·T2·R·T1; M, the same in every view, has the rows "
+                          "1 0 0 0, 0 1 0 0, 0 0 1 0 and 0 0 -1 0.")) << page;
+    r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", dir + "/ex1",
+                    "--kind", "1", "--handouts", dir + "/h1.pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string parallel = flowing(pdfText(dir + "/h1.pdf", 1));
+    EXPECT_TRUE(has(parallel, "Paso 4 T (Tpar)")) << parallel;
+    EXPECT_TRUE(has(parallel, "Paso 4 S (Spar)"));
+    EXPECT_TRUE(has(parallel, "The total is Spar·Tpar·SH·R·T1."));
+    EXPECT_FALSE(has(parallel, "M·"));
+
+    // M's rows, multiplied by hand onto the printed steps' product, give the key's total.
+    for (const auto& [kind, said] : std::vector<std::pair<std::string, bool>>{{"3", true}, {"2", false}}) {
+        CommandResult single = runCommand({VIEW_STEPS_PATH, "--exercise", "7", "--kind", kind});
+        ASSERT_EQ(single.exitStatus, 0);
+        const std::string firstLine = single.out.substr(0, single.out.find('\n'));
+        EXPECT_EQ(has(firstLine, ". The total is M·S·SH·T2·R·T1; M, the same in every view, has the rows "
+                                 "1 0 0 0, 0 1 0 0, 0 0 1 0 and 0 0 -1 0."),
+                  said)
+            << firstLine;
+        // Still a view file view-steps reads.
+        const std::string path = dir + "/e" + kind + ".view";
+        writeFile(path, single.out);
+        EXPECT_EQ(runCommand({VIEW_STEPS_PATH, path}).exitStatus, 0);
+    }
+    const CommandResult es = runCommandWith({"LANGUAGE=es"}, {VIEW_STEPS_PATH, "--exercise", "7"});
+    EXPECT_TRUE(has(es.out.substr(0, es.out.find('\n')), "La transformación total es M·S·SH·T2·R·T1; M, la misma en "
+                                                        "todas las vistas, tiene las filas 1 0 0 0, 0 1 0 0, 0 0 1 0 y 0 0 -1 0."))
+        << es.out;
+}
+
+// A key prints no "-0.000": the view with vrp x = 0 gives T1 a translation of -0.
+TEST(Handouts, AKeyPrintsZeroWithoutASign)
+{
+    const std::string dir = freshFolder("handouts-zero");
+    std::string roster = "id\n";
+    for (int i = 1; i <= 300; ++i) roster += "s" + std::to_string(i) + "\n";
+    writeFile(dir + "/all.csv", roster);
+    ASSERT_EQ(runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/all.csv", "--out", dir + "/all"}).exitStatus, 0);
+    std::string id;
+    for (int i = 1; i <= 300 && id.empty(); ++i) {
+        const std::string text = fileText(dir + "/all/s" + std::to_string(i) + ".view");
+        if (text.find("\nvrp     0 ") != std::string::npos) id = "s" + std::to_string(i);
+    }
+    ASSERT_FALSE(id.empty()) << "no view with vrp x = 0 among 300";
+    writeFile(dir + "/one.csv", "id\n" + id + "\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/one.csv", "--out", dir + "/ex",
+                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf", "--steps", "T1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string key = pdfText(dir + "/k.pdf", 1);
+    // T1's translation column: -vrp, the first element 0.000 written as zero.
+    const std::string grid = key.substr(key.find("Paso 1 T (T1)"));
+    EXPECT_TRUE(std::regex_search(grid, std::regex("(^|[^-0-9.])0\\.000(?![0-9])"))) << grid;
+    EXPECT_FALSE(std::regex_search(key, std::regex("-0\\.0+(?![0-9])"))) << key;
+}
+
+// Grids that fit on the first page stay there: on A4 under a twelve-column header, on Letter
+// with the wider cells of five decimals two grids side by side, three rows of them.
+TEST(Handouts, GridsThatFitStayOnTheFirstPage)
+{
+    const std::string dir = freshFolder("handouts-fit");
+    writeFile(dir + "/roster.csv",
+              "id,nombre,apellidos,grupo,correo,titulación,turno,aula,convocatoria,observaciones,repetidora,dni\n"
+              "ana,Ana,Pérez Gómez,B,ana.perez@example.edu,Ingeniería Informática,tarde,A-2.14,ordinaria,"
+              "ninguna,no,12345678Z\n");
+    struct Case {
+        std::vector<std::string> args;
+        double pageWidth;
+    } cases[] = {
+        {{"--fields", "id,nombre,apellidos,grupo,correo,titulación,turno,aula,convocatoria,observaciones,"
+                      "repetidora,dni"},
+         595.276},
+        {{"--paper", "letter", "--decimals", "5"}, 612},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(n++);
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> argv = {VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out",
+                                         dir + "/ex" + name, "--handouts", dir + "/h" + name + ".pdf"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        CommandResult r = runCommand(argv);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::string pdf = dir + "/h" + name + ".pdf";
+        EXPECT_TRUE(has(pdfInfo(pdf), "Pages:           2\n"));
+        const std::string back = pdfText(pdf, 2);
+        EXPECT_TRUE(has(back, "ana, back of the sheet"));
+        EXPECT_FALSE(has(back, "Paso")) << back;
+        EXPECT_FALSE(has(back, "Transformacion"));
+        // The six titles on the first page, in two columns and three rows.
+        std::set<long> xs, ys;
+        int titles = 0;
+        for (const Word& w : pdfWords(pdf, 1)) {
+            if (w.text != "Paso" && w.text != "Transformacion") continue;
+            ++titles;
+            xs.insert(std::lround(w.xMin));
+            ys.insert(std::lround(w.yMin));
+            EXPECT_LT(w.xMax, c.pageWidth - 36);
+        }
+        EXPECT_EQ(titles, 6);
+        EXPECT_EQ(xs.size(), 2u);
+        EXPECT_EQ(ys.size(), 3u);
+    }
+}
+
+// A page rendered in colour at 144 dots per inch.
+struct Colour {
+    int width = 0, height = 0;
+    std::string pixels;  // RGB
+    unsigned char at(int x, int y, int c) const
+    {
+        return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + c]);
+    }
+};
+
+Colour colourPage(const std::string& pdf, int page, const std::string& stem)
+{
+    const std::string number = std::to_string(page);
+    CommandResult r = runCommand({"/usr/bin/pdftoppm", "-f", number, "-l", number, "-r", "144",
+                                  "-singlefile", pdf, stem});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::istringstream in(fileText(stem + ".ppm"));
+    std::string magic;
+    int depth = 0;
+    Colour c;
+    in >> magic >> c.width >> c.height >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    c.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(c.pixels.size(), static_cast<size_t>(c.width) * c.height * 3);
+    return c;
+}
+
+// On the key, the numbers every view shares are black like the student's, the key's own blue;
+// on the student's page the shared ones black too.
+TEST(Handouts, SharedNumbersBlackAndTheKeysBlue)
+{
+    const std::string dir = freshFolder("handouts-colours");
+    writeFile(dir + "/roster.csv", "id\nana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", dir + "/ex",
+                                  "--handouts", dir + "/h.pdf", "--handout-keys", dir + "/k.pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    for (const std::string pdf : {"h", "k"}) {
+        SCOPED_TRACE(pdf);
+        const Colour page = colourPage(dir + "/" + pdf + ".pdf", 1, dir + "/" + pdf);
+        const std::vector<Word> words = pdfWords(dir + "/" + pdf + ".pdf", 1);
+        double gridsTop = 1e9;
+        for (const Word& w : words) {
+            if (w.text == "Paso") gridsTop = std::min(gridsTop, w.yMin);
+        }
+        ASSERT_LT(gridsTop, 800);
+        int black = 0, blue = 0;
+        for (const Word& w : words) {
+            const bool whole = std::regex_match(w.text, std::regex("-?[0-9]+"));
+            const bool key = std::regex_match(w.text, std::regex("-?[0-9]+\\.[0-9]{3}"));
+            if (w.yMin < gridsTop || w.yMax > 800 || (!whole && !key)) continue;
+            // The darkest pixel of the word: its ink.
+            int darkest = 3 * 256, r = 0, b = 0;
+            for (int y = static_cast<int>(2 * w.yMin); y <= static_cast<int>(2 * w.yMax); ++y) {
+                for (int x = static_cast<int>(2 * w.xMin); x <= static_cast<int>(2 * w.xMax); ++x) {
+                    const int sum = page.at(x, y, 0) + page.at(x, y, 1) + page.at(x, y, 2);
+                    if (sum < darkest) {
+                        darkest = sum;
+                        r = page.at(x, y, 0);
+                        b = page.at(x, y, 2);
+                    }
+                }
+            }
+            SCOPED_TRACE(w.text);
+            if (key) {
+                EXPECT_GT(b - r, 90);
+                ++blue;
+            } else {
+                EXPECT_LT(b - r, 30);
+                EXPECT_LT(darkest, 120);
+                ++black;
+            }
+        }
+        EXPECT_GT(black, 30);
+        EXPECT_EQ(blue > 30, pdf == "k") << blue;
+    }
+}
+
+// The file names a teacher types: HANDOUTS.PDF as well as handouts.pdf.
+TEST(Handouts, AnUpperCasePdfNameIsAPdf)
+{
+    const std::string dir = freshFolder("handouts-upper");
+    writeFile(dir + "/roster.csv", "id\nana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", dir + "/ex",
+                                  "--handouts", dir + "/HANDOUTS.PDF", "--handout-keys", dir + "/Keys.Pdf"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(has(pdfInfo(dir + "/HANDOUTS.PDF"), "Pages:           2\n"));
+    EXPECT_TRUE(has(pdfInfo(dir + "/Keys.Pdf"), "Pages:           1\n"));
+}
+
+// Long text never pushes the exercise off the page: a long title and note cut with an
+// ellipsis, the view file and the grids still on the first page; a field too long to print,
+// or more fields than leave room, refused by name with nothing written.
+TEST(Handouts, LongTextIsCutOrRefusedNeverPrintedOverTheWork)
+{
+    const std::string dir = freshFolder("handouts-long-text");
+    std::string longWords;
+    while (longWords.size() < 12000) longWords += "Computación Gráfica ";
+    writeFile(dir + "/roster.csv", "id,name\nana,Ana\n");
+    CommandResult r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/roster.csv", "--out", dir + "/ex",
+                                  "--handouts", dir + "/h.pdf", "--course", longWords, "--note", longWords});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(has(pdfInfo(dir + "/h.pdf"), "Pages:           2\n"));
+    const std::string page = pdfText(dir + "/h.pdf", 1);
+    EXPECT_TRUE(has(page, "…"));
+    EXPECT_LT(page.size(), 6000u);
+    for (const std::string line : {"vrp ", "window ", "method documented"}) EXPECT_TRUE(has(spaced(page), line)) << line;
+    EXPECT_TRUE(has(page, "Transformacion Total"));
+    EXPECT_TRUE(has(page, "ana, page 1 of 1"));
+
+    const std::string field(3000, 'x');
+    writeFile(dir + "/field.csv", "id,name,notes\nana,Ana," + field + "\n");
+    writeFile(dir + "/wide.csv", [] {
+        std::string header = "id", line = "ana";
+        for (int c = 1; c < 60; ++c) {
+            header += ",column " + std::to_string(c);
+            line += ",value " + std::to_string(c);
+        }
+        return header + "\n" + line + "\n";
+    }());
+    std::string every = "id";
+    for (int c = 1; c < 60; ++c) every += ",column " + std::to_string(c);
+    struct Case {
+        std::string roster;
+        std::vector<std::string> more;
+        std::string err;
+    } cases[] = {
+        {"field.csv", {"--fields", "id,name,notes"},
+         "--handouts: the field notes of ana is too long to print (more than 3 lines); choose the "
+         "printed columns with --fields\n"},
+        {"wide.csv", {"--fields", every},
+         "--handouts: the fields of ana leave no room for the exercise on the first page; print "
+         "fewer with --fields\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roster);
+        std::vector<std::string> argv = {VIEW_STEPS_PATH, "--exercise-set", dir + "/" + c.roster, "--out",
+                                         dir + "/refused", "--handouts", dir + "/refused.pdf"};
+        argv.insert(argv.end(), c.more.begin(), c.more.end());
+        r = runCommand(argv);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(has(filesIn(dir).empty() ? "" : *filesIn(dir).begin(), "refused"));
+        EXPECT_EQ(filesIn(dir).count("refused.pdf"), 0u);
+        EXPECT_EQ(filesIn(dir).count("refused"), 0u);
+    }
+    // The same long field left out by default: printed as usual.
+    r = runCommand({VIEW_STEPS_PATH, "--exercise-set", dir + "/field.csv", "--out", dir + "/ex2",
+                    "--handouts", dir + "/h2.pdf"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+}
+
+TEST(HandoutLayout, CutTextEndsWithAnEllipsisWithinItsWidth)
+{
+    const std::string text = "uno dos tres cuatro cinco seis siete ocho nueve diez once doce";
+    const std::vector<std::string> whole = cutText(text, 1000, 10, HandoutFont::Sans, measure, 2);
+    EXPECT_EQ(whole, std::vector<std::string>{text});
+    // 6 points a character: 10 characters a line of 60 points.
+    const std::vector<std::string> cut = cutText(text, 60, 10, HandoutFont::Sans, measure, 2);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], "uno dos");
+    EXPECT_EQ(cut[1], "tres…");
+    for (const std::string& line : cut) EXPECT_LE(measure(line, 10, HandoutFont::Sans), 60);
+    EXPECT_EQ(cutText("ñññññññññññññññ", 60, 10, HandoutFont::Sans, measure, 1),
+              std::vector<std::string>{"ñññññññññ…"});
+}
+
+// A class large enough to take a few seconds: on a terminal, how many pages are drawn, the
+// line taken back before what was written is said; nothing of it on a pipe.
+TEST(Handouts, ProgressOnATerminalForALargeClass)
+{
+    const std::string dir = freshFolder("handouts-progress");
+    std::string roster = "id\n";
+    for (int i = 1; i <= 700; ++i) roster += "s" + std::to_string(i) + "\n";
+    writeFile(dir + "/roster.csv", roster);
+    const std::string command = std::string(VIEW_STEPS_PATH) + " --exercise-set " + dir + "/roster.csv --out " +
+                                dir + "/ex --handouts " + dir + "/h.pdf --handout-keys " + dir + "/k.pdf";
+    const CommandResult onTerminal = runCommand({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(onTerminal.exitStatus, 0) << onTerminal.err;
+    EXPECT_TRUE(has(onTerminal.out, "page 2100 of 2100 drawn\r\x1b[K")) << onTerminal.out.substr(0, 300);
+    EXPECT_TRUE(has(onTerminal.out, "1400 pages of handouts written to " + dir + "/h.pdf"));
+    const CommandResult piped = runCommand({"/bin/sh", "-c", command + " --force"});
+    ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_FALSE(has(piped.out, "drawn"));
 }
 
 }  // namespace

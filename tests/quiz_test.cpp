@@ -12,7 +12,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +49,7 @@ struct ClozeAlternative {
 struct ClozeBlank {
     size_t at = 0, end = 0;  // where it lies in the text
     std::string type;
+    long weight = 1;  // the points it is worth, Moodle's 1 when none is written
     std::vector<ClozeAlternative> alternatives;
 };
 
@@ -110,6 +115,7 @@ std::vector<ClozeBlank> readCloze(const std::string& html)
         blank.at = at;
         blank.end = end + 1;
         blank.type = html.substr(i + 1, typeEnd - i - 1);
+        if (i > at + 1) blank.weight = std::stol(html.substr(at + 1, i - at - 1));
         for (std::string text : splitUnescaped(html.substr(typeEnd + 1, end - typeEnd - 1), '~', SIZE_MAX)) {
             ClozeAlternative alternative;
             if (!text.empty() && text[0] == '=') {
@@ -216,6 +222,13 @@ std::vector<Table> tablesOf(const std::string& html)
         tables.push_back(table);
     }
     return tables;
+}
+
+// A table's caption as the reports title the matrix: the symbol beside a step's left out.
+std::string reportTitle(const std::string& caption)
+{
+    const size_t symbol = caption.rfind(" (");
+    return symbol == std::string::npos || caption.back() != ')' ? caption : caption.substr(0, symbol);
 }
 
 // ---- The XML, read as Moodle's import reads it ---------------------------------------------
@@ -413,7 +426,8 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
     if (c.course[0] != '\0') args.insert(args.end(), {"--course", c.course});
     const Bank bank = writeBank("blanks", args);
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
-    EXPECT_EQ(bank.run.out, "");
+    EXPECT_EQ(bank.run.out, "3 questions written to " + bank.path + " (kind " + c.kind + ", " +
+                                c.method + " method)\n");
     EXPECT_EQ(bank.run.err, "");
     const std::vector<Question> questions = clozeQuestions(bank);
     ASSERT_EQ(questions.size(), static_cast<size_t>(COUNT));
@@ -438,7 +452,7 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
             std::string steps, total;
             for (const Table& table : tables[static_cast<size_t>(i)]) {
                 EXPECT_EQ(table.cells.size(), 16u) << table.caption;
-                std::string text = table.caption + " =\n";
+                std::string text = reportTitle(table.caption) + " =\n";
                 for (size_t k = 0; k < table.cells.size(); ++k) {
                     const std::vector<ClozeBlank> cell = readCloze(table.cells[k]);
                     std::string value;
@@ -472,7 +486,7 @@ TEST_P(BlanksAsCheck, EveryBlankAcceptsWhatCheckAccepts)
             for (const Table& table : tables[static_cast<size_t>(i)]) {
                 for (int k = 0; k < 16; ++k) {
                     const std::vector<ClozeBlank> cell = readCloze(table.cells[static_cast<size_t>(k)]);
-                    const bool checkRight = wrong[table.caption].count(k) == 0;
+                    const bool checkRight = wrong[reportTitle(table.caption)].count(k) == 0;
                     if (cell.empty()) {
                         EXPECT_TRUE(checkRight) << table.caption << " printed element " << k;
                         continue;
@@ -512,7 +526,8 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
     ASSERT_EQ(bank.questions.size(), 5u);
     EXPECT_EQ(bank.questions[0].type, "category");
-    EXPECT_EQ(bank.questions[0].category, "$course$/top/Graphics 2026");
+    EXPECT_EQ(bank.questions[0].category, "$course$/top/Graphics 2026/kind 3, documented, R total, 3 decimals");
+    EXPECT_EQ(bank.run.out, "4 questions written to " + bank.path + " (kind 3, documented method)\n");
     const std::vector<Question> questions = clozeQuestions(bank);
     const std::vector<std::string> set = exerciseSetFiles(4, "Graphics 2026", {});
     std::set<std::string> ids, views;
@@ -526,7 +541,7 @@ TEST(QuizBank, NamesAndIdsAndTheViewsAsExerciseSetGivesThem)
         // Only R and the total asked, each 4 x 4, and no blank outside the tables.
         const std::vector<Table> tables = tablesOf(q.text);
         ASSERT_EQ(tables.size(), 2u);
-        EXPECT_EQ(tables[0].caption, "Paso 2 R");
+        EXPECT_EQ(tables[0].caption, "Paso 2 R (R)");
         EXPECT_EQ(tables[1].caption, "Transformacion Total");
         for (const ClozeBlank& blank : readCloze(q.text)) {
             EXPECT_TRUE((blank.at > tables[0].at && blank.end < tables[0].end) ||
@@ -575,7 +590,8 @@ TEST(QuizBank, TheExampleBankIsTheDocumentedCommands)
 }
 
 // The world's picture: a PNG embedded as the question's file, referenced with alt text, and
-// below its heading the same pixels as the top row of the --stages sheet at its width.
+// from the legend down the --stages sheet's top at its width, in a palette of few colours:
+// every pixel near the sheet's, and the notice about the house in the legend's black ink.
 TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
 {
     const Bank bank = writeBank("picture", {"--quiz", "1", "--kind", "2"});
@@ -586,40 +602,57 @@ TEST(QuizBank, ThePictureIsTheStagesSheetsWorldRow)
     EXPECT_NE(q.text.find("<img src=\"@@PLUGINFILE@@/view-1.png\" alt=\"The world: "), std::string::npos);
     const std::string pngPath = bank.dir + "/view-1.png";
     writeFile(bank.dir + "/view-1.b64", q.files.at("view-1.png"));
-    writeFile(pngPath, runCommand({"/usr/bin/base64", "-d", bank.dir + "/view-1.b64"}).out);
+    const std::string png = runCommand({"/usr/bin/base64", "-d", bank.dir + "/view-1.b64"}).out;
+    writeFile(pngPath, png);
+    // An indexed PNG: colour type 3 in its header.
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 3);
+    EXPECT_LT(png.size(), 12000u);
     cairo_surface_t* picture = cairo_image_surface_create_from_png(pngPath.c_str());
     ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
     const int width = cairo_image_surface_get_width(picture);
     const int height = cairo_image_surface_get_height(picture);
-    EXPECT_EQ(width, 900);
+    EXPECT_EQ(width, 640);
+    const std::string html = htmlDecoded(q.text);
+    EXPECT_NE(html.find("width=\"640\" height=\"" + std::to_string(height) + "\""), std::string::npos);
 
     const std::string viewPath = bank.dir + "/picture.view";
     writeFile(viewPath, viewFileOf(q));
-    const CommandResult sheet = viewSteps({viewPath, "--stages", bank.dir + "/sheet.png", "--size", "900"});
+    const CommandResult sheet = viewSteps({viewPath, "--stages", bank.dir + "/sheet.png", "--size", "640"});
     ASSERT_EQ(sheet.exitStatus, 0) << sheet.err;
     cairo_surface_t* whole = cairo_image_surface_create_from_png((bank.dir + "/sheet.png").c_str());
     ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
     const ViewReading view = parseViewText(viewFileOf(q), "");
-    const SheetLayout layout =
-        layoutSheet(drawView(view.settings.view, view.settings.kind, view.settings.method), 900,
-                    SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
+    const ViewDrawing drawing = drawView(view.settings.view, view.settings.kind, view.settings.method);
+    const SheetLayout layout = layoutSheet(drawing, 640, SCREEN_MIN_TEXT, SCREEN_MIN_LINE);
     ASSERT_GT(layout.rows.size(), 1u);
-    EXPECT_EQ(height, static_cast<int>(std::ceil(layout.rows[1].titleBand.y)));
-    const int top = static_cast<int>(layout.rows[0].titleBand.y);
+    // The sheet's title line left out: the picture starts at the legend's top.
+    const int cut = static_cast<int>(std::floor(layout.legendTop));
+    EXPECT_EQ(height, static_cast<int>(std::ceil(layout.rows[1].titleBand.y)) - cut);
     const unsigned char* a = cairo_image_surface_get_data(picture);
     const unsigned char* b = cairo_image_surface_get_data(whole);
     const int strideA = cairo_image_surface_get_stride(picture), strideB = cairo_image_surface_get_stride(whole);
-    int differing = 0, inked = 0;
-    for (int y = top; y < height; ++y) {
+    auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); };
+    int far = 0, inked = 0, red = 0;
+    const int rowsTop = static_cast<int>(layout.rows[0].titleBand.y) - cut;
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t pa = *reinterpret_cast<const uint32_t*>(a + y * strideA + 4 * x) & 0xffffff;
-            const uint32_t pb = *reinterpret_cast<const uint32_t*>(b + y * strideB + 4 * x) & 0xffffff;
-            differing += pa != pb;
-            inked += pa != 0xffffff;
+            const uint32_t pa = *reinterpret_cast<const uint32_t*>(a + y * strideA + 4 * x);
+            const uint32_t pb = *reinterpret_cast<const uint32_t*>(b + (y + cut) * strideB + 4 * x);
+            int most = 0;
+            for (const int shift : {0, 8, 16}) most = std::max(most, std::abs(channel(pa, shift) - channel(pb, shift)));
+            // Where the notice is, the sheet writes it in red; the picture in black.
+            const bool notice = y + cut < rowsTop + cut && y + cut > layout.legendBottom - 1;
+            if (!notice) far += most > 64;
+            inked += (pa & 0xffffff) != 0xffffff;
+            red += notice && channel(pa, 16) > channel(pa, 8) + 60;
         }
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_LT(far, width * height / 200) << "of " << width * height;
     EXPECT_GT(inked, 1000);
+    if (!drawing.notice.empty()) {
+        EXPECT_EQ(red, 0);
+    }
     cairo_surface_destroy(picture);
     cairo_surface_destroy(whole);
 }
@@ -632,7 +665,7 @@ TEST(QuizBank, ACourseTextIsEscapedEverywhere)
     const Bank bank = writeBank("escape", {"--quiz", "2", "--course", course, "--steps", "T1"});
     ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
     EXPECT_EQ(bank.questions.at(0).category,
-              "$course$/top/A {1:NUMERICAL:=1} ~ # } & <b>bold<//b> // \"q\" {2:MC:x~=y}");
+              "$course$/top/A {1:NUMERICAL:=1} ~ # } & <b>bold<//b> // \"q\" {2:MC:x~=y}/kind 3, documented, T1, 3 decimals");
     for (const Question& q : clozeQuestions(bank)) {
         EXPECT_EQ(q.name.rfind(course + ": variant ", 0), 0u) << q.name;
         const std::vector<Table> tables = tablesOf(q.text);
@@ -686,7 +719,7 @@ TEST_P(SlipsAsCheck, AStudentsSlipIsNamedInCheckWords)
     for (const Question& q : clozeQuestions(bank)) {
         const std::vector<Table> tables = tablesOf(q.text);
         ASSERT_EQ(tables.size(), 1u);
-        ASSERT_EQ(tables[0].caption, c.step);
+        ASSERT_EQ(reportTitle(tables[0].caption), c.step);
         long long right[16];
         for (int k = 0; k < 16; ++k) {
             const std::vector<ClozeBlank> cell = readCloze(tables[0].cells[static_cast<size_t>(k)]);
@@ -750,10 +783,240 @@ TEST(QuizBank, SpanishUnderLanguageEs)
     for (const Table& t : tablesOf(q.text)) captions.push_back(t.caption);
     for (const Table& t : tablesOf(e.text)) captionsEn.push_back(t.caption);
     EXPECT_EQ(captions, captionsEn);
-    EXPECT_EQ(captions.front(), "Paso 1 T");
+    EXPECT_EQ(captions.front(), "Paso 1 T (T1)");
     EXPECT_EQ(captions.back(), "Transformacion Total");
     EXPECT_EQ(es.questions[0].category, en.questions[0].category);
     EXPECT_EQ(q.idnumber, e.idnumber);
+}
+
+// ---- For an exam too ---------------------------------------------------------------------
+
+// With --exam a question neither invites the student to paste the view into view-steps or
+// the page nor links to the page whose "Show the answers" gives the key; without it, both.
+TEST(QuizBank, AnExamTellsNoOneWhereTheKeyIs)
+{
+    const std::vector<std::string> args = {"--quiz", "3", "--page-url", "https://example.org/vs/"};
+    std::vector<std::string> exam = args;
+    exam.push_back("--exam");
+    const Bank homework = writeBank("homework", args), test = writeBank("exam", exam);
+    ASSERT_EQ(homework.run.exitStatus, 0) << homework.run.err;
+    ASSERT_EQ(test.run.exitStatus, 0) << test.run.err;
+    const std::vector<Question> h = clozeQuestions(homework), e = clozeQuestions(test);
+    ASSERT_EQ(h.size(), 3u);
+    ASSERT_EQ(e.size(), 3u);
+    for (size_t i = 0; i < h.size(); ++i) {
+        EXPECT_NE(h[i].text.find("paste it into view-steps or the page"), std::string::npos);
+        EXPECT_NE(h[i].text.find("https://example.org/vs/#"), std::string::npos);
+        for (const std::string& text : {htmlDecoded(e[i].text), e[i].text}) {
+            EXPECT_EQ(text.find("paste"), std::string::npos);
+            EXPECT_EQ(text.find("example.org"), std::string::npos);
+            EXPECT_EQ(text.find("<a "), std::string::npos);
+            EXPECT_EQ(text.find("on the page"), std::string::npos);
+        }
+        EXPECT_NE(e[i].text.find("The view, as a view file:"), std::string::npos);
+        // The same view and the same blanks.
+        EXPECT_EQ(viewFileOf(e[i]), viewFileOf(h[i]));
+        EXPECT_EQ(readCloze(e[i].text).size(), readCloze(h[i].text).size());
+    }
+}
+
+// Banks made differently share no category and no idnumber, so that imported as one file
+// into one course they stay apart; the same bank made again is the same category and ids.
+TEST(QuizBank, TwoBanksOfOneCourseNeverCollide)
+{
+    const std::vector<std::vector<std::string>> banks = {
+        {"--quiz", "3", "--course", "Gráficos 2026"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--steps", "R,total", "--decimals", "4"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--exam"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--weights", "elements"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--method", "textbook"},
+        {"--quiz", "3", "--course", "Gráficos 2026", "--kind", "2"},
+        {"--quiz", "3", "--course", "Gráficos 2027"},
+    };
+    std::string combined = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+    std::vector<Bank> made;
+    for (size_t b = 0; b < banks.size(); ++b) {
+        made.push_back(writeBank("collide" + std::to_string(b), banks[b]));
+        ASSERT_EQ(made.back().run.exitStatus, 0) << made.back().run.err;
+        const std::string xml = fileText(made.back().path);
+        combined += xml.substr(xml.find("<quiz>\n") + 7, xml.rfind("</quiz>") - xml.find("<quiz>\n") - 7);
+    }
+    combined += "</quiz>\n";
+    const std::string dir = freshFolder("combined");
+    writeFile(dir + "/both.xml", combined);
+    expectWellFormed(dir + "/both.xml");
+    std::set<std::string> categories, ids;
+    size_t questions = 0;
+    for (const Question& q : readBank(dir + "/both.xml")) {
+        if (q.type == "category") {
+            EXPECT_TRUE(categories.insert(q.category).second) << q.category;
+            EXPECT_EQ(q.category.rfind("$course$/top/Gráficos 202", 0), 0u) << q.category;
+        } else {
+            ++questions;
+            EXPECT_TRUE(ids.insert(q.idnumber).second) << q.idnumber;
+            EXPECT_LE(q.idnumber.size(), 100u);  // Moodle's idnumber field
+        }
+    }
+    EXPECT_EQ(categories.size(), banks.size());
+    EXPECT_EQ(questions, 3 * banks.size());
+    EXPECT_EQ(made[1].questions[0].category, "$course$/top/Gráficos 2026/kind 3, documented, R total, 4 decimals");
+    EXPECT_EQ(made[2].questions[0].category, "$course$/top/Gráficos 2026/kind 3, documented, T1 R T2 SH S total, 3 decimals, exam");
+
+    // Made again, in another language too: the same category and idnumbers, to land on itself.
+    const Bank again = writeBank("collide-again", banks[1], {"LANGUAGE=es"});
+    ASSERT_EQ(again.run.exitStatus, 0);
+    ASSERT_EQ(again.questions.size(), made[1].questions.size());
+    for (size_t i = 0; i < again.questions.size(); ++i) {
+        EXPECT_EQ(again.questions[i].category, made[1].questions[i].category);
+        EXPECT_EQ(again.questions[i].idnumber, made[1].questions[i].idnumber);
+    }
+}
+
+// The marks Moodle gives a question whose blanks at indices right are answered right and the
+// rest wrong: the right blanks' weights over all the weights.
+double moodleFraction(const std::vector<ClozeBlank>& blanks, const std::vector<bool>& right)
+{
+    double got = 0, all = 0;
+    for (size_t b = 0; b < blanks.size(); ++b) {
+        all += blanks[b].weight;
+        if (right[b]) got += blanks[b].weight;
+    }
+    return got / all;
+}
+
+// By default each matrix asked weighs the same, whatever its count of blanks: a student with
+// every step right and the total wrong gets five sixths, as --grade's steps right say; with
+// --weights elements every blank is one point.
+TEST(QuizBank, EachStepWeighsTheSameOrEachBlankOnePoint)
+{
+    for (const std::string weights : {"steps", "elements"}) {
+        SCOPED_TRACE(weights);
+        const Bank bank = writeBank("weights-" + weights, {"--quiz", "3", "--weights", weights});
+        ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
+        for (const Question& q : clozeQuestions(bank)) {
+            const std::vector<Table> tables = tablesOf(q.text);
+            ASSERT_EQ(tables.size(), 6u);
+            std::vector<ClozeBlank> blanks;
+            std::vector<bool> stepsRight;
+            std::set<long> perStep;
+            std::set<int> counts;
+            for (const Table& table : tables) {
+                long sum = 0;
+                int count = 0;
+                for (const std::string& cell : table.cells) {
+                    for (const ClozeBlank& blank : readCloze(cell)) {
+                        blanks.push_back(blank);
+                        stepsRight.push_back(table.caption != "Transformacion Total");
+                        sum += blank.weight;
+                        ++count;
+                        if (weights == "elements") {
+                            EXPECT_EQ(blank.weight, 1);
+                        }
+                    }
+                }
+                perStep.insert(sum);
+                counts.insert(count);
+            }
+            EXPECT_GT(counts.size(), 1u);  // steps with more blanks than others
+            if (weights == "steps") {
+                EXPECT_EQ(perStep.size(), 1u);
+                EXPECT_NEAR(moodleFraction(blanks, stepsRight), 5.0 / 6.0, 1e-12);
+            } else {
+                EXPECT_GT(perStep.size(), 1u);
+                EXPECT_LT(moodleFraction(blanks, stepsRight), 0.7);
+            }
+        }
+    }
+}
+
+// A question's tables: every cell as wide as the others, so that a printed 0 or 1 takes a
+// blank's room; and for the documented kind 3 the text says the total is M·S·SH·T2·R·T1 and
+// prints M, where the textbook method, whose M is a step, asks for it.
+TEST(QuizBank, FixedCellsAndMGiven)
+{
+    const Bank documented = writeBank("m-documented", {"--quiz", "1"});
+    const Bank textbook = writeBank("m-textbook", {"--quiz", "1", "--method", "textbook"});
+    ASSERT_EQ(documented.run.exitStatus, 0);
+    ASSERT_EQ(textbook.run.exitStatus, 0);
+    const std::string d = htmlDecoded(clozeQuestions(documented).at(0).text);
+    const std::string t = htmlDecoded(clozeQuestions(textbook).at(0).text);
+    EXPECT_NE(d.find("The total is M·S·SH·T2·R·T1; M, the same in every view, has the rows 1 0 0 0, "
+                     "0 1 0 0, 0 0 1 0 and 0 0 -1 0."),
+              std::string::npos);
+    EXPECT_NE(t.find("The total is M·S·SH·T2·R·T1."), std::string::npos);
+    EXPECT_EQ(t.find("has the rows"), std::string::npos);
+    EXPECT_NE(t.find("<caption>Paso 6 M (M)</caption>"), std::string::npos);
+    const std::regex table("<table[^>]*style=\"table-layout: fixed; width: 32em; text-align: center\"[^>]*>");
+    EXPECT_EQ(std::distance(std::sregex_iterator(d.begin(), d.end(), table), std::sregex_iterator()), 6);
+    EXPECT_EQ(d.find("<td "), std::string::npos);
+}
+
+// A bank of 200, the pictures with it, fits the usual upload limit of 5 MB as Moodle counts
+// it (5 × 1024 × 1024 bytes).
+TEST(QuizBank, TwoHundredQuestionsWithinFiveMegabytes)
+{
+    const Bank bank = writeBank("size", {"--quiz", "200"});
+    ASSERT_EQ(bank.run.exitStatus, 0) << bank.run.err;
+    struct stat info;
+    ASSERT_EQ(stat(bank.path.c_str(), &info), 0);
+    EXPECT_LE(info.st_size, 5 * 1024 * 1024);
+    const std::vector<Question> questions = clozeQuestions(bank);
+    EXPECT_EQ(questions.size(), 200u);
+    for (const Question& q : questions) EXPECT_EQ(q.files.size(), 1u);
+}
+
+// view-steps' largest resident memory, in kilobytes, for a run with these arguments.
+long peakKilobytes(const std::vector<std::string>& args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        std::string path = VIEW_STEPS_PATH;
+        argv.push_back(path.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+// The bank is written as it is made: six times the questions take about the memory of the
+// few (a bank held whole grows by over 100 KB a question).
+TEST(QuizBank, MemoryStaysFlatAsTheBankGrows)
+{
+    const std::string dir = freshFolder("memory");
+    const long few = peakKilobytes({"--quiz", "50", "--out", dir + "/few.xml"});
+    const long many = peakKilobytes({"--quiz", "300", "--out", dir + "/many.xml"});
+    EXPECT_GT(few, 0);
+    EXPECT_LT(many - few, 4 * 1024) << few << " KB for 50, " << many << " KB for 300";
+    EXPECT_GT(fileText(dir + "/many.xml").size(), 5 * fileText(dir + "/few.xml").size());
+}
+
+// Over a few seconds on a terminal, how far the bank is: "question N of M" on stderr, the
+// line taken back once it is written; nothing of it where stderr is no terminal.
+TEST(QuizBank, ProgressOnATerminal)
+{
+    const std::string dir = freshFolder("progress");
+    const std::string command = std::string(VIEW_STEPS_PATH) + " --quiz 200 --out " + dir + "/bank.xml";
+    // script(1) runs it with a terminal as its standard streams.
+    const CommandResult onTerminal = runCommand({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(onTerminal.exitStatus, 0) << onTerminal.err;
+    EXPECT_NE(onTerminal.out.find("question 200 of 200"), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\r\x1b[K"), std::string::npos);
+    EXPECT_NE(onTerminal.out.find("200 questions written to " + dir + "/bank.xml"), std::string::npos);
+    const CommandResult piped = viewSteps({"--quiz", "200", "--out", dir + "/bank2.xml"});
+    ASSERT_EQ(piped.exitStatus, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, "200 questions written to " + dir + "/bank2.xml (kind 3, documented method)\n");
 }
 
 // ---- Errors ----------------------------------------------------------------------------
@@ -769,9 +1032,9 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
     const std::string dir = freshFolder("errors");
     const std::string path = dir + "/bank.xml";
     const std::vector<QuizError> cases = {
-        {{"0"}, true, "--quiz: \"0\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
-        {{"2.5"}, true, "--quiz: \"2.5\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
-        {{"ten"}, true, "--quiz: \"ten\" is not a number of questions, use a whole number from 1 upward (e.g. --quiz 200)\n"},
+        {{"0"}, true, "--quiz: \"0\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"2.5"}, true, "--quiz: \"2.5\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"ten"}, true, "--quiz: \"ten\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
         {{"3", "--decimals", "0"}, true,
          "--decimals: \"0\" is not a count of decimals for a question bank, use 1 to 6 (e.g. --decimals 4)\n"},
         {{"3", "--decimals", "7"}, true,
@@ -780,6 +1043,8 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
          "--steps: \"Q\" is no step of this kind and method; the names are T1, R, T2, SH, S, total\n"},
         {{"3", "--kind", "1", "--steps", "T2"}, true,
          "--steps: \"T2\" is no step of this kind and method; the names are T1, R, SH, Tpar, Spar, total\n"},
+        {{"10001"}, true, "--quiz: \"10001\" is not a number of questions, use a whole number from 1 to 10000, the most a bank Moodle imports holds (e.g. --quiz 200)\n"},
+        {{"3", "--weights", "blanks"}, true, "--weights: unknown weights \"blanks\", use steps or elements\n"},
         {{"3"}, false, "--quiz: needs --out FILE.xml, the file for the question bank\n"},
         {{"3", "--stages", "s.png"}, true, "--stages: not with --quiz\n"},
     };
@@ -815,10 +1080,27 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
     const CommandResult es = viewStepsWith({"LANGUAGE=es"}, {"--quiz", "0", "--out", path});
     EXPECT_EQ(es.exitStatus, 2);
     EXPECT_EQ(es.err, "--quiz: \"0\" no es un número de preguntas: debe ser un número entero "
-                      "desde 1 (p. ej. --quiz 200)\n");
+                      "de 1 a 10000, lo más que admite un banco que Moodle importa (p. ej. --quiz 200)\n");
 }
 
 // ---- The pure parts ------------------------------------------------------------------------
+
+// The whole file from its parts: the head, each variant's question in order, the tail.
+TEST(QuizText, TheBankIsItsHeadItsQuestionsAndItsTail)
+{
+    QuizSettings settings;
+    settings.course = "C";
+    const std::vector<std::string> files = quizViewFiles("C", settings.kind, settings.method, 2);
+    ViewNormalization n;
+    buildNormalization(parseViewText(files[0], "").settings.view, settings.kind, settings.method, n);
+    settings.asked = everyStep(n);
+    const std::vector<QuizVariant> variants = {{files[0], "", "one"}, {files[1], "", "two"}};
+    const SharedElements shared = sharedElements(settings.kind, settings.method);
+    const std::string xml = quizBankXml(settings, variants);
+    EXPECT_EQ(xml, quizBankHead(settings, 2) + quizQuestionXml(settings, variants[0], 1, shared) +
+                       quizQuestionXml(settings, variants[1], 2, shared) + quizBankTail());
+    EXPECT_EQ(xml.substr(xml.size() - 8), "</quiz>\n");
+}
 
 TEST(QuizText, NumbersWithAPointAndEscapes)
 {

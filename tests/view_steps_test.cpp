@@ -827,7 +827,9 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
                 const std::string shown = std::string(language) + " " + command + " " + columns;
                 ASSERT_EQ(r.exitStatus, 0) << shown;
                 const std::vector<std::string> lines = linesOf(r.out);
-                EXPECT_LE(lines.size(), 40u) << shown << "\n" << r.out;
+                // view-steps --help within 40 lines; a command's within a screen of 55 (the
+                // handouts take fourteen options).
+                EXPECT_LE(lines.size(), *command == '\0' ? 40u : 55u) << shown << "\n" << r.out;
                 const size_t width = *columns == '\0' ? 80 : std::stoul(columns);
                 size_t widest = 0;
                 for (const std::string& line : lines) widest = std::max(widest, columnsOf(line));
@@ -913,8 +915,17 @@ TEST(ViewSteps, EveryOptionOfTheTableInTheHelpsTheManPagesAndTheCompletion)
             const bool argument = std::find(command.arguments.begin(), command.arguments.end(),
                                             option) != command.arguments.end();
             const std::string name = argument && row.valueForm != nullptr ? row.valueForm : option;
+            // A view's option a command takes is named in one line, as view-steps --help
+            // tells it.
+            const size_t shared = help.find("The view's options, as view-steps --help tells them:");
+            std::string sharedLine =
+                shared == std::string::npos ? "" : help.substr(shared, help.find(".\n", shared) - shared);
+            std::replace(sharedLine.begin(), sharedLine.end(), '\n', ' ');
             const bool listed = help.find("\n  " + name + " ") != std::string::npos ||
-                                help.find("\n  " + name + "\n") != std::string::npos;
+                                help.find("\n  " + name + "\n") != std::string::npos ||
+                                (std::string(" " + sharedLine + ",").find(" " + option + ",") !=
+                                     std::string::npos &&
+                                 option[0] == '-');
             EXPECT_EQ(listed, (row.commands & command.command) != 0 || argument)
                 << option << " in " << command.name << "\n" << help;
         }
@@ -1119,7 +1130,7 @@ TEST(ViewSteps, EachCommandDoesWhatItsOlderSpellingDoes)
     EXPECT_EQ(graded.exitStatus, gradedBefore.exitStatus);
     EXPECT_EQ(graded.out, gradedBefore.out);
     EXPECT_EQ(graded.err, gradedBefore.err);
-    EXPECT_EQ(graded.out.rfind("id,name,", 0), 0u) << graded.out;
+    EXPECT_NE(graded.out.find("id,name,Paso 1 T,"), std::string::npos) << graded.out;
     const CommandResult handouts = viewSteps({"handouts", in("roster.csv"), in("h.pdf"), "--out", in("hx"), "--paper", "letter"});
     EXPECT_EQ(handouts.exitStatus, 0) << handouts.out << handouts.err;
     EXPECT_EQ(fileText(in("h.pdf")).rfind("%PDF-", 0), 0u);

@@ -191,3 +191,25 @@ std::vector<std::string> viewWarnings(const ViewSpec& view, ProjectionKind kind,
     }
     return w;
 }
+
+std::vector<std::string> openGlWarnings(const ViewSpec& view, ProjectionKind kind)
+{
+    std::vector<std::string> w;
+    if (kind == PROJ_PARALLEL) return w;
+    const float zNear = view.prp.z - view.front, zFar = view.prp.z - view.back;
+    if (zNear < 0 && zFar > 0) {
+        w.push_back(formatText(_("warning: the centre of projection lies between front and "
+                                 "back: near = prp.z - front = %f is negative, and glFrustum "
+                                 "takes only 0 < near < far"),
+                               zNear));
+    } else if (!(zNear > 0)) {
+        w.push_back(formatText(_("warning: near = prp.z - front = %f: glFrustum needs near > 0, "
+                                 "the front plane in front of the eye"),
+                               zNear));
+    } else if (!(zFar > zNear)) {
+        w.push_back(formatText(_("warning: far = prp.z - back = %f is not beyond near = %f: "
+                                 "glFrustum needs near < far"),
+                               zFar, zNear));
+    }
+    return w;
+}

@@ -1,6 +1,7 @@
 // The page's entry points into the core, called from JavaScript through cwrap. The page
 // holds one view at a time: the last one read without errors. Every returned text lives
 // until the next call.
+#include "asked_steps.h"
 #include "core.h"
 #include "exercise.h"
 #include "explain.h"
@@ -8,6 +9,7 @@
 #include "explorer_state.h"
 #include "float_json.h"
 #include "i18n.h"
+#include "opengl_terms.h"
 #include "pictures.h"
 #include "sheet_svg.h"
 #include "check.h"
@@ -125,8 +127,18 @@ EMSCRIPTEN_KEEPALIVE const char* vs_view_file()
 // view-steps --exercise SEED --kind KIND --method (0 documented, 1 textbook).
 EMSCRIPTEN_KEEPALIVE const char* vs_exercise(unsigned seed, int kind, int textbook)
 {
-    return handBack(exerciseViewFile(seed, kind, textbook ? NormalizationMethod::Textbook
-                                                          : NormalizationMethod::Documented));
+    return handBack(exerciseWithProduct(exerciseViewFile(
+        seed, kind, textbook ? NormalizationMethod::Textbook : NormalizationMethod::Documented)));
+}
+
+// What the current view's total is the product of, and M where no step shows it (the
+// documented kind 3): the sentence the exercise mode shows above the steps asked.
+EMSCRIPTEN_KEEPALIVE const char* vs_total_product()
+{
+    const ViewSettings& s = current.settings;
+    ViewNormalization n;
+    buildNormalization(s.view, s.kind, s.method, n);
+    return handBack(totalProductText(n));
 }
 
 // view-steps --check for the current view; the text, then 1 as its last byte when every
@@ -165,6 +177,36 @@ EMSCRIPTEN_KEEPALIVE const char* vs_orbit_panel(double position, double yaw, dou
     request.pitch = pitch;
     request.zoom = zoom;
     return handBack(panelJson(stageAt(drawing, position), request, width, height, unit));
+}
+
+// The OpenGL section for the view of a query (see readViewQuery), not made current: the C
+// calls, the JavaScript calls and OpenGL's warnings (see pageOpenGl), apart by form feeds;
+// an empty text when the query has errors.
+EMSCRIPTEN_KEEPALIVE const char* vs_opengl(const char* query, int length)
+{
+    const PageView view = readViewQuery(std::string_view(query, static_cast<size_t>(length)));
+    if (!view.errors.empty()) return handBack("");
+    const PageOpenGl gl = pageOpenGl(view);
+    return handBack(gl.c + "\f" + gl.js + "\f" + gl.warnings);
+}
+
+// The world's picture through P·V for the view of a query (openGlStage), in the orbit
+// camera's starting pose, fitted to width x height pixels with screen units of unit pixels;
+// see panelJson. An empty text when the query has errors.
+EMSCRIPTEN_KEEPALIVE const char* vs_opengl_panel(const char* query, int length, double width,
+                                                 double height, double unit)
+{
+    const PageView view = readViewQuery(std::string_view(query, static_cast<size_t>(length)));
+    if (!view.errors.empty()) return handBack("");
+    const ViewSettings& s = view.settings;
+    const ViewDrawing textbook = drawView(s.view, s.kind, NormalizationMethod::Textbook);
+    PanelRequest request;
+    request.projection = Projection::Orbit;
+    request.yaw = DEFAULT_ORBIT_YAW;
+    request.pitch = DEFAULT_ORBIT_PITCH;
+    request.viewAxes = false;
+    return handBack(panelJson(openGlStage(textbook, openGlView(s.view, s.kind).product), request,
+                              width, height, unit));
 }
 
 // The inks' styles; see inksJson.

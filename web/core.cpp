@@ -6,6 +6,7 @@
 #include "explorer_state.h"
 #include "quote.h"
 #include "formats.h"
+#include "opengl_explain.h"
 #include "scene.h"
 #include "i18n.h"
 
@@ -190,6 +191,13 @@ FOR_SIZE std::string pageJson(const PageView& page)
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
     return jsonReport(page.settings.view, n, page.settings.kind, page.settings.method);
+}
+
+FOR_SIZE PageOpenGl pageOpenGl(const PageView& page)
+{
+    const ViewSettings& s = page.settings;
+    const OpenGlView gl = openGlView(s.view, s.kind);
+    return {openGlCallsC(gl), openGlCallsJs(gl), lines(openGlWarnings(s.view, s.kind))};
 }
 
 FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answers)

@@ -61,6 +61,15 @@ PageTexts pageTexts(const PageView& view);
 std::string pageLatex(const PageView& view);
 std::string pageJson(const PageView& view);
 
+// What the page's OpenGL section shows for a view: the calls in C and in JavaScript
+// (glMatrix), as view-steps --opengl writes them, and OpenGL's warnings, one per line.
+struct PageOpenGl {
+    std::string c;
+    std::string js;
+    std::string warnings;
+};
+PageOpenGl pageOpenGl(const PageView& view);
+
 // What --check prints for the answers (or, for answers that cannot be read, its error
 // lines), and whether every step was given and correct.
 struct PageCheck {

@@ -641,6 +641,7 @@
     };
     wire();
     wirePictures();
+    listeners.push((c) => globalThis.renderOpenGlSection(c, answersHidden ? null : c.query()));  // opengl_section.js
     readFragment();
     document.body.dataset.ready = 'true';
   }, (error) => {
