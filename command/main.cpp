@@ -1,7 +1,8 @@
 // view-steps: the normalizing transformation of the user's own view, step by step.
 // Reads a view file or the flags, prints the step reports, and on request explains them,
-// draws them or opens the window. Here: the table of which options go together, the parse
-// of the command line, and the dispatch to each mode's run (modes.h, a file per mode).
+// draws them or opens the window. Here: the parse of the command line, its options set up
+// from option_table.cpp's tables, and the dispatch to each mode's run (modes.h, a file per
+// mode).
 #include "command_line_errors.h"
 #include "i18n.h"
 #include "mode_support.h"

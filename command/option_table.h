@@ -8,8 +8,14 @@
 // from before them, a mode chosen by one option (view-steps --check ANSWERS); a row's
 // chooses, modes and needs say how the older spelling takes it.
 //
-// A new option: one row in OPTION_TABLE, its field in Options (modes.h), and its use in its
-// mode's file. A new command: one row in COMMAND_TABLE and its run (modes.h).
+// A new option: one row in OPTION_TABLE (name; value's form, nullptr for a flag; help
+// through N_(); the commands that take it; what completion offers; its field in Options;
+// chooses 0, unless it picks a mode in the older spelling; the modes it has an effect in
+// there; an option it needs), its field in Options (modes.h), and its use in its mode's
+// file. Its place among the rows is the order of the older spelling's messages. A new
+// command: a bit in Command, a row in COMMAND_TABLE (its name, its one-line summary, its
+// mode, the rows it takes as arguments), a row for its older option if any, its mode in
+// modes.h and a case in main's dispatch.
 #pragma once
 
 #include "modes.h"
