@@ -10,17 +10,6 @@
 
 namespace {
 
-// 10^d for the graded decimals 0 .. MAX_GRADED_DECIMALS.
-constexpr double DECIMAL_SCALE[MAX_GRADED_DECIMALS + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-
-// A hair of relative room, so that a decimal text's own binary rounding (0.001 is not
-// exactly 1/1000) and the double steps' rounding never decide a verdict.
-constexpr double HAIR = 1e-9;
-
-// Half a unit of the reports' sixth decimal: a value within it of the float prints as the
-// float's six decimals.
-constexpr double HALF_SIXTH = 0.5e-6;
-
 // The decimals a value written with decimals is held to: those written, at most
 // MAX_GRADED_DECIMALS (more are rounded off first).
 int gradedDecimals(int decimals)
@@ -28,38 +17,46 @@ int gradedDecimals(int decimals)
     return std::clamp(decimals, 0, MAX_GRADED_DECIMALS);
 }
 
-// value correctly rounded to graded decimals.
-double rounded(double value, int graded)
+// The value rule's "the exact value rounded to floor decimals": given is exact rounded to
+// them, half away from zero or, at an exact tie, half to even (a student's other way).
+bool isShortRounding(DecimalUnits given, DecimalUnits exact, int floor)
 {
-    return std::round(value * DECIMAL_SCALE[graded]) / DECIMAL_SCALE[graded];
-}
-
-// value cut to graded decimals, toward zero; a value already on them (up to the hair of
-// binary rounding: 0.3 is 0.29999999999999998) stays.
-double truncated(double value, int graded)
-{
-    const double scaled = value * DECIMAL_SCALE[graded];
-    const double nearest = std::round(scaled);
-    if (std::fabs(scaled - nearest) <= HAIR * std::max(1.0, std::fabs(scaled))) return nearest / DECIMAL_SCALE[graded];
-    return std::trunc(scaled) / DECIMAL_SCALE[graded];
-}
-
-// Whether given is exact itself, up to the hair of the double steps' own rounding.
-bool isExactValue(double given, double exact)
-{
-    return given == exact || std::fabs(given - exact) <= std::fabs(exact) * HAIR * 1e-3;
+    return given == roundedTo(exact, floor) || given == roundedTo(exact, floor, Rounding::HalfEven);
 }
 
 // Whether given, written with decimals, is within one unit of its last graded decimal of the
-// range low .. high, its ends rounded to those decimals, with room for binary rounding.
-bool withinOneUnit(double given, int decimals, double low, double high)
+// range low .. high, its ends rounded to those decimals.
+bool withinOneUnit(DecimalUnits given, int decimals, DecimalUnits low, DecimalUnits high)
 {
     const int graded = gradedDecimals(decimals);
-    const double unit = 1 / DECIMAL_SCALE[graded];
+    const DecimalUnits unit = decimalUnit(graded);
     // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
-    if (decimals > graded) given = rounded(given, graded);
-    const double room = unit * HAIR + std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
-    return given >= rounded(low, graded) - unit - room && given <= rounded(high, graded) + unit + room;
+    if (decimals > graded) given = roundedTo(given, graded);
+    return given >= roundedTo(low, graded) - unit && given <= roundedTo(high, graded) + unit;
+}
+
+// The spread rule in decimals: given, written with decimals, is right for hand work that
+// spans low .. high (see withinSpread).
+bool withinSpreadUnits(DecimalUnits given, int decimals, DecimalUnits low, DecimalUnits high,
+                       const Acceptance& rule)
+{
+    // Fewer decimals than the floor: low .. high rounded to the floor, its zeros left off.
+    if (decimals < rule.floorDecimals) {
+        return given >= roundedTo(low, rule.floorDecimals) && given <= roundedTo(high, rule.floorDecimals);
+    }
+    return withinOneUnit(given, decimals, low, high);
+}
+
+// A total's element against the one range of what is right: the exact value's own and the
+// spread's joined (exact finite).
+bool withinJoinedSpread(double given, int decimals, double exact, const HandSpread& spread, int i,
+                        const Acceptance& rule)
+{
+    if (!std::isfinite(given) || !std::isfinite(exact) || !spread.finite[i]) return false;
+    if (rule.tolerance >= 0) return withinSpread(given, decimals, spread.low[i], spread.high[i], rule);
+    const DecimalUnits x = decimalOf(exact);
+    return withinSpreadUnits(decimalOf(given), decimals, std::min(x, spread.lowUnits[i]),
+                             std::max(x, spread.highUnits[i]), rule);
 }
 
 // The float a double value rounds to, infinity beyond float's range.
@@ -135,24 +132,44 @@ ExactMatrix exactOf(const AnsweredMatrix& given)
     return m;
 }
 
-// The decimals a student worked to: among the matrices that show decimals, the fewest of
-// each one's most, held to the floor and to MAX_GRADED_DECIMALS. A matrix written in whole
-// numbers (T1 as 1 0 0 -16) shows none and says nothing of them.
-int workingDecimals(const std::vector<const AnsweredMatrix*>& matrices, const Acceptance& rule)
+// A given matrix beside the exact one it answers: what the working decimals are read from.
+struct ShownMatrix {
+    const AnsweredMatrix* given;
+    const ExactMatrix* exact;
+};
+
+// The decimals a student worked to: among the matrices, the fewest of each one's most over
+// the values the student had to round, held to the floor and to MAX_GRADED_DECIMALS. A value
+// that is exact as written (1, 0, -28.2, -1/6) was not rounded and says nothing of them; nor
+// does a matrix written in such values alone (T1 as 1 0 0 -16).
+int workingDecimals(const std::vector<ShownMatrix>& matrices, const Acceptance& rule)
 {
     int fewest = MAX_GRADED_DECIMALS;
-    for (const AnsweredMatrix* m : matrices) {
-        const int most = *std::max_element(m->decimals, m->decimals + 16);
+    for (const ShownMatrix& m : matrices) {
+        int most = 0;
+        for (int i = 0; i < 16; ++i) {
+            const double value = m.given->values[i], exact = m.exact->e[i];
+            const bool asWritten = value == exact || (std::isfinite(value) && std::isfinite(exact) &&
+                                                      decimalOf(value) == decimalOf(exact));
+            if (!asWritten) most = std::max(most, m.given->decimals[i]);
+        }
         if (most > 0) fewest = std::min(fewest, most);
     }
     return std::clamp(fewest, rule.floorDecimals, MAX_GRADED_DECIMALS);
+}
+
+// x rounded as a decimal to graded decimals (or cut, when cut); a non-finite x as it is.
+double roundedValue(double x, int graded, bool cut)
+{
+    if (!std::isfinite(x)) return x;
+    return doubleOf(roundedTo(decimalOf(x), graded, cut ? Rounding::Cut : Rounding::HalfAway));
 }
 
 // m with every element rounded (or cut, when cut) to graded decimals.
 ExactMatrix roundedMatrix(const ExactMatrix& m, int graded, bool cut)
 {
     ExactMatrix r;
-    for (int i = 0; i < 16; ++i) r.e[i] = cut ? truncated(m.e[i], graded) : rounded(m.e[i], graded);
+    for (int i = 0; i < 16; ++i) r.e[i] = roundedValue(m.e[i], graded, cut);
     return r;
 }
 
@@ -161,8 +178,53 @@ HandSpread exactSpread(const ExactMatrix& product)
 {
     HandSpread spread;
     spread.product = product;
-    for (int i = 0; i < 16; ++i) spread.low[i] = spread.high[i] = product.e[i];
+    for (int i = 0; i < 16; ++i) {
+        spread.low[i] = spread.high[i] = product.e[i];
+        spread.finite[i] = std::isfinite(product.e[i]);
+        spread.lowUnits[i] = spread.highUnits[i] = decimalOf(product.e[i]);
+    }
     return spread;
+}
+
+// A matrix of decimals, as the spread of hand work multiplies them.
+struct DecimalMatrix {
+    DecimalUnits e[16];
+};
+
+DecimalMatrix decimalMatrix(const ExactMatrix& m)
+{
+    DecimalMatrix d;
+    for (int i = 0; i < 16; ++i) d.e[i] = decimalOf(m.e[i]);
+    return d;
+}
+
+// The largest magnitude of m's elements, roughly, in double.
+double largest(const DecimalMatrix& m)
+{
+    double most = 0;
+    for (DecimalUnits e : m.e) most = std::max(most, std::fabs(doubleOf(e)));
+    return most;
+}
+
+// out = a * b, each element's sum of products exact and then rounded to decimals by rounding;
+// tie set when an element lay exactly halfway. False, out unset, when the sums could leave
+// the 128 bits of a decimal (elements whose products pass about 10^13).
+bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int decimals, Rounding rounding,
+                     DecimalMatrix& out, bool& tie)
+{
+    if (largest(a) * largest(b) > 1e13) return false;
+    DecimalMatrix product;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            DecimalUnits sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a.e[4 * i + k] * b.e[4 * k + j];
+            bool halfway = false;
+            product.e[4 * i + j] = roundedFrom(sum, 2 * DECIMAL_PLACES, decimals, rounding, &halfway);
+            tie = tie || halfway;
+        }
+    }
+    out = product;
+    return true;
 }
 
 // The spread of hand work on applied, or under a tolerance the product itself.
@@ -179,7 +241,7 @@ bool matchesTotal(const AnsweredMatrix& given, const ExactMatrix& m, const HandS
         const double value = given.values[i];
         const int decimals = given.decimals[i];
         if (!acceptedValue(value, decimals, m.e[i], asFloat(m.e[i]), rule) &&
-            !withinSpread(value, decimals, spread.low[i], spread.high[i], rule)) {
+            !withinJoinedSpread(value, decimals, m.e[i], spread, i, rule)) {
             return false;
         }
     }
@@ -420,10 +482,10 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     if (std::isnan(reported) || std::isnan(exact)) return std::isnan(given);
     if (std::isinf(reported)) return given == static_cast<double>(reported);
     if (std::isinf(exact)) return given == exact;
+    if (!std::isfinite(given)) return false;
     // The exact value itself, as a student writes the 0s, 1s and whole numbers of most steps, is
-    // right under either rule: within the tolerance, and within half a unit of its own rounding
-    // to any decimals (up to the hair of binary rounding, which the bound below allows).
-    if (given == exact && std::fabs(exact) <= 1e15) return true;
+    // right under either rule.
+    if (given == exact) return true;
     // The report's float itself, with whatever decimals write it whole: -1234567.875 for a
     // vrp of 1234567.891, which a float holds as 1234567.875.
     if (given == static_cast<double>(reported)) return true;
@@ -431,51 +493,73 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;
     }
-    // Fewer decimals than the rule asks for: only the exact value itself.
-    if (decimals < rule.floorDecimals) return isExactValue(given, exact);
-    if (withinOneUnit(given, decimals, exact, exact)) return true;
+    const DecimalUnits g = decimalOf(given), x = decimalOf(exact);
+    if (g == x) return true;
+    // Fewer decimals than the rule asks for: the exact value rounded to the floor, its zeros
+    // left off.
+    if (decimals < rule.floorDecimals) return isShortRounding(g, x, rule.floorDecimals);
+    if (withinOneUnit(g, decimals, x, x)) return true;
     // Copied from the report: six decimals or more that round to the float's printed ones.
-    const double f = reported;
-    return decimals >= MAX_GRADED_DECIMALS &&
-           std::fabs(given - f) <= HALF_SIXTH * (1 + HAIR) + std::fabs(f) * HAIR * 1e-3;
+    const DecimalUnits f = decimalOf(static_cast<double>(reported));
+    const DecimalUnits off = g > f ? g - f : f - g;
+    return decimals >= MAX_GRADED_DECIMALS && 2 * off <= decimalUnit(MAX_GRADED_DECIMALS);
 }
 
 bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& rule)
 {
-    if (rule.tolerance >= 0 || decimals >= rule.floorDecimals || !std::isfinite(exact) || isExactValue(given, exact)) {
+    if (rule.tolerance >= 0 || decimals >= rule.floorDecimals || !std::isfinite(exact) || !std::isfinite(given)) {
         return false;
     }
-    // The exact value rounded to the decimals written, up to binary rounding.
-    const double unit = 1 / DECIMAL_SCALE[gradedDecimals(decimals)];
-    return std::fabs(given - rounded(exact, gradedDecimals(decimals))) <= unit * HAIR;
+    const DecimalUnits g = decimalOf(given), x = decimalOf(exact);
+    if (g == x || isShortRounding(g, x, rule.floorDecimals)) return false;
+    // The exact value rounded to the decimals written.
+    return isShortRounding(g, x, gradedDecimals(decimals));
 }
 
 HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals)
 {
-    const int n = static_cast<int>(applied.size());
+    const size_t n = applied.size();
     const int w = gradedDecimals(workingDecimals);
     HandSpread spread = exactSpread(composed(applied));
-    for (bool cut : {false, true}) {
-        for (int k = 1; k < n; ++k) {
-            // The right part Ak···A1 multiplied from A1, the left part An···Ak+1 from An, each
-            // partial product rounded or cut; the total itself as it comes.
-            ExactMatrix right = applied[0];
-            for (int j = 1; j < k; ++j) {
-                multiplyExact(applied[static_cast<size_t>(j)], right, right);
-                right = roundedMatrix(right, w, cut);
-            }
-            ExactMatrix left = applied[static_cast<size_t>(n - 1)];
-            for (int j = n - 2; j >= k; --j) {
-                multiplyExact(left, applied[static_cast<size_t>(j)], left);
-                left = roundedMatrix(left, w, cut);
-            }
-            ExactMatrix total;
-            multiplyExact(left, right, total);
+    std::vector<DecimalMatrix> a;
+    for (const ExactMatrix& m : applied) {
+        for (double e : m.e) {
+            if (!std::isfinite(e)) return spread;
+        }
+        a.push_back(decimalMatrix(m));
+    }
+    // P in decimals, to the last of their places, and every procedure beside it: for each
+    // split k the right part Ak···A1 multiplied from A1, the left part An···Ak+1 from An,
+    // each partial product rounded half away from zero, half to even (only where some value
+    // lay on a tie: elsewhere the same) or cut; the total itself as it comes.
+    bool fits = true, tie = false;
+    DecimalMatrix p = a[0];
+    for (size_t i = 1; i < n && fits; ++i) fits = multiplyDecimal(a[i], p, DECIMAL_PLACES, Rounding::HalfAway, p, tie);
+    if (!fits) return spread;
+    for (int i = 0; i < 16; ++i) spread.lowUnits[i] = spread.highUnits[i] = p.e[i];
+    bool tieSeen = false;
+    for (Rounding rounding : {Rounding::HalfAway, Rounding::Cut, Rounding::HalfEven}) {
+        if (rounding == Rounding::HalfEven && !tieSeen) break;
+        for (size_t k = 1; k < n && fits; ++k) {
+            bool halfway = false;
+            DecimalMatrix right = a[0];
+            for (size_t j = 1; j < k && fits; ++j) fits = multiplyDecimal(a[j], right, w, rounding, right, halfway);
+            DecimalMatrix left = a[n - 1];
+            for (size_t j = n - 1; j-- > k && fits;) fits = multiplyDecimal(left, a[j], w, rounding, left, halfway);
+            DecimalMatrix total;
+            fits = fits && multiplyDecimal(left, right, DECIMAL_PLACES, Rounding::HalfAway, total, tie);
+            if (!fits) break;
+            if (rounding == Rounding::HalfAway) tieSeen = tieSeen || halfway;
             for (int i = 0; i < 16; ++i) {
-                spread.low[i] = std::min(spread.low[i], total.e[i]);
-                spread.high[i] = std::max(spread.high[i], total.e[i]);
+                spread.lowUnits[i] = std::min(spread.lowUnits[i], total.e[i]);
+                spread.highUnits[i] = std::max(spread.highUnits[i], total.e[i]);
             }
         }
+    }
+    if (!fits) return exactSpread(spread.product);
+    for (int i = 0; i < 16; ++i) {
+        spread.low[i] = doubleOf(spread.lowUnits[i]);
+        spread.high[i] = doubleOf(spread.highUnits[i]);
     }
     return spread;
 }
@@ -487,11 +571,7 @@ bool withinSpread(double given, int decimals, double low, double high, const Acc
         return (given >= low && given <= high) || std::fabs(given - low) <= rule.tolerance ||
                std::fabs(given - high) <= rule.tolerance;
     }
-    if (decimals < rule.floorDecimals) {
-        const double room = std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
-        return given >= low - room && given <= high + room;
-    }
-    return withinOneUnit(given, decimals, low, high);
+    return withinSpreadUnits(decimalOf(given), decimals, decimalOf(low), decimalOf(high), rule);
 }
 
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
@@ -579,9 +659,9 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         }
         const bool carried = wrongSteps == 1 || (wrongSteps > 1 && namedSlips == wrongSteps && rightSteps > wrongSteps);
         if (isTotal) {
-            std::vector<const AnsweredMatrix*> shownMatrices = {given};
-            for (const AnsweredMatrix* step : givenSteps) {
-                if (step != nullptr) shownMatrices.push_back(step);
+            std::vector<ShownMatrix> shownMatrices = {{given, &exact.total}};
+            for (size_t k = 0; k < givenSteps.size(); ++k) {
+                if (givenSteps[k] != nullptr) shownMatrices.push_back({givenSteps[k], &exact.steps[k].matrix});
             }
             working = workingDecimals(shownMatrices, rule);
         }
@@ -591,7 +671,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                 std::vector<WrongElement> left;
                 for (const WrongElement& w : check.wrong) {
                     const int i = w.index;
-                    if (!withinSpread(given->values[i], given->decimals[i], spread.low[i], spread.high[i], rule)) {
+                    if (!withinJoinedSpread(given->values[i], given->decimals[i], expected.e[i], spread, i, rule)) {
                         left.push_back(w);
                     }
                 }
@@ -630,6 +710,10 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
             tryStepSlips(search, exact.steps[t], otherMatrix, !textbook);
         }
         check.slip = std::move(search.slip);
+        // A named slip says what went wrong; the decimals are not what it lacks.
+        if (!check.slip.name.empty()) {
+            for (WrongElement& w : check.wrong) w.decimalsAsked = 0;
+        }
         checks.push_back(std::move(check));
     }
     return checks;
@@ -681,9 +765,9 @@ std::string shownExpected(double value, bool decimalComma)
         char text[REPORT_VALUE_MAX];
         return std::string(text, static_cast<size_t>(formatReportValue(asFloat(value), text)));
     }
-    // A value that prints as zero prints without a sign, as in the reports.
-    if (std::fabs(value) < HALF_SIXTH) value = 0;
-    std::string text = formatText("%.6f", value);
+    // Rounded as a decimal; a value that rounds to zero prints without a sign, as in the
+    // reports.
+    std::string text = roundedText(value, MAX_GRADED_DECIMALS);
     if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }

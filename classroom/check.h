@@ -2,6 +2,7 @@
 #pragma once
 
 #include "answers.h"
+#include "decimals.h"
 #include "exact_steps.h"
 #include "viewing.h"
 
@@ -58,10 +59,16 @@ bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& 
 // T1 first all the way, k = 1 the last step first all the way, the others the mixed orders.
 // Every partial product (all but the total itself) is either rounded to w decimals or
 // truncated to them; and P, the product not rounded at all, is one more procedure.
+// The products are worked in decimal arithmetic (decimals.h) from the matrices' decimals,
+// each partial product rounded half away from zero, half to even (at an exact tie a student
+// may do either) or cut as a decimal.
 struct HandSpread {
     ExactMatrix product;  // P = An···A1, unrounded
     double low[16];
     double high[16];
+    DecimalUnits lowUnits[16];   // low and high as decimals, as verdicts use them
+    DecimalUnits highUnits[16];
+    bool finite[16];             // false where P is not finite: nothing is within it
 };
 HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals);
 

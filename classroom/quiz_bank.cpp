@@ -15,14 +15,11 @@
 
 namespace {
 
-// 10^d for the bank's decimals 0 .. MAX_QUIZ_DECIMALS.
-constexpr double QUIZ_SCALE[MAX_QUIZ_DECIMALS + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-
-// value in whole units of 10^-decimals, correctly rounded (halves away from zero, as
+// value in whole units of 10^-decimals, rounded as a decimal (halves away from zero, as
 // --check rounds the exact value).
 long long unitsOf(double value, int decimals)
 {
-    return std::llround(value * QUIZ_SCALE[decimals]);
+    return roundedUnits(value, decimals);
 }
 
 // unitsText without the trailing zeros of its decimals, nor a lone point: "1", "0.0005".
@@ -193,8 +190,9 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written
             // A total alone is also right within one unit of the spread of hand work on the
             // key's steps rounded to the decimals asked: the whole units from low to high, in
             // alternatives of one unit either way (of none where two are left).
-            const long long low = unitsOf(spread.low[i], decimals) - 1;
-            const long long high = unitsOf(spread.high[i], decimals) + 1;
+            // The exact value's own units and the spread's are one range, as in --check.
+            const long long low = std::min(right, unitsOf(spread.low[i], decimals)) - 1;
+            const long long high = std::max(right, unitsOf(spread.high[i], decimals)) + 1;
             for (long long from = low; from <= high; from += 3) {
                 const long long to = std::min(from + 2, high);
                 for (long long u = from; u <= to; ++u) accepted.push_back(u);

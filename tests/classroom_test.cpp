@@ -1080,10 +1080,11 @@ TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
                             ++tried;
                             Hand off = handRounded(totals[0], d);
                             off[at] = roundedDecimal(exact + sign * away, d);
-                            // Also away from the key's exact total, which is right too.
-                            const bool outside = (off[at] < roundedDecimal(low[at], d) - 1.5L * unit ||
-                                                  off[at] > roundedDecimal(high[at], d) + 1.5L * unit) &&
-                                                 std::fabs(off[at] - roundedDecimal(key[at], d)) > 1.5L * unit;
+                            // Also away from the key's exact total: it and the hand totals
+                            // join into one range of what is right.
+                            const long double from = std::min(roundedDecimal(low[at], d), roundedDecimal(key[at], d));
+                            const long double to = std::max(roundedDecimal(high[at], d), roundedDecimal(key[at], d));
+                            const bool outside = off[at] < from - 1.5L * unit || off[at] > to + 1.5L * unit;
                             const bool inside = off[at] > roundedDecimal(low[at], d) - 0.5L * unit &&
                                                 off[at] < roundedDecimal(high[at], d) + 0.5L * unit;
                             const std::vector<StepCheck> c = checked(e, text + handWritten(TOTAL, off, d, totals[0]));
