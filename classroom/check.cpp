@@ -810,6 +810,7 @@ std::string checkLine(const StepCheck& step)
         break;
     }
     }
+    if (!step.problem.empty()) text = formatText(_("%s: could not be read: %s"), title, step.problem.c_str());
     if (!step.writtenTitle.empty()) {
         text = formatText(_("%s (written as %s, line %d)"), text.c_str(),
                           quotedText(step.writtenTitle).c_str(), step.line);
@@ -827,10 +828,25 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
                          const ViewNormalization& normalization, const WrittenView& view,
                          ProjectionKind kind, NormalizationMethod method, const Acceptance& rule)
 {
-    CheckResult result{checkSteps(answers, normalization, view, kind, method, rule), {}, true};
+    // A step with a row that cannot be read is set aside, unreadable; the others checked.
+    std::vector<AnsweredMatrix> readable;
+    std::vector<const AnsweredMatrix*> setAside;
+    for (const AnsweredMatrix& a : answers) {
+        if (a.problem.empty() || a.title.empty()) {
+            readable.push_back(a);
+        } else {
+            setAside.push_back(&a);
+        }
+    }
+    CheckResult result{checkSteps(readable, normalization, view, kind, method, rule), {}, true};
+    for (StepCheck& step : result.steps) {
+        for (const AnsweredMatrix* a : setAside) {
+            if (a->title == step.title) step.problem = a->problem;
+        }
+    }
     for (const StepCheck& step : result.steps) {
         result.lines.push_back(checkLine(step));
-        result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct;
+        result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct && step.problem.empty();
     }
     for (const AnsweredMatrix& a : answers) {
         if (a.title.empty()) result.lines.push_back(extraLine(a));
@@ -872,4 +888,19 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
         errors.push_back(_("--tolerance: replaces the rule that --decimals sets; give one of them"));
     }
     return rule;
+}
+
+std::string keyProblem(const ViewSpec& view, const ViewNormalization& normalization, NormalizationMethod method)
+{
+    bool finite = true;
+    for (int k = 0; k < normalization.stepCount; ++k) {
+        for (float e : normalization.steps[k].matrix.e) finite = finite && std::isfinite(e);
+    }
+    for (float e : normalization.total.e) finite = finite && std::isfinite(e);
+    if (finite) return "";
+    if (method == NormalizationMethod::Documented && view.vrp.z == 0.0f) {
+        return _("the documented method cannot compute this view: its shear divides by vrp.z, "
+                 "which is 0; --method textbook computes it");
+    }
+    return _("this view's steps are not all finite numbers: no answer can be checked against them");
 }

@@ -129,6 +129,9 @@ struct StepCheck {
     std::string writtenTitle;  // empty unless the title was written with another number
     int line = 0;
     bool decimalComma = false;  // the student writes decimal commas: expected values shown so
+    // checkAnswers: the step's matrix has a row that could not be read (its problem, see
+    // AnsweredMatrix), and the step is not judged.
+    std::string problem;
 };
 
 // Compares each given step with the exact one, element by element, under rule; one entry
@@ -178,8 +181,9 @@ std::string checkLine(const StepCheck& step);
 // 12): not a step of this exercise, not graded".
 std::string extraLine(const AnsweredMatrix& extra);
 
-// The outcome of a check: the steps checkSteps judged, their lines and those of the answers
-// that are no step, and whether every step was given and correct.
+// The outcome of a check: the steps checkSteps judged, those whose matrix has a row that
+// could not be read set aside ("Paso 2 R  = : could not be read: F:3: ..."), their lines and
+// those of the answers that are no step, and whether every step was given and correct.
 struct CheckResult {
     std::vector<StepCheck> steps;
     std::vector<std::string> lines;
@@ -194,3 +198,7 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
 // errors for a value that is not one, and for both given at once.
 Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& tolerance,
                                std::vector<std::string>& errors);
+
+// Why a view's key cannot be checked against, or empty when it can: a step or the total that
+// is not finite, as the documented method's shear for vrp.z = 0 (then: use --method textbook).
+std::string keyProblem(const ViewSpec& view, const ViewNormalization& normalization, NormalizationMethod method);

@@ -565,11 +565,6 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"unknown title", "Step 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: unknown title \"Step 2 R =\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
-        // Prose on the first line is a comment without its #; later, a title mistyped.
-        {"a name on the first line", "Ana P\xC3\xA9rez, ejercicio 7\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Ana P\xC3\xA9rez, ejercicio 7\"; the titles of this kind and method are "
-         "Paso 1 T, Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total; a line of text, "
-         "such as your name, starts with #\n"},
         {"prose after a matrix", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nmy notes\n",
          "F:6: unknown title \"my notes\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
@@ -580,29 +575,8 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"Windows-1252", "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\nTransformaci\xF3n Total =\n",
          "F: this file is not UTF-8 text (Windows-1252, perhaps, which Notepad calls ANSI); save it "
          "as UTF-8 text\n"},
-        {"a fraction by zero, a signed denominator",
-         "Paso 2 R =\n1 0 1/0 0\n0 1 1/-2 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: \"1/0\" is not a number\nF:3: \"1/-2\" is not a number\n"},
-        {"an ambiguous comma", "Paso 2 R =\n0,5,0 1 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
-         "spaces between the numbers\n"},
-        {"commas alone, one a decimal", "Paso 2 R =\n0,707,0,-0,707,0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
-         "decimals with a point (0.5) or put spaces between the numbers\n"},
-        {"beyond float's range", "Paso 1 T =\n1 0 0 1e400\n0 1 0 -1e400\n0 0 1 1e999999999999\n1e39 0 0 1\n",
-         "F:2: \"1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:3: \"-1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:4: \"1e999999999999\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:5: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"},
-        {"short row and a word", "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 3\nF:3: \"x\" is not a number\n"},
-        {"a row's first number mistyped", "Paso 1 T =\n1 0 0 -16\nO 1 0 0\n0 0 1 -54\n0 0 0 1\n",
-         "F:3: \"O\" is not a number\n"},
-        {"a title where a row is due", "Paso 1 T =\n1 0 0 -16\nPaso 2 R =\n",
-         "F:1: \"Paso 1 T  = \" has 1 row, a matrix has 4\nF:3: \"Paso 2 R  = \" has 0 rows, a matrix has 4\n"},
         {"numbers first", "1 0 0 0\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: numbers before any title\n"},
-        {"three rows", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\nPaso 1 T =\n", "F:1: \"Paso 2 R  = \" has 3 rows, a matrix has 4\nF:5: \"Paso 1 T  = \" has 0 rows, a matrix has 4\n"},
         {"twice", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nPaso 2 R =\n",
          "F:6: \"Paso 2 R  = \" given again (first on line 1)\n"},
         {"empty", "\n****\n", "F: no answers in it\n"},
@@ -624,6 +598,74 @@ TEST(Check, MalformedAnswersAreBadInput)
     r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+// A row that cannot be read costs its step, named with the line and the file, and no other:
+// the other steps are checked. A line of text before the first title is skipped, said once.
+TEST(Check, ABadRowCostsItsStepAndNoOther)
+{
+    const std::string t1 = "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
+    const std::string others = "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
+                               "Paso 5 S  = : not answered\nTransformacion Total : not answered\n";
+    const std::string rowsAfter = "0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string range = " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
+    struct Case {
+        std::string name, text, r, err;
+    } cases[] = {
+        {"a fraction by zero, a signed denominator", t1 + "Paso 2 R =\n1 0 1/0 0\n0 1 1/-2 0\n0 0 1 0\n0 0 0 1\n",
+         "F:7: \"1/0\" is not a number", ""},
+        {"an ambiguous comma", t1 + "Paso 2 R =\n0,5,0 1 0 0\n" + rowsAfter,
+         "F:7: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
+         "spaces between the numbers", ""},
+        {"commas alone, one a decimal", t1 + "Paso 2 R =\n0,707,0,-0,707,0\n" + rowsAfter,
+         "F:7: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
+         "decimals with a point (0.5) or put spaces between the numbers, in the row \"0,707,0,-0,707,0\"", ""},
+        {"beyond float's range", t1 + "Paso 2 R =\n1 0 0 1e400\n0 1 -1e400 1e39\n0 0 1 0\n0 0 0 1\n",
+         "F:7: \"1e400\"" + range, ""},
+        {"a short row, then a word", t1 + "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
+         "F:7: a row takes 4 numbers, found 3, in the row \"1 0 0\"", ""},
+        {"a long row", t1 + "Paso 2 R =\n1 0 0 0 0\n" + rowsAfter,
+         "F:7: a row takes 4 numbers, found 5, in the row \"1 0 0 0 0\"", ""},
+        {"a row's first number mistyped, and its last", t1 + "Paso 2 R =\nO 1 0 x\n" + rowsAfter,
+         "F:7: \"O\" is not a number; \"x\" is not a number", ""},
+        {"three rows", t1 + "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n",
+         "F:6: \"Paso 2 R  = \" has 3 rows, a matrix has 4", ""},
+        {"a fifth row", t1 + "Paso 2 R =\n1 0 0 0\n" + rowsAfter + "0 0 0 1\n",
+         "F:11: a fifth row for \"Paso 2 R  = \"", ""},
+        {"a student's name first", "Ana P\xC3\xA9rez, ejercicio 7\n" + t1 + "Paso 2 R =\n1 0 0\n" + rowsAfter,
+         "F:8: a row takes 4 numbers, found 3, in the row \"1 0 0\"",
+         "F:1: skipped \"Ana P\xC3\xA9rez, ejercicio 7\", a line of text before the first title\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeTempFile("bad-row.txt", c.text);
+        auto named = [&](std::string text) {
+            for (size_t at = 0; (at = text.find("F:", at)) != std::string::npos; at += path.size()) text.replace(at, 1, path);
+            return text;
+        };
+        CommandResult r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+        EXPECT_EQ(r.exitStatus, 1) << c.name;
+        EXPECT_EQ(r.out, "Paso 1 T  = : correct\nPaso 2 R  = : could not be read: " + named(c.r) + "\n" + others)
+            << c.name;
+        EXPECT_EQ(r.err, named(c.err)) << c.name;
+    }
+    // Lines of text before the first title, and nothing else: no answers, said after them.
+    const std::string path = writeTempFile("prose.txt", "Pr\xC3\xA1" "ctica 3\n");
+    CommandResult r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, path + ":1: skipped \"Pr\xC3\xA1" "ctica 3\", a line of text before the first title\n" + path +
+                         ": no answers in it\n");
+    // A file of errors says the first 20 and counts the rest.
+    std::string many = t1;
+    for (int i = 0; i < 25; ++i) many += "x\n";
+    const std::string manyPath = writeTempFile("many-errors.txt", many);
+    r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", manyPath});
+    EXPECT_EQ(r.exitStatus, 2);
+    std::string expected;
+    for (int line = 6; line < 26; ++line) {
+        expected += manyPath + ":" + std::to_string(line) + ": unknown title \"x\"; the titles of this kind and "
+                    "method are Paso 1 T, Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n";
+    }
+    EXPECT_EQ(r.err, expected + manyPath + ": and 5 more errors\n");
 }
 
 TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)

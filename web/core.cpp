@@ -199,8 +199,11 @@ FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answe
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
+    if (const std::string problem = keyProblem(page.settings.view, n, page.settings.method); !problem.empty()) {
+        return {problem + "\n", false, {}, 0};
+    }
     const AnswerReading reading = parseAnswers(answers, PASTED_NAME, reportTitles(n));
-    if (!reading.errors.empty()) {
+    if (reading.fileErrors > 0) {
         return {lines(pageMessages(reading.errors)), false, {}, 0};
     }
     if (reading.answers.empty()) {
