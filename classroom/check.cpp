@@ -40,9 +40,16 @@ bool withinOneUnit(DecimalUnits given, int decimals, DecimalUnits low, DecimalUn
 bool withinSpreadUnits(DecimalUnits given, int decimals, DecimalUnits low, DecimalUnits high,
                        const Acceptance& rule)
 {
-    // Fewer decimals than the floor: low .. high rounded to the floor, its zeros left off.
+    // Fewer decimals than the floor: a value of low .. high rounded to the floor (half away
+    // from zero or to even) or cut to it, as a total is brought to it by hand, its zeros left
+    // off.
     if (decimals < rule.floorDecimals) {
-        return given >= roundedTo(low, rule.floorDecimals) && given <= roundedTo(high, rule.floorDecimals);
+        const int floor = rule.floorDecimals;
+        const DecimalUnits from = std::min({roundedTo(low, floor), roundedTo(low, floor, Rounding::HalfEven),
+                                            roundedTo(low, floor, Rounding::Cut)});
+        const DecimalUnits to = std::max({roundedTo(high, floor), roundedTo(high, floor, Rounding::HalfEven),
+                                          roundedTo(high, floor, Rounding::Cut)});
+        return given >= from && given <= to;
     }
     return withinOneUnit(given, decimals, low, high);
 }
@@ -326,10 +333,10 @@ void trySignSlips(SlipSearch& search, const char* symbol)
     }
 }
 
-// The slips of a step, in the order they are tried.
+// The slips of a step, in the order they are tried; view is the view's numbers as written.
 template <class OtherMatrix>
 void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, OtherMatrix otherMatrix,
-                  bool otherIsTextbook)
+                  bool otherIsTextbook, const WrittenView& view)
 {
     const char* symbol = step.symbol;
     tryCommonSlips(search, symbol, otherMatrix, otherIsTextbook);
@@ -344,6 +351,10 @@ void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, Othe
         search.consider([&] { return uvNegated(step.matrix); }, [] {
             return Slip{_("R with u and v negated"),
                         _("u and v are both negated: u = vpn x vup was taken instead of vup x vpn")};
+        });
+        search.consider([&] { return unnormalizedRotation(view); }, [] {
+            return Slip{_("R not normalized"),
+                        _("its rows are not unit vectors: divide u, v and n each by its length")};
         });
     }
     trySignSlips(search, symbol);
@@ -419,6 +430,14 @@ void tryTotalSlips(SlipSearch& search, const TotalWork& work, const ExactNormali
         return Slip{_("total in the wrong order"),
                     _("it is the product in the wrong order (T1 first on the left)")};
     });
+    // The printed steps alone in that order: M, applied though not printed, left out too.
+    if (n.divisionUnreported) {
+        considerTotal(search, work, [](const List& steps, bool) { return List(steps.rbegin() + 1, steps.rend()); }, [] {
+            return Slip{_("total in the wrong order without M"),
+                        _("it is the product of the printed steps in the wrong order (T1 first on "
+                          "the left), without M")};
+        });
+    }
     const size_t count = work.key.size();
     for (size_t left = 0; left < count && count > 1; ++left) {
         auto without = [&](const List& steps, bool) {
@@ -707,7 +726,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                 const ExactNormalization& o = otherSteps();
                 return static_cast<int>(t) < o.stepCount ? &o.steps[t].matrix : nullptr;
             };
-            tryStepSlips(search, exact.steps[t], otherMatrix, !textbook);
+            tryStepSlips(search, exact.steps[t], otherMatrix, !textbook, view);
         }
         check.slip = std::move(search.slip);
         // A named slip says what went wrong; the decimals are not what it lacks.
@@ -754,7 +773,7 @@ std::vector<SlipMatrix> slipMatrices(const WrittenView& view, ProjectionKind kin
         auto otherMatrix = [&]() -> const ExactMatrix* {
             return step < other.stepCount ? &other.steps[step].matrix : nullptr;
         };
-        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook);
+        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook, view);
     }
     return every;
 }

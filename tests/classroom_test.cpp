@@ -10,6 +10,11 @@
 #include "expected_reports.h"
 #include "viewfile.h"
 
+// GCC takes a default-constructed cpp_int's limbs for uninitialized where Boost sets them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1203,6 +1209,301 @@ TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
     EXPECT_EQ(totalSlips, 175);
     // Most moved elements lie beyond the hand work (the others are within it, and right).
     EXPECT_GT(moved, tried * 3 / 4) << moved << " of " << tried;
+}
+
+// ---- Tie-rich views against an exact reference -----------------------------------------
+
+// Numbers worked here exactly, as fractions: a student's decimals, the steps of a view of
+// small integers and halves, every product.
+using Rational = boost::multiprecision::cpp_rational;
+using ExactHand = std::array<Rational, 16>;
+
+ExactHand exactProduct(const ExactHand& a, const ExactHand& b)
+{
+    ExactHand out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return out;
+}
+
+ExactHand exactIdentity()
+{
+    ExactHand m;
+    for (int i = 0; i < 4; ++i) m[5 * i] = 1;
+    return m;
+}
+
+ExactHand exactTranslation(const Rational& x, const Rational& y, const Rational& z)
+{
+    ExactHand m = exactIdentity();
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+    return m;
+}
+
+// How a person brings a value to d decimals.
+enum class Way { HalfUp, HalfEven, Cut };
+
+// x to d decimals: half away from zero (the usual "half up"), half to even, or cut.
+Rational exactRounded(const Rational& x, int d, Way way)
+{
+    const boost::multiprecision::cpp_int scale = boost::multiprecision::pow(boost::multiprecision::cpp_int(10), d);
+    const Rational scaled = x * scale;
+    const boost::multiprecision::cpp_int n = numerator(scaled), m = denominator(scaled);
+    boost::multiprecision::cpp_int kept = n / m;  // toward zero
+    const Rational rest = abs(scaled - Rational(kept));
+    const int sign = scaled < 0 ? -1 : 1;
+    if ((way == Way::HalfUp && rest >= Rational(1, 2)) ||
+        (way == Way::HalfEven && (rest > Rational(1, 2) || (rest == Rational(1, 2) && kept % 2 != 0)))) {
+        kept += sign;
+    }
+    return Rational(kept, scale);
+}
+
+ExactHand exactRounded(ExactHand m, int d, Way way)
+{
+    for (Rational& v : m) v = exactRounded(v, d, way);
+    return m;
+}
+
+// A decimal as a student writes it, its trailing zeros left off as Python's round and
+// calculators print it: "0.02", "0", "-28.5"; or with places decimals when given, zeros
+// kept ("0.0200"). x is a decimal of at most 12 places.
+std::string shortDecimal(const Rational& x, int places = -1)
+{
+    const Rational scaled = abs(x) * Rational(boost::multiprecision::pow(boost::multiprecision::cpp_int(10), 12));
+    EXPECT_EQ(denominator(scaled), 1) << x;
+    std::string digits = numerator(scaled).str();
+    if (digits.size() < 13) digits.insert(0, 13 - digits.size(), '0');
+    digits.insert(digits.size() - 12, ".");
+    if (places >= 0) {
+        digits.resize(digits.size() - static_cast<size_t>(12 - places));
+    } else {
+        while (digits.back() == '0') digits.pop_back();
+    }
+    if (digits.back() == '.') digits.pop_back();
+    return (x < 0 && digits.find_first_not_of("0.") != std::string::npos ? "-" : "") + digits;
+}
+
+std::string shortWritten(const std::string& title, const ExactHand& m, int places = -1)
+{
+    std::string t = title + "\n";
+    for (int i = 0; i < 16; ++i) t += shortDecimal(m[i], places) + (i % 4 == 3 ? "\n" : " ");
+    return t;
+}
+
+// A view of small integers and halves looking down -z (R is the identity), whose shears are
+// multiples of 1/16 and scales of 1/16 and 1/32: rich in values that end in 5 past the
+// decimals asked, where a rounding by the double's binary value goes astray.
+struct TieView {
+    Rational vrp[3], prp[3], window[4], front, back;
+    ProjectionKind kind;
+    NormalizationMethod method;
+};
+
+TieView tieView(std::mt19937& random, ProjectionKind kind, NormalizationMethod method)
+{
+    auto pick = [&](std::initializer_list<int> from) { return *(from.begin() + random() % from.size()); };
+    auto half = [&](int lo, int hi) { return Rational(lo * 2 + static_cast<int>(random() % static_cast<unsigned>(2 * (hi - lo) + 1)), 2); };
+    TieView v;
+    v.kind = kind;
+    v.method = method;
+    v.vrp[0] = half(-6, 6);
+    v.vrp[1] = half(-6, 6);
+    v.vrp[2] = pick({-8, -4, -2, 2, 4, 8});
+    v.prp[0] = half(-4, 4);
+    v.prp[1] = half(-4, 4);
+    v.prp[2] = pick({8, 16});
+    const int width = pick({2, 4, 8, 16}), height = pick({2, 4, 8});
+    const int umin = pick({-8, -5, -2, 0, 3});
+    const int vmin = pick({-6, -3, 0, 1});
+    v.window[0] = umin;
+    v.window[1] = umin + width;
+    v.window[2] = vmin;
+    v.window[3] = vmin + height;
+    v.front = pick({1, 2, 4});
+    v.back = v.prp[2] - pick({16, 32});  // d = back - prp.z: -16 or -32
+    return v;
+}
+
+std::string tieViewFile(const TieView& v)
+{
+    auto n = [](const Rational& x) { return shortDecimal(x); };
+    return "vrp " + n(v.vrp[0]) + " " + n(v.vrp[1]) + " " + n(v.vrp[2]) + "\nvpn 0 0 1\nvup 0 1 0\nprp " +
+           n(v.prp[0]) + " " + n(v.prp[1]) + " " + n(v.prp[2]) + "\nwindow " + n(v.window[0]) + " " +
+           n(v.window[1]) + " " + n(v.window[2]) + " " + n(v.window[3]) + "\nfront " + n(v.front) +
+           "\nback " + n(v.back) + "\nkind " + std::to_string(static_cast<int>(v.kind)) + "\nmethod " +
+           (v.method == NormalizationMethod::Textbook ? "textbook" : "documented") + "\n";
+}
+
+// The view's steps worked exactly from the guide's formulas, in the order applied; the
+// documented kind 3's M with an empty title.
+std::vector<std::pair<std::string, ExactHand>> tieSteps(const TieView& v)
+{
+    const Rational cu = (v.window[0] + v.window[1]) / 2, cv = (v.window[2] + v.window[3]) / 2;
+    const bool textbook = v.method == NormalizationMethod::Textbook;
+    std::vector<std::pair<std::string, ExactHand>> steps;
+    steps.push_back({"Paso 1 T =", exactTranslation(-v.vrp[0], -v.vrp[1], -v.vrp[2])});
+    steps.push_back({"Paso 2 R =", exactIdentity()});
+    ExactHand alongDop = exactIdentity();
+    alongDop[2] = (cu - v.prp[0]) / v.prp[2];
+    alongDop[6] = (cv - v.prp[1]) / v.prp[2];
+    if (v.kind == PROJ_PARALLEL) {
+        steps.push_back({"Paso 3 Sh =", alongDop});
+        steps.push_back({"Paso 4 T =", exactTranslation(-cu, -cv, -v.front)});
+        ExactHand s = exactIdentity();
+        s[0] = 2 / (v.window[1] - v.window[0]);
+        s[5] = 2 / (v.window[3] - v.window[2]);
+        s[10] = 1 / (v.front - v.back);
+        steps.push_back({"Paso 4 S =", s});
+        return steps;
+    }
+    steps.push_back({"Paso 3 T =", exactTranslation(-v.prp[0], -v.prp[1], -v.prp[2])});
+    ExactHand fromVrp = exactIdentity();
+    fromVrp[2] = -(cu - v.vrp[0]) / v.vrp[2];
+    fromVrp[6] = -(cv - v.vrp[1]) / v.vrp[2];
+    steps.push_back({"Paso 4 Sh =", textbook ? alongDop : fromVrp});
+    const Rational d = v.back - v.prp[2];
+    ExactHand s = exactIdentity();
+    s[0] = -2 * v.prp[2] / (v.window[1] - v.window[0]) / d;
+    s[5] = -2 * v.prp[2] / (v.window[3] - v.window[2]) / d;
+    s[10] = Rational(!textbook && v.kind == PROJ_PERSPECTIVE ? 1 : -1) / d;
+    steps.push_back({"Paso 5 S =", s});
+    if (v.kind == PROJ_PERSPECTIVE_TO_PARALLEL) {
+        ExactHand m = exactIdentity();
+        m[14] = -1;
+        m[15] = 0;
+        if (textbook) {
+            const Rational zmin = -(v.front - v.prp[2]) / d;
+            m[10] = 1 / (1 + zmin);
+            m[11] = -zmin / (1 + zmin);
+        }
+        steps.push_back({textbook ? "Paso 6 M =" : "", m});
+    }
+    return steps;
+}
+
+// Every hand procedure's total on steps a (in the order applied) at d decimals, unrounded:
+// the whole product, and for every split k the right part from A1 and the left part from
+// An, each partial product brought to d decimals by way.
+std::vector<ExactHand> exactHandTotals(const std::vector<ExactHand>& a, int d)
+{
+    const size_t n = a.size();
+    ExactHand whole = a[0];
+    for (size_t i = 1; i < n; ++i) whole = exactProduct(a[i], whole);
+    std::vector<ExactHand> totals = {whole};
+    for (Way way : {Way::HalfUp, Way::HalfEven, Way::Cut}) {
+        for (size_t k = 1; k < n; ++k) {
+            ExactHand right = a[0], left = a[n - 1];
+            for (size_t j = 1; j < k; ++j) right = exactRounded(exactProduct(a[j], right), d, way);
+            for (size_t j = n - 1; j-- > k;) left = exactRounded(exactProduct(left, a[j]), d, way);
+            totals.push_back(exactProduct(left, right));
+        }
+    }
+    return totals;
+}
+
+TEST(HandWork, TieRichViewsAgainstAnExactReference)
+{
+    std::mt19937 random(35);
+    int views = 0, honest = 0, wrong = 0, ties = 0;
+    const std::pair<ProjectionKind, NormalizationMethod> kinds[] = {
+        {PROJ_PARALLEL, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE, NormalizationMethod::Textbook},
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook}};
+    for (int round = 0; round < 6; ++round) {
+        for (const auto& [kind, method] : kinds) {
+            const TieView v = tieView(random, kind, method);
+            const std::string file = tieViewFile(v);
+            SCOPED_TRACE(file);
+            const ViewReading reading = parseViewText(file, "tie");
+            ASSERT_EQ(reading.errors, std::vector<std::string>{});
+            Exercise e{};
+            e.view = reading.settings.view;
+            e.written = writtenView(reading.settings);
+            e.kind = kind;
+            e.method = method;
+            buildNormalization(e.view, kind, method, e.n);
+            ++views;
+            const auto steps = tieSteps(v);
+            std::vector<ExactHand> key;
+            for (const auto& s : steps) key.push_back(s.second);
+            const ExactHand exact = exactHandTotals(key, 6)[0];
+            auto expectAll = [&](const std::string& answers, Verdict verdict, const std::string& what) {
+                const std::vector<StepCheck> checks = checked(e, answers);
+                for (const StepCheck& c : checks) {
+                    if (c.verdict == Verdict::NotAnswered) continue;
+                    const bool isTotal = &c == &checks.back();
+                    ASSERT_EQ(c.verdict, isTotal ? verdict : Verdict::Correct) << what << "\n" << answers << verdicts(checks);
+                }
+            };
+            for (int d : {3, 4, 6}) {
+                const Rational unit(1, boost::multiprecision::pow(boost::multiprecision::cpp_int(10), d));
+                for (Way stepWay : {Way::HalfUp, Way::HalfEven}) {
+                    // The printed steps to d decimals, trailing zeros left off (T1, T2 and
+                    // every exact value written as short as it is), M as it is.
+                    std::vector<ExactHand> given;
+                    std::string text;
+                    for (const auto& [title, m] : steps) {
+                        given.push_back(title.empty() ? m : exactRounded(m, d, stepWay));
+                        if (!title.empty()) text += shortWritten(title, given.back());
+                        for (const Rational& x : m) ties += !title.empty() && exactRounded(x, d, Way::HalfUp) != exactRounded(x, d, Way::HalfEven);
+                    }
+                    const std::vector<ExactHand> totals = exactHandTotals(given, d);
+                    // Every procedure's total, rounded either way or cut: right, with the
+                    // steps, and alone when the steps were rounded half up as the key's are.
+                    std::set<std::string> written;
+                    for (const ExactHand& t : totals) {
+                        for (Way way : {Way::HalfUp, Way::HalfEven, Way::Cut}) written.insert(shortWritten(TOTAL, exactRounded(t, d, way)));
+                    }
+                    written.insert(shortWritten(TOTAL, exactRounded(exact, d, Way::HalfUp)));
+                    for (const std::string& total : written) {
+                        expectAll(text + total, Verdict::Correct, std::to_string(d) + " decimals, with the steps");
+                        if (stepWay == Way::HalfUp) expectAll(total, Verdict::Correct, "the total alone");
+                        ++honest;
+                    }
+                    // One step left out: the same totals right.
+                    const std::string lessT1 = text.substr(text.find("Paso 2"));
+                    expectAll(lessT1 + *written.begin(), Verdict::Correct, "T1 left out");
+                    // What must be wrong: an element 2 units below the one range of what is
+                    // right (the exact total and every procedure's), 20 units above it, 5 %
+                    // off, nonsense.
+                    for (int at = 0; at < 16 && stepWay == Way::HalfUp; ++at) {
+                        Rational low = exact[at], high = exact[at];
+                        for (const ExactHand& t : totals) {
+                            low = std::min(low, t[at]);
+                            high = std::max(high, t[at]);
+                        }
+                        const double reported = e.n.total.e[at];
+                        std::vector<Rational> offs = {exactRounded(low, d, Way::HalfUp) - 2 * unit,
+                                                      exactRounded(high, d, Way::HalfUp) + 20 * unit};
+                        if (abs(exact[at]) * Rational(5, 100) > 3 * unit) offs.push_back(exactRounded(exact[at] * Rational(105, 100), d, Way::HalfUp));
+                        for (const Rational& off : offs) {
+                            if (off >= exactRounded(low, d, Way::HalfUp) - unit && off <= exactRounded(high, d, Way::HalfUp) + unit) continue;
+                            // Six decimals copied from the report's float are right too.
+                            if (d == 6 && std::fabs(off.convert_to<double>() - reported) <= 1.5e-6) continue;
+                            ExactHand t = exactRounded(exact, d, Way::HalfUp);
+                            t[at] = off;
+                            expectAll(text + shortWritten(TOTAL, t, d), Verdict::Wrong, "element " + std::to_string(at) + " off");
+                            ++wrong;
+                        }
+                    }
+                    ExactHand nonsense;
+                    for (int i = 0; i < 16; ++i) nonsense[i] = Rational(7123 + i, 1000);
+                    expectAll(text + shortWritten(TOTAL, nonsense), Verdict::Wrong, "nonsense");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(views, 30);
+    EXPECT_GT(honest, 700);
+    EXPECT_GT(wrong, 1500);
+    EXPECT_GT(ties, 50);  // the views are tie-rich indeed
+    std::printf("%d views: %d honest totals right, %d wrong ones wrong, %d step values on a tie\n", views, honest, wrong, ties);
 }
 
 TEST(HandWork, TheOtherMethodsTotalWorkedByHandIsNamed)
