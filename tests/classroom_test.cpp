@@ -1,6 +1,7 @@
 // The classroom side of view-steps: exercises from a seed, a student's answers checked,
 // and the steps as LaTeX and JSON.
 #include "run_command.h"
+#include "test_files.h"
 
 #include "answers.h"
 #include "check.h"
@@ -610,6 +611,7 @@ TEST(Check, MalformedAnswersAreBadInput)
 // the other steps are checked. A line of text before the first title is skipped, said once.
 TEST(Check, ABadRowCostsItsStepAndNoOther)
 {
+    const std::string folder = freshFolder("check-bad-row");
     const std::string t1 = "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
     const std::string others = "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
                                "Paso 5 S  = : not answered\nTransformacion Total : not answered\n";
@@ -643,7 +645,8 @@ TEST(Check, ABadRowCostsItsStepAndNoOther)
          "F:1: skipped \"Ana P\xC3\xA9rez, ejercicio 7\", a line of text before the first title\n"},
     };
     for (const Case& c : cases) {
-        const std::string path = writeTempFile("bad-row.txt", c.text);
+        const std::string path = folder + "/bad-row.txt";
+        writeFile(path, c.text);
         auto named = [&](std::string text) {
             for (size_t at = 0; (at = text.find("F:", at)) != std::string::npos; at += path.size()) text.replace(at, 1, path);
             return text;
@@ -655,7 +658,8 @@ TEST(Check, ABadRowCostsItsStepAndNoOther)
         EXPECT_EQ(r.err, named(c.err)) << c.name;
     }
     // Lines of text before the first title, and nothing else: no answers, said after them.
-    const std::string path = writeTempFile("prose.txt", "Pr\xC3\xA1" "ctica 3\n");
+    const std::string path = folder + "/prose.txt";
+    writeFile(path, "Pr\xC3\xA1" "ctica 3\n");
     CommandResult r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, path + ":1: skipped \"Pr\xC3\xA1" "ctica 3\", a line of text before the first title\n" + path +
@@ -663,7 +667,8 @@ TEST(Check, ABadRowCostsItsStepAndNoOther)
     // A file of errors says the first 20 and counts the rest.
     std::string many = t1;
     for (int i = 0; i < 25; ++i) many += "x\n";
-    const std::string manyPath = writeTempFile("many-errors.txt", many);
+    const std::string manyPath = folder + "/many-errors.txt";
+    writeFile(manyPath, many);
     r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", manyPath});
     EXPECT_EQ(r.exitStatus, 2);
     std::string expected;
@@ -717,6 +722,135 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
     for (const char* in : {"3.4028235e38", "1e-45", "0e999", "0", "-36.6"}) {
         EXPECT_FALSE(readWrittenNumber(in)->outOfRange) << in;
     }
+}
+
+// Right as students write it: a correct rounding without its trailing zeros, an exact tie
+// rounded half away from zero, decimals judged as decimals, never by a double's binary value.
+TEST(Check, RightAsStudentsWriteIt)
+{
+    struct Case {
+        std::string given;
+        double exact;  // the step as worked in double
+        int floor;
+        bool right;
+        int asked;  // the decimals "write at least" asks for, 0 for none
+    } cases[] = {
+        // A correct rounding to the floor with its zeros left off: right.
+        {"-0.44", -0.43956, 3, true, 0}, {"0.02", 0.020456, 3, true, 0}, {"0", 0.000007, 3, true, 0},
+        {"0", 0.0003, 3, true, 0}, {"-0.03", -0.0300004, 3, true, 0}, {"0.7071", 0.70710678, 4, true, 0},
+        // Too short otherwise: wrong, and where it is the exact value rounded to its own
+        // decimals, "write at least D decimals".
+        {"0.707", 0.70710678, 4, false, 4}, {"0.71", 0.70711, 3, false, 3}, {"0.7", 0.70710678, 3, false, 3},
+        {"0.72", 0.70711, 3, false, 0}, {"1", 0.70711, 3, false, 3}, {"0", -1.0003, 3, false, 0},
+        // An exact tie rounds half away from zero: 0.575 is 0.58, -0.475 is -0.48, 2.8125 is
+        // 2.813, so one unit either way is 0.57 .. 0.59, and 0.56 is two off.
+        {"0.58", 0.575, 2, true, 0}, {"0.59", 0.575, 2, true, 0}, {"0.56", 0.575, 2, false, 0},
+        {"-0.49", -0.475, 2, true, 0}, {"-0.46", -0.475, 2, false, 0},
+        {"2.814", 2.8125, 3, true, 0}, {"2.811", 2.8125, 3, false, 0},
+        // Large views: six decimals of a seven-digit value are judged to the last one.
+        {"-1234567.891001", -1234567.891, 3, true, 0}, {"-1234567.891002", -1234567.891, 3, false, 0},
+        {"1234567.8914", 1234567.8913, 4, true, 0}, {"1234567.8915", 1234567.8913, 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WrittenNumber> n = readAnswerNumber(c.given);
+        ASSERT_TRUE(n) << c.given;
+        Acceptance rule;
+        rule.floorDecimals = c.floor;
+        // The report's float far from these, so that only the rule decides.
+        EXPECT_EQ(acceptedValue(n->value, n->decimals, c.exact, static_cast<float>(c.exact + 1), rule), c.right)
+            << c.given << " for " << c.exact;
+        EXPECT_EQ(tooFewDecimals(n->value, n->decimals, c.exact, rule) ? c.floor : 0, c.asked) << c.given;
+    }
+    // A 17-digit exact value is the exact value under --tolerance 0.
+    Acceptance exactly;
+    exactly.tolerance = 0;
+    std::mt19937 random(15);
+    for (int i = 0; i < 20000; ++i) {
+        const double exact = std::ldexp(static_cast<double>(random()) * 4294967296.0 + random(), -64 + static_cast<int>(random() % 20)) *
+                             (random() % 2 ? 1 : -1);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", exact);
+        const std::optional<WrittenNumber> n = readAnswerNumber(text);
+        ASSERT_TRUE(n) << text;
+        ASSERT_TRUE(acceptedValue(n->value, n->decimals, exact, static_cast<float>(exact), exactly)) << text;
+    }
+    // The keys print the exact value rounded as a decimal, a zero without its sign.
+    EXPECT_EQ(roundedText(0.575, 2), "0.58");
+    EXPECT_EQ(roundedText(-0.475, 2), "-0.48");
+    EXPECT_EQ(roundedText(2.8125, 3), "2.813");
+    EXPECT_EQ(roundedText(-0.0004, 3), "0.000");
+    EXPECT_EQ(roundedText(-1234567.8915, 3), "-1234567.892");
+    EXPECT_EQ(roundedUnits(0.00045, 4), 5);
+    // The float range ends halfway between float's largest value and 2^128: that number
+    // exactly is beyond it.
+    EXPECT_TRUE(readAnswerNumber("340282356779733661637539395458142568448")->outOfRange);
+    EXPECT_FALSE(readAnswerNumber("3.4028235e38")->outOfRange);
+}
+
+// The same in --check, as a student meets it on the built-in view.
+TEST(Check, RightAsStudentsWriteItInCheck)
+{
+    const std::string folder = freshFolder("check-as-written");
+    const std::string t1 = "1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
+    const std::string r = "0.707107 0 -0.707107 0\n0 1 0 0\n0.707107 0 0.707107 0\n0 0 0 1\n";
+    const std::string t2 = "1 0 0 0\n0 1 0 -25\n0 0 1 -28.2\n0 0 0 1\n";
+    const std::string sh = "1 0 0.296296 0\n0 1 -0.277778 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string s = "0.024227 0 0 0\n0 0.024227 0 0\n0 0 0.017182 0\n0 0 0 1\n";
+    auto total = [](const char* first) {
+        return std::string(first) + " 0 -0.012055 0.093239\n-0.004759 0.024227 -0.004759 -0.082792\n"
+               "0.01215 0 0.01215 -1.335008\n-0.01215 0 -0.01215 1.335008\n";
+    };
+    const std::string steps = "Paso 1 T\n" + t1 + "Paso 2 R\n" + r + "Paso 3 T\n" + t2 + "Paso 4 Sh\n" + sh +
+                              "Paso 5 S\n" + s;
+    const std::string allRight = "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+                                 "Paso 4 Sh = : correct\nPaso 5 S  = : correct\nTransformacion Total : correct\n";
+    struct Case {
+        std::string name, answers, out;
+    } cases[] = {
+        // The key to six decimals with T2 written as students write it: the working
+        // decimals are six, and a total 16,761 units off is wrong.
+        {"the key, T2 short", steps + "Transformacion Total\n" + total("0.022207"), allRight},
+        {"the key, T2 short, a total far off", steps + "Transformacion Total\n" + total("0.110000"),
+         allRight.substr(0, allRight.rfind("Transformacion")) +
+             "Transformacion Total : wrong at row 1, column 1: 0.110000 given, 0.022207 expected\n"},
+        // Titles as students write them, the steps' own names among them.
+        {"titles", "Paso 1: T1\n" + t1 + "Paso 2: R\n" + r + "Paso 3: T2\n" + t2 + "Paso 4: SH\n" + sh +
+                       "Paso 5: S\n" + s + "Total\n" + total("0.022207"), allRight},
+        {"Matriz total", steps + "Matriz total =\n" + total("0.022207"), allRight},
+        // A value that rounds to zero is expected without a sign (T1's -0).
+        {"a zero's sign", "Paso 1 T\n1 0 0 -16\n0 1 0 5\n0 0 1 -54\n0 0 0 1\n",
+         "Paso 1 T  = : wrong at row 2, column 4: 5 given, 0.000000 expected\nPaso 2 R  = : not answered\n"
+         "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
+         "Transformacion Total : not answered\n"},
+        // R with rows that are not unit: named, and no "write at least" under a slip.
+        {"R not normalized", "Paso 2 R\n1 0 -1 0\n0 2 0 0\n1 0 1 0\n0 0 0 1\n",
+         "Paso 1 T  = : not answered\nPaso 2 R  = : wrong at row 1, column 1: 1 given, 0.707107 expected; "
+         "its rows are not unit vectors: divide u, v and n each by its length\nPaso 3 T  = : not answered\n"
+         "Paso 4 Sh = : not answered\nPaso 5 S  = : not answered\nTransformacion Total : not answered\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/answers.txt";
+        writeFile(path, c.answers);
+        const CommandResult run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+        EXPECT_EQ(run.out, c.out) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_EQ(run.exitStatus, c.out == allRight ? 0 : 1) << c.name;
+    }
+    // The documented method cannot compute a view whose vrp.z is 0: refused, and what does.
+    const std::string view = folder + "/origin.view";
+    writeFile(view, "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\nkind 2\n");
+    const std::string answers = folder + "/origin.txt";
+    writeFile(answers, "Paso 1 T\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    CommandResult run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {view, "--check", answers});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "warning: vrp.z = 0: the documented method cannot compute this view, as its perspective "
+                       "shear divides by vrp.z; --method textbook computes it\n"
+                       "--check: the documented method cannot compute this view: its shear divides by vrp.z, "
+                       "which is 0; --method textbook computes it\n");
+    run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {view, "--method", "textbook", "--check", answers});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Paso 1 T  = : correct");
 }
 
 TEST(Check, TakesTheViewsNumbersAsWrittenNotTheirFloats)
