@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -851,6 +852,15 @@ TEST(Check, RightAsStudentsWriteItInCheck)
     run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {view, "--method", "textbook", "--check", answers});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Paso 1 T  = : correct");
+    // --grade leaves such an exercise ungraded, with the same sentence.
+    std::filesystem::create_directories(folder + "/ex");
+    std::filesystem::create_directories(folder + "/answers");
+    writeFile(folder + "/ex/ana.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\nkind 2\n");
+    writeFile(folder + "/answers/ana.txt", "Paso 1 T\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--grade", folder + "/ex", "--answers", folder + "/answers"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("ana.view: the documented method cannot compute this view: its shear divides by vrp.z, "
+                           "which is 0; --method textbook computes it"), std::string::npos) << run.out;
 }
 
 TEST(Check, TakesTheViewsNumbersAsWrittenNotTheirFloats)
