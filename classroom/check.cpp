@@ -193,40 +193,79 @@ HandSpread exactSpread(const ExactMatrix& product)
     return spread;
 }
 
-// A matrix of decimals, as the spread of hand work multiplies them.
+// A matrix of decimals in units of 10^-places, as the spread of hand work multiplies them.
 struct DecimalMatrix {
     DecimalUnits e[16];
 };
 
-DecimalMatrix decimalMatrix(const ExactMatrix& m)
+// The places a hand's work is held at: 6 when every element of applied has at most 6
+// decimals, as students and the rounded key write them, so that its products fit 64 bits;
+// DECIMAL_PLACES otherwise.
+constexpr int SHORT_PLACES = 6;
+
+DecimalMatrix decimalMatrix(const ExactMatrix& m, int places)
 {
     DecimalMatrix d;
-    for (int i = 0; i < 16; ++i) d.e[i] = decimalOf(m.e[i]);
+    for (int i = 0; i < 16; ++i) d.e[i] = rescaled(decimalOf(m.e[i]), DECIMAL_PLACES, places, places, Rounding::HalfAway);
     return d;
 }
 
-// The largest magnitude of m's elements, roughly, in double.
-double largest(const DecimalMatrix& m)
+// Whether every element of m has at most SHORT_PLACES decimals.
+bool shortDecimals(const ExactMatrix& m)
 {
-    double most = 0;
-    for (DecimalUnits e : m.e) most = std::max(most, std::fabs(doubleOf(e)));
-    return most;
+    constexpr long long UNIT = 1000000;  // decimalUnit(SHORT_PLACES), in 64 bits
+    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    for (double e : m.e) {
+        const DecimalUnits units = decimalOf(e);
+        if (units > -WIDE && units < WIDE ? static_cast<long long>(units) % UNIT != 0
+                                          : units % decimalUnit(SHORT_PLACES) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// out = a * b, each element's sum of products exact and then rounded to decimals by rounding;
-// tie set when an element lay exactly halfway. False, out unset, when the sums could leave
-// the 128 bits of a decimal (elements whose products pass about 10^13).
-bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int decimals, Rounding rounding,
-                     DecimalMatrix& out, bool& tie)
+// The largest magnitude of m's elements, roughly, in units.
+double largest(const DecimalMatrix& m)
 {
-    if (largest(a) * largest(b) > 1e13) return false;
+    DecimalUnits most = 0;
+    for (DecimalUnits e : m.e) most = std::max(most, e < 0 ? -e : e);
+    return static_cast<double>(most);
+}
+
+// out = a * b, both in units of 10^-places, each element's sum of products exact and then
+// rounded to decimals by rounding, in units of 10^-to; tie set when an element lay exactly
+// halfway. False, out unset, when the sums could leave the 128 bits of a decimal.
+bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int places, int decimals, int to,
+                     Rounding rounding, DecimalMatrix& out, bool& tie)
+{
+    const double mostA = largest(a), mostB = largest(b);
+    if (mostA * mostB > 1e37) return false;
+    // Below 2^30 units (magnitudes below about 1000 at 6 places) the products and their sums
+    // fit 64 bits, many times faster.
+    const bool narrow = mostA < 0x1p30 && mostB < 0x1p30;
     DecimalMatrix product;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             DecimalUnits sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a.e[4 * i + k] * b.e[4 * k + j];
+            if (narrow) {
+                long long narrowSum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    narrowSum += static_cast<long long>(a.e[4 * i + k]) * static_cast<long long>(b.e[4 * k + j]);
+                }
+                sum = narrowSum;
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    if (a.e[4 * i + k] != 0) sum += a.e[4 * i + k] * b.e[4 * k + j];
+                }
+            }
+            // Most elements of the steps are 0 or whole: their sums need no rounding.
+            if (sum == 0) {
+                product.e[4 * i + j] = 0;
+                continue;
+            }
             bool halfway = false;
-            product.e[4 * i + j] = roundedFrom(sum, 2 * DECIMAL_PLACES, decimals, rounding, &halfway);
+            product.e[4 * i + j] = rescaled(sum, 2 * places, decimals, to, rounding, &halfway);
             tie = tie || halfway;
         }
     }
@@ -539,34 +578,40 @@ HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecima
 {
     const size_t n = applied.size();
     const int w = gradedDecimals(workingDecimals);
+    // P, the product unrounded, as the double steps give it (its decimals far past the
+    // graded ones), and every procedure beside it.
     HandSpread spread = exactSpread(composed(applied));
-    std::vector<DecimalMatrix> a;
+    bool allShort = true;
     for (const ExactMatrix& m : applied) {
         for (double e : m.e) {
             if (!std::isfinite(e)) return spread;
         }
-        a.push_back(decimalMatrix(m));
+        allShort = allShort && shortDecimals(m);
     }
-    // P in decimals, to the last of their places, and every procedure beside it: for each
-    // split k the right part Ak···A1 multiplied from A1, the left part An···Ak+1 from An,
-    // each partial product rounded half away from zero, half to even (only where some value
-    // lay on a tie: elsewhere the same) or cut; the total itself as it comes.
-    bool fits = true, tie = false;
-    DecimalMatrix p = a[0];
-    for (size_t i = 1; i < n && fits; ++i) fits = multiplyDecimal(a[i], p, DECIMAL_PLACES, Rounding::HalfAway, p, tie);
-    if (!fits) return spread;
-    for (int i = 0; i < 16; ++i) spread.lowUnits[i] = spread.highUnits[i] = p.e[i];
-    bool tieSeen = false;
+    const int places = allShort ? SHORT_PLACES : DECIMAL_PLACES;
+    // The total of two parts at 2 * places decimals, held to DECIMAL_PLACES.
+    const int totalDecimals = std::min(2 * places, DECIMAL_PLACES);
+    std::vector<DecimalMatrix> a;
+    for (const ExactMatrix& m : applied) a.push_back(decimalMatrix(m, places));
+    // For each split k the right part Ak···A1 multiplied from A1, the left part An···Ak+1
+    // from An, each partial product rounded half away from zero, cut, or rounded half to
+    // even (only where some value lay on a tie: elsewhere the same); the total as it comes.
+    bool fits = true, tieSeen = false;
     for (Rounding rounding : {Rounding::HalfAway, Rounding::Cut, Rounding::HalfEven}) {
         if (rounding == Rounding::HalfEven && !tieSeen) break;
         for (size_t k = 1; k < n && fits; ++k) {
-            bool halfway = false;
+            bool halfway = false, unused = false;
             DecimalMatrix right = a[0];
-            for (size_t j = 1; j < k && fits; ++j) fits = multiplyDecimal(a[j], right, w, rounding, right, halfway);
+            for (size_t j = 1; j < k && fits; ++j) {
+                fits = multiplyDecimal(a[j], right, places, w, places, rounding, right, halfway);
+            }
             DecimalMatrix left = a[n - 1];
-            for (size_t j = n - 1; j-- > k && fits;) fits = multiplyDecimal(left, a[j], w, rounding, left, halfway);
+            for (size_t j = n - 1; j-- > k && fits;) {
+                fits = multiplyDecimal(left, a[j], places, w, places, rounding, left, halfway);
+            }
             DecimalMatrix total;
-            fits = fits && multiplyDecimal(left, right, DECIMAL_PLACES, Rounding::HalfAway, total, tie);
+            fits = fits && multiplyDecimal(left, right, places, totalDecimals, DECIMAL_PLACES,
+                                           Rounding::HalfAway, total, unused);
             if (!fits) break;
             if (rounding == Rounding::HalfAway) tieSeen = tieSeen || halfway;
             for (int i = 0; i < 16; ++i) {

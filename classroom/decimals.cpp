@@ -68,17 +68,57 @@ DecimalUnits decimalUnit(int decimals)
 
 DecimalUnits roundedFrom(DecimalUnits units, int places, int decimals, Rounding rounding, bool* tie)
 {
-    const DecimalUnits step = powerOfTen(places - decimals);
-    DecimalUnits kept = units / step;  // toward zero
-    const DecimalUnits rest = units % step;
-    const DecimalUnits twice = 2 * (rest < 0 ? -rest : rest);
+    return rescaled(units, places, decimals, DECIMAL_PLACES, rounding, tie);
+}
+
+namespace {
+
+// The rounding of rescaled in the integers I (64 or 128 bits): units / step, by rounding.
+template <class I>
+I roundedQuotient(I units, I step, Rounding rounding, bool* tie)
+{
+    I kept = units / step;  // toward zero
+    const I rest = units % step;
+    const I twice = 2 * (rest < 0 ? -rest : rest);
     const bool halfway = twice == step;
     if (tie != nullptr) *tie = halfway;
     const bool away = rounding == Rounding::HalfAway ? twice >= step
                       : rounding == Rounding::HalfEven ? twice > step || (halfway && kept % 2 != 0)
                                                        : false;
     if (away) kept += units < 0 ? -1 : 1;
-    return kept * powerOfTen(DECIMAL_PLACES - decimals);
+    return kept;
+}
+
+// roundedQuotient by 10^CUT in 64 bits, the divisor a constant the compiler divides by fast.
+template <int CUT>
+long long roundedByPower(long long units, Rounding rounding, bool* tie)
+{
+    constexpr long long step = [] {
+        long long p = 1;
+        for (int i = 0; i < CUT; ++i) p *= 10;
+        return p;
+    }();
+    return roundedQuotient<long long>(units, step, rounding, tie);
+}
+
+using RoundedByPower = long long (*)(long long, Rounding, bool*);
+constexpr RoundedByPower ROUNDED_BY_POWER[] = {
+    roundedByPower<0>,  roundedByPower<1>,  roundedByPower<2>,  roundedByPower<3>,  roundedByPower<4>,
+    roundedByPower<5>,  roundedByPower<6>,  roundedByPower<7>,  roundedByPower<8>,  roundedByPower<9>,
+    roundedByPower<10>, roundedByPower<11>, roundedByPower<12>, roundedByPower<13>, roundedByPower<14>,
+    roundedByPower<15>, roundedByPower<16>, roundedByPower<17>, roundedByPower<18>};
+
+}  // namespace
+
+DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Rounding rounding, bool* tie)
+{
+    const int cut = from - decimals;
+    // Most values of a hand's work fit 64 bits, whose division is many times faster.
+    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    const DecimalUnits kept = units > -WIDE && units < WIDE && cut <= 18
+                                  ? ROUNDED_BY_POWER[cut](static_cast<long long>(units), rounding, tie)
+                                  : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
+    return kept * powerOfTen(to - decimals);
 }
 
 long long roundedUnits(double x, int decimals)

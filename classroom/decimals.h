@@ -33,6 +33,11 @@ DecimalUnits roundedTo(DecimalUnits units, int decimals, Rounding rounding = Rou
 DecimalUnits roundedFrom(DecimalUnits units, int places, int decimals, Rounding rounding,
                          bool* tie = nullptr);
 
+// units, a value in units of 10^-from, rounded to decimals by rounding, in units of 10^-to
+// (decimals <= to, from <= 2 * DECIMAL_PLACES); tie as for roundedTo.
+DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Rounding rounding,
+                      bool* tie = nullptr);
+
 // One unit of the decimals-th decimal, in units of 10^-DECIMAL_PLACES.
 DecimalUnits decimalUnit(int decimals);
 
