@@ -837,6 +837,13 @@ TEST(Check, RightAsStudentsWriteItInCheck)
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(run.exitStatus, c.out == allRight ? 0 : 1) << c.name;
     }
+    // The parallel kind's own names of its Paso 4 steps.
+    const std::string identity = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string parallel = folder + "/parallel.txt";
+    writeFile(parallel, "Paso 4: Tpar\n" + identity + "Paso 4: Spar\n" + identity);
+    CommandResult named = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--kind", "1", "--check", parallel});
+    EXPECT_NE(named.out.find("Paso 4 T  = : wrong at row 2, column 4: 0 given, -15.000000 expected"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("Paso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected"), std::string::npos) << named.out;
     // The documented method cannot compute a view whose vrp.z is 0: refused, and what does.
     const std::string view = folder + "/origin.view";
     writeFile(view, "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\nkind 2\n");
