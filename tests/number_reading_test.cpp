@@ -120,6 +120,13 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
     EXPECT_EQ(reading.settings.view.back, 1048576.125f);
     EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
     EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.1);  // reads as 1048576.125f
+    // Just below it: the float below, and again the double is the midpoint, which rounds to
+    // that float by ties to even, yet stands as much for the float above; the float's own
+    // decimal is taken, not the midpoint.
+    reading = parseViewText(text.substr(text.find('\n') + 1) + "back 1048576.0624999999999\n", "view");
+    EXPECT_EQ(reading.settings.view.back, 1048576.0f);
+    EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
+    EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.0);
 
     // The flags' lists the same way.
     float floats[3];
