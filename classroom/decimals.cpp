@@ -89,7 +89,9 @@ I roundedQuotient(I units, I step, Rounding rounding, bool* tie)
     return kept;
 }
 
-// roundedQuotient by 10^CUT in 64 bits, the divisor a constant the compiler divides by fast.
+#ifndef __EMSCRIPTEN__
+// roundedQuotient by 10^CUT in 64 bits, the divisor a constant the compiler divides by fast
+// (natively; WebAssembly divides by any divisor alike, and the page is held to its weight).
 template <int CUT>
 long long roundedByPower(long long units, Rounding rounding, bool* tie)
 {
@@ -107,6 +109,7 @@ constexpr RoundedByPower ROUNDED_BY_POWER[] = {
     roundedByPower<5>,  roundedByPower<6>,  roundedByPower<7>,  roundedByPower<8>,  roundedByPower<9>,
     roundedByPower<10>, roundedByPower<11>, roundedByPower<12>, roundedByPower<13>, roundedByPower<14>,
     roundedByPower<15>, roundedByPower<16>, roundedByPower<17>, roundedByPower<18>};
+#endif
 
 }  // namespace
 
@@ -115,9 +118,16 @@ DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Roundi
     const int cut = from - decimals;
     // Most values of a hand's work fit 64 bits, whose division is many times faster.
     constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+#ifndef __EMSCRIPTEN__
     const DecimalUnits kept = units > -WIDE && units < WIDE && cut <= 18
                                   ? ROUNDED_BY_POWER[cut](static_cast<long long>(units), rounding, tie)
                                   : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
+#else
+    const DecimalUnits kept =
+        units > -WIDE && units < WIDE && cut <= 18
+            ? roundedQuotient<long long>(static_cast<long long>(units), static_cast<long long>(powerOfTen(cut)), rounding, tie)
+            : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
+#endif
     return kept * powerOfTen(to - decimals);
 }
 
