@@ -81,6 +81,8 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     const ViewSettings& settings = reading.settings;
     ViewNormalization n;
     buildNormalization(settings.view, settings.kind, settings.method, n);
+    const std::string keyFault = keyProblem(settings.view, n, settings.method);
+    if (!keyFault.empty()) return unreadable(grade, viewName + ": " + keyFault);
 
     // Every step "not answered" until answers say otherwise.
     std::vector<AnsweredMatrix> given;

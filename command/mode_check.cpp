@@ -21,6 +21,10 @@ int runCheck(const Options& o)
     Request q;
     ViewNormalization n;
     if (!openView(o, q, n)) return EXIT_BAD_INPUT;
+    if (const std::string problem = keyProblem(q.settings.view, n, q.method); !problem.empty()) {
+        std::fprintf(stderr, "--check: %s\n", problem.c_str());
+        return EXIT_BAD_INPUT;
+    }
     std::vector<std::string> errors;
     Acceptance rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     rule.strictTotal = o.strictTotal;
@@ -36,10 +40,11 @@ int runCheck(const Options& o)
         return EXIT_BAD_INPUT;
     }
     const AnswerReading answers = parseAnswers(text, shown, reportTitles(n));
-    if (!answers.errors.empty()) {
+    if (answers.fileErrors > 0) {
         printErrors(answers.errors);
         return EXIT_BAD_INPUT;
     }
+    printErrors(answers.notes);
     if (answers.answers.empty()) {
         std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
         return EXIT_BAD_INPUT;

@@ -341,7 +341,7 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
     for (const auto& [id, who] : students) {
         if (who == "missing") continue;
         writeFile(answers + "/" + id + ".txt",
-                  who == "unreadable" ? "Paso 1 T =\n1 0 x 0\n"
+                  who == "unreadable" ? "Paso 1 T =\n1 0 x 0\nmy notes\n"
                                       : answersFor(who, exercises + "/" + id + ".view"));
     }
     writeFile(answers + "/zz.txt", "Paso 1 T =\n");
@@ -589,7 +589,7 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     writeFile(answers + "/a.txt", viewSteps({exercises + "/a.view"}).out);
     const std::vector<double> rT = transposed(roundedTo6(steps[1].m));
     writeFile(answers + "/b.txt", answer("Paso 2 R =", rT) + "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n");
-    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\n");
+    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\nmy notes\n");
     std::vector<Step> written = steps;
     for (Step& s : written) s.m = roundedTo6(s.m);
     written[1].m = rT;

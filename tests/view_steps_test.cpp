@@ -356,7 +356,8 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
         {"prp.z = 0, parallel", {"--prp=0,25,0", "--kind=parallel"},
          "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n"},
         {"vrp.z = 0, documented", {"--vrp=16,0,0"},
-         "warning: vrp.z = 0: the documented perspective shear divides by vrp.z\n"},
+         "warning: vrp.z = 0: the documented method cannot compute this view, as its perspective "
+         "shear divides by vrp.z; --method textbook computes it\n"},
         {"back = prp.z", {"--prp=0,25,-30"},
          "warning: back = prp.z, so d = back - prp.z = 0: S divides by d\n"},
         {"eye inside the volume", {"--prp=0,25,-10"},
