@@ -83,6 +83,9 @@ int runGrade(const Options& o)
     if (o.answers.empty()) {
         errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
     }
+    if (!o.out.empty() && o.moodleWorksheet.empty()) {
+        errors.push_back(_("--out: with --grade, only with --moodle-worksheet, the worksheet it fills"));
+    }
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     request.rule.strictTotal = o.strictTotal;
     if (!errors.empty()) {
@@ -95,5 +98,8 @@ int runGrade(const Options& o)
     request.roster = o.roster;
     request.summary = o.summary;
     request.sheet = o.sheet;
+    request.worksheet = o.moodleWorksheet;
+    request.worksheetOut = o.out;
+    request.feedbackZip = o.feedbackZip;
     return finishClass(gradeClass(request));
 }
