@@ -447,7 +447,10 @@ std::string feedbackHtml(std::string_view text)
 std::string feedbackFileName(const std::string& fullName, const std::string& participant,
                              const std::string& file)
 {
-    std::string person = fullName;
-    std::replace(person.begin(), person.end(), '_', ' ');
+    // As the download writes a name: underscores as spaces, what a file name cannot hold dropped.
+    std::string person;
+    for (const char c : fullName) {
+        if (std::string_view("&<>\"`|':\\/").find(c) == std::string_view::npos) person += c == '_' ? ' ' : c;
+    }
     return person + "_" + participant + SUBMISSION_MARK + "file_" + file;
 }

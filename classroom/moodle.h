@@ -98,6 +98,7 @@ std::string moodleGrade(int right, size_t asked, std::string_view maximum);
 std::string feedbackHtml(std::string_view text);
 
 // A feedback file's name for "Upload multiple feedback files in a zip": as the download
-// names a flat hand-in, "Full Name_PARTICIPANT_assignsubmission_file_FILE".
+// names a flat hand-in, "Full Name_PARTICIPANT_assignsubmission_file_FILE", the name's
+// underscores as spaces and its & < > " ` | ' : \ / dropped.
 std::string feedbackFileName(const std::string& fullName, const std::string& participant,
                              const std::string& file);

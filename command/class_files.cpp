@@ -431,6 +431,7 @@ struct Attached {
     int rank;
     bool nearMiss;
     AnswersForm form;
+    std::string ambiguous;  // not empty: the hand-in may be this student's or another's, why
 };
 
 // A Moodle participant, for the worksheet and the feedback zip.
@@ -510,8 +511,10 @@ std::string idList(const std::set<std::string>& ids)
 }
 
 // Why an entry that is not a readable answers file is not graded.
-std::string whyNotGraded(const HandIn& handIn)
+std::string whyNotGraded(const Attached& attached)
 {
+    if (!attached.ambiguous.empty()) return attached.ambiguous;
+    const HandIn& handIn = *attached.handIn;
     switch (handIn.kind) {
     case HandIn::Kind::Link:
         return _("a link");
@@ -535,7 +538,7 @@ const Attached* chosenHandIn(const std::vector<Attached>& files, std::string& wh
 {
     std::vector<const Attached*> best;
     for (const Attached& a : files) {
-        if (a.handIn->kind != HandIn::Kind::File || a.form == AnswersForm::None) continue;
+        if (a.handIn->kind != HandIn::Kind::File || a.form == AnswersForm::None || !a.ambiguous.empty()) continue;
         if (!best.empty() && a.rank > best.front()->rank) continue;
         if (!best.empty() && a.rank < best.front()->rank) best.clear();
         best.push_back(&a);
@@ -550,7 +553,9 @@ const Attached* chosenHandIn(const std::vector<Attached>& files, std::string& wh
     const std::vector<const Attached*>& named = texts.empty() ? best : texts;
     std::string names;
     for (size_t n = 0; n < named.size(); ++n) {
-        names += (n == 0 ? "" : n + 1 == named.size() ? _(" and ") : ", ") + printableText(named[n]->handIn->name);
+        const MoodleName moodle = moodleName(named[n]->handIn->name);
+        names += (n == 0 ? "" : n + 1 == named.size() ? _(" and ") : ", ") +
+                 printableText(moodle.moodle ? moodle.file : named[n]->handIn->name);
     }
     why = formatText(_("two answers files: %s; name the one to grade as the exercise id"), names.c_str());
     return nullptr;
@@ -703,23 +708,28 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const std::string shown = joined(shownAnswers, printableText(h.name));
         const MoodleName moodle = moodleName(h.name);
         if (moodle.moodle) {
+            // The worksheet's word for the participant, or else the full name's.
             std::set<std::string> ids;
-            if (!request.worksheet.empty()) {
-                const auto found = studentOfParticipant.find(moodle.participant);
-                if (found != studentOfParticipant.end()) ids = {found->second};
+            const auto found = studentOfParticipant.find(moodle.participant);
+            if (found != studentOfParticipant.end()) {
+                ids = {found->second};
             } else {
                 ids = uniqueIn(people.byName, personKey(moodle.fullName));
             }
-            if (ids.size() != 1) {
+            if (ids.empty()) {
                 status = EXIT_UNREADABLE;
-                handInNotes.emplace_back(h.name, ids.empty() ? formatText(_("%s: handed in by %s, participant %s, who is no student "
-                                                           "of the roster; not graded"),
-                                                         shown.c_str(), quotedText(moodle.fullName).c_str(),
-                                                         moodle.participant.c_str())
-                                            : formatText(_("%s: %s is the name of %s on the roster; not graded: "
-                                                           "--moodle-worksheet tells them apart"),
-                                                         shown.c_str(), quotedText(moodle.fullName).c_str(),
-                                                         idList(ids).c_str()));
+                handInNotes.emplace_back(h.name, formatText(_("%s: handed in by %s, participant %s, who is no "
+                                                              "student of the roster; not graded"),
+                                                            shown.c_str(), quotedText(moodle.fullName).c_str(),
+                                                            moodle.participant.c_str()));
+                continue;
+            }
+            // A name that several students share is each one's, not graded.
+            if (ids.size() > 1) {
+                const std::string why = formatText(_("%s is the name of %s on the roster: --moodle-worksheet "
+                                                     "tells them apart"),
+                                                   quotedText(moodle.fullName).c_str(), idList(ids).c_str());
+                for (const std::string& id : ids) handedIn[id].push_back({&h, shown, 3, false, AnswersForm::None, why});
                 continue;
             }
             const std::string& id = *ids.begin();
@@ -727,7 +737,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
             const PlainName plain = plainName(moodle.file);
             const bool named = !plain.stem.empty() && !plain.nearMiss && nameKey(plain.stem) == nameKey(id);
             const AnswersForm form = moodle.plugin == "onlinetext" ? AnswersForm::Html : answersForm(moodle.file);
-            handedIn[id].push_back({&h, shown, named ? 1 : 3, false, form});
+            handedIn[id].push_back({&h, shown, named ? 1 : 3, false, form, ""});
             continue;
         }
         const PlainName plain = h.name[0] == '.' || h.name.find('/') != std::string::npos ? PlainName() : plainName(h.name);
@@ -735,7 +745,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
         if (student == studentByKey.end() || viewOf.count(student->second) == 0) {
             const bool answersFile = h.kind == HandIn::Kind::File && answersForm(h.name) == AnswersForm::Text && !plain.stem.empty();
             handInNotes.emplace_back(h.name, h.kind == HandIn::Kind::Link || h.kind == HandIn::Kind::NotFile
-                                ? formatText(_("%s: not graded: %s"), shown.c_str(), whyNotGraded(h).c_str())
+                                ? formatText(_("%s: not graded: %s"), shown.c_str(), whyNotGraded({&h, shown, 3, false, AnswersForm::None, ""}).c_str())
                             : answersFile ? formatText(_("%s: no exercise %s"), shown.c_str(),
                                                        printableText(plain.stem + VIEW_SUFFIX).c_str())
                                           : formatText(_("%s: not an answers file (ID.txt)"), shown.c_str()));
@@ -745,7 +755,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
         const size_t dot = h.name.rfind('.');
         const bool structural = plain.stem.size() != dot;  // something between the stem and the ending
         const int rank = h.name == id + ANSWERS_SUFFIX ? 0 : structural ? 3 : plain.stem == id ? 1 : 2;
-        handedIn[id].push_back({&h, shown, rank, plain.nearMiss, answersForm(h.name)});
+        handedIn[id].push_back({&h, shown, rank, plain.nearMiss, answersForm(h.name), ""});
     }
 
     for (StudentGrade& grade : grades) {
@@ -775,7 +785,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
             graded = gradeStudent(grade.id, exercise, shownView, FileContents(), joined(shownAnswers, printableText(grade.id + ANSWERS_SUFFIX)), request.rule);
             if (!files.empty()) {
                 const Attached& first = files.front();
-                graded = handedInNotGraded(std::move(graded), first.shown, why.empty() ? whyNotGraded(*first.handIn) : why);
+                graded = handedInNotGraded(std::move(graded), first.shown, why.empty() ? whyNotGraded(first) : why);
             }
         }
         // The student's other hand-ins, each said once.
@@ -783,7 +793,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
             if (&a == chosen || (chosen == nullptr && &a == &files.front())) continue;
             const bool answersFile = a.handIn->kind == HandIn::Kind::File && a.form != AnswersForm::None;
             if (!answersFile) {
-                handInNotes.emplace_back(a.handIn->name, formatText(_("%s: not graded: %s"), a.shown.c_str(), whyNotGraded(*a.handIn).c_str()));
+                handInNotes.emplace_back(a.handIn->name, formatText(_("%s: not graded: %s"), a.shown.c_str(), whyNotGraded(a).c_str()));
             } else if (chosen != nullptr) {
                 handInNotes.emplace_back(a.handIn->name, formatText(_("%s: %s is graded for the same student"), a.shown.c_str(),
                                            printableText(chosen->handIn->name).c_str()));

@@ -197,7 +197,8 @@ bool pdfText(const DocumentTextRequest& request, std::string& text, std::string&
         if (!page) continue;
         const poppler::byte_array utf8 =
             page->text(page->page_rect(), poppler::page::physical_layout).to_utf8();
-        text.append(utf8.begin(), utf8.end());
+        // Pages apart by line ends, not the form feed poppler ends a page with.
+        for (const char c : utf8) text += c == '\f' ? '\n' : c;
         text += '\n';
     }
     return true;
