@@ -66,7 +66,9 @@ bool entryBytes(zip_t* zip, zip_uint64_t index, zip_uint64_t limit, std::string&
     }
     bytes.assign(static_cast<size_t>(info.size), '\0');
     const zip_int64_t got = info.size == 0 ? 0 : zip_fread(file, bytes.data(), info.size);
-    const bool read = got == static_cast<zip_int64_t>(info.size);
+    // One read more reaches the end, where libzip checks the CRC of the bytes read.
+    char after;
+    const bool read = got == static_cast<zip_int64_t>(info.size) && zip_fread(file, &after, 1) == 0;
     if (!read) why = zip_file_strerror(file);
     zip_fclose(file);
     return read;

@@ -99,7 +99,7 @@ std::vector<HandIn> classHandIns(const std::string& dir)
         // The apostrophe Moodle drops, a Word document with a step wrong.
         {"sean", {file("Se\xC3\xA1n O'Connor", "102", "docx", "trabajo.docx", oneStepWrong(keyOf(dir, "sean")))}, "5", ""},
         {"pau", {file("Pau Mart\xC3\xAD", "103", "pdf", "hoja.pdf", keyOf(dir, "pau"))}, "6", ""},
-        {"noa", {file("Noa Ruiz", "104", "pdf", "foto.pdf", "Adjunto la foto de mi hoja\n")}, "0",
+        {"noa", {file("Noa Ruiz", "104", "pdf", "foto.pdf", "Adjunto la foto de mi hoja, 1 de 2\n")}, "0",
          notGraded + "SRC/Noa Ruiz_104_assignsubmission_file_SEPfoto.pdf (handed in as PDF, not graded: save the answers as text)"},
         {"mar", {file("Mar Vidal", "105", "html", "", keyOf(dir, "mar"))}, "6", ""},
         {"luz", {file("Luz G\xC3\xB3mez", "106", "odt", "r.odt", keyOf(dir, "luz"))}, "6", ""},
@@ -284,6 +284,8 @@ TEST(MoodleWorksheet, GradesAndFeedbackGoBackAsMoodleTakesThemAndNothingElseChan
         {english, "Participant ", "7.50", {"7.50", "6.25", "7.50", "", "", ""}},
         // No decimal mark to follow: a point, which Moodle reads in every language.
         {spanish, "Participante ", "100", {"100.00", "83.33", "100.00", "", "", ""}},
+        // 5/6 of 0.15 is 0.125 exactly: half up, 0.13.
+        {english, "Participant ", "0.15", {"0.15", "0.13", "0.15", "", "", ""}},
     };
     const std::vector<std::string> ids = {"ana", "sean", "r1", "r2", "zoe", "noa"};
     for (const Case& c : cases) {
@@ -353,6 +355,32 @@ TEST(MoodleWorksheet, GradesAndFeedbackGoBackAsMoodleTakesThemAndNothingElseChan
                                      dir + "/roster.csv", "--moodle-worksheet", dir + "/graded.csv", "--out", dir + "/again.csv"});
     EXPECT_EQ(again.exitStatus, 1) << again.err;
     EXPECT_EQ(fileText(dir + "/again.csv"), fileText(dir + "/graded.csv"));
+}
+
+TEST(MoodleWorksheet, TheIdNumberSaysWhoAParticipantIsBeforeTheEmailAndTheName)
+{
+    // Two Ana Ruiz; the worksheet shows the site's ID number ("Número de ID"), which is the
+    // roster's id, and an email each of the other one: the ID number decides.
+    const std::string dir = classFolder("moodle-id-number");
+    download(dir + "/submissions.zip", "flat",
+             Json::array({Json{{"name", "Ana Ruiz"}, {"participant", "7"}, {"as", "text"}, {"file", "r.txt"}, {"text", keyOf(dir, "r2")}}}));
+    writeFile(dir + "/worksheet.csv",
+              "Identificador,\"Nombre completo\",\"N\xC3\xBAmero de ID\",\"Direcci\xC3\xB3n de correo\",Calificaci\xC3\xB3n,"
+              "\"Calificaci\xC3\xB3n m\xC3\xA1xima\",\"Comentarios de retroalimentaci\xC3\xB3n\"\n"
+              "\"Participante 7\",\"Ana Ruiz\",r2,r1@uni.es,,10,\n"
+              "\"Participante 8\",\"Ana Ruiz\",r1,r2@uni.es,,10,\n");
+    CommandResult r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--roster", dir + "/roster.csv",
+                                 "--moodle-worksheet", dir + "/worksheet.csv", "--out", dir + "/graded.csv"});
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 14u) << r.err;
+    const size_t right = columnOf(sheet, "steps right");
+    EXPECT_EQ(sheet[11][0] + " " + sheet[11][right], "r1 0");
+    EXPECT_EQ(sheet[12][0] + " " + sheet[12][right], "r2 6");
+    const std::vector<std::vector<std::string>> back = readCsv(fileText(dir + "/graded.csv"));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[1][4], "10.00");
+    EXPECT_EQ(back[2][4], "");
+    EXPECT_EQ(back[2][6].find("<p>Feedback for r1</p>"), 0u) << back[2][6];
 }
 
 TEST(MoodleWorksheet, AWorksheetWithoutItsColumnsIsRefusedAndNothingIsWritten)
@@ -442,6 +470,56 @@ TEST(HandIns, NearMissNamesAreTheStudentsAndLinksOrDevicesAreNeverRead)
         EXPECT_EQ(row.back(), "handed in, not graded: " + dir + "/sub.zip/Carla_7_assignsubmission_file_r.txt (a link)");
     }
     EXPECT_TRUE(carla) << r.out;
+}
+
+TEST(HandIns, ADamagedOrHugeHandInIsNamedAndNothingBeyondAStudentsFoldersIsRead)
+{
+    const std::string dir = freshFolder("hand-ins-damaged");
+    writeFile(dir + "/roster.csv", "id\nana\nbo\ncy\ndora\ngus\n");
+    ASSERT_EQ(viewSteps({"--exercise-set", dir + "/roster.csv", "--out", dir + "/ex", "--keys", dir + "/keys"}).exitStatus, 0);
+    ASSERT_EQ(unlink((dir + "/ex/gus.view").c_str()), 0);  // gus is on the roster without an exercise
+    // ana: a .docx whose document is not XML; bo: a stored file whose bytes were damaged
+    // (its CRC fails); cy: 40 MiB of spaces, deflated; dora: her file five folders down.
+    const std::string script =
+        "import sys, zipfile\n"
+        "out, key = sys.argv[1], open(sys.argv[2], 'rb').read()\n"
+        "with zipfile.ZipFile(out + '/ana.docx', 'w') as d:\n"
+        "    d.writestr('[Content_Types].xml', '<Types/>')\n"
+        "    d.writestr('word/document.xml', '<w:document><w:body><w:p>')\n"
+        "with zipfile.ZipFile(out + '/sub.zip', 'w') as z:\n"
+        "    z.writestr(zipfile.ZipInfo('bo_2_assignsubmission_file_r.txt'), key)\n"
+        "    z.writestr('cy_3_assignsubmission_file_r.txt', b' ' * (40 << 20), zipfile.ZIP_DEFLATED)\n"
+        "    z.writestr('gus_5_assignsubmission_file_foto.jpg', b'JFIF')\n"
+        "    z.writestr('ana_1_assignsubmission_file_ana.docx', open(out + '/ana.docx', 'rb').read())\n"
+        "data = bytearray(open(out + '/sub.zip', 'rb').read())\n"
+        "at = data.find(key[:40])\n"
+        "data[at + 20] ^= 1\n"
+        "open(out + '/sub.zip', 'wb').write(data)\n";
+    CommandResult made = runCommand({PYTHON, "-c", script, dir, dir + "/keys/bo.txt"});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    CommandResult r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/sub.zip", "--roster", dir + "/roster.csv"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 6u) << r.out;
+    const size_t problem = columnOf(sheet, "problem");
+    const std::string zip = dir + "/sub.zip/";
+    EXPECT_EQ(sheet[1][problem].rfind(zip + "ana_1_assignsubmission_file_ana.docx: cannot read the document: ", 0), 0u) << sheet[1][problem];
+    EXPECT_EQ(sheet[1][1], "unreadable");
+    EXPECT_EQ(sheet[2][problem].rfind("handed in, not graded: " + zip + "bo_2_assignsubmission_file_r.txt (cannot be read: ", 0), 0u)
+        << sheet[2][problem];
+    EXPECT_EQ(sheet[3][problem], "handed in, not graded: " + zip + "cy_3_assignsubmission_file_r.txt (too long for an answers file)");
+    EXPECT_EQ(sheet[5][1], "no exercise") << "gus has no exercise, whatever he handed in";
+
+    // In a folder, a student's files are read five folders deep: four below the student's.
+    const std::string unpacked = dir + "/unpacked";
+    download(unpacked, "folders",
+             Json::array({Json{{"name", "dora"}, {"participant", "4"}, {"as", "text"}, {"file", "a/b/c/r.txt"}, {"text", keyOf(dir, "dora")}},
+                          Json{{"name", "cy"}, {"participant", "3"}, {"as", "text"}, {"file", "a/b/c/d/r.txt"}, {"text", keyOf(dir, "cy")}}}));
+    r = viewSteps({"--grade", dir + "/ex", "--answers", unpacked, "--roster", dir + "/roster.csv"});
+    const std::vector<std::vector<std::string>> deep = readCsv(r.out);
+    ASSERT_EQ(deep.size(), 6u) << r.err;
+    EXPECT_EQ(deep[4][columnOf(deep, "steps right")], "6");
+    EXPECT_EQ(deep[3][problem], "handed in, not graded: " + unpacked + "/cy_3_assignsubmission_file_/a/b/c/d (not a file)");
 }
 
 }  // namespace
