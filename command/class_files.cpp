@@ -597,8 +597,10 @@ ClassOutcome gradeClass(const GradeRequest& request)
     for (const Entry& e : viewEntries) {
         if (e.regular && e.name[0] != '.' && endsWith(e.name, VIEW_SUFFIX)) {
             viewIds.push_back(e.name.substr(0, e.name.size() - std::strlen(VIEW_SUFFIX)));
-        } else if (e.link && endsWith(e.name, VIEW_SUFFIX)) {
-            notes.push_back(formatText(_("%s: not graded: a link"), printableText(joined(exercises, e.name)).c_str()));
+        } else if (e.name[0] != '.' && endsWith(e.name, VIEW_SUFFIX)) {
+            // A link or what is not a regular file is never read: nothing outside the folder.
+            notes.push_back(formatText(_("%s: not graded: %s"), printableText(joined(exercises, e.name)).c_str(),
+                                       e.link ? _("a link") : _("not a file")));
         }
     }
     // Each id's exercise, by the name's stem: the id itself, or else the one name that is the

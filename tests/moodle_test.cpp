@@ -431,6 +431,7 @@ TEST(HandIns, NearMissNamesAreTheStudentsAndLinksOrDevicesAreNeverRead)
     ASSERT_EQ(rename((dir + "/ex/gus.view").c_str(), (dir + "/gus.view").c_str()), 0);
     ASSERT_EQ(symlink((dir + "/gus.view").c_str(), (dir + "/ex/gus.view").c_str()), 0);
     writeFile(answers + "/gus.txt", fileText(dir + "/keys/gus.txt"));
+    ASSERT_EQ(mkfifo((dir + "/ex/zz.view").c_str(), 0644), 0);
 
     CommandResult r = viewSteps({"--grade", dir + "/ex", "--answers", answers, "--roster", dir + "/roster.csv",
                                  "--feedback", dir + "/back"});
@@ -446,7 +447,9 @@ TEST(HandIns, NearMissNamesAreTheStudentsAndLinksOrDevicesAreNeverRead)
         EXPECT_NE(r.err.find("  " + answers + "/" + name + ": graded as the answers of " + id + " (" + id + ".txt)\n"), std::string::npos)
             << r.err;
     }
-    EXPECT_NE(r.err.find("  " + dir + "/ex/gus.view: not graded: a link\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  " + dir + "/ex/gus.view: not graded: a link\n  " + dir + "/ex/zz.view: not graded: not a file\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fileText(dir + "/back/carla.txt"),
               "Feedback for carla\n\nYou handed in your work, but it was not graded: " + answers +
                   "/carla.txt (a link). It will be graded by hand.\n");
@@ -509,6 +512,11 @@ TEST(HandIns, ADamagedOrHugeHandInIsNamedAndNothingBeyondAStudentsFoldersIsRead)
         << sheet[2][problem];
     EXPECT_EQ(sheet[3][problem], "handed in, not graded: " + zip + "cy_3_assignsubmission_file_r.txt (too long for an answers file)");
     EXPECT_EQ(sheet[5][1], "no exercise") << "gus has no exercise, whatever he handed in";
+    EXPECT_EQ(sheet[5][problem], "");
+    EXPECT_EQ(r.err.rfind("5 students: 0 answers files read, 1 missing (every step not answered), 1 unreadable, "
+                          "2 handed in but not graded.\n", 0),
+              0u)
+        << r.err;
 
     // In a folder, a student's files are read five folders deep: four below the student's.
     const std::string unpacked = dir + "/unpacked";
