@@ -5,6 +5,7 @@
 #include "module_interface.h"
 
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 #include <pugixml.hpp>
 #include <zip.h>
@@ -89,18 +90,22 @@ zip_t* zipInMemory(const char* bytes, size_t size, std::string& why)
     return zip;
 }
 
-// The part named name of a document zip (word/document.xml, content.xml); false with why.
-bool documentPart(const char* bytes, size_t size, const char* name, std::string& part, std::string& why)
+// The part named name of a document zip (word/document.xml, content.xml); false with the
+// fault and its detail.
+bool documentPart(const char* bytes, size_t size, const char* name, std::string& part, int& fault, std::string& why)
 {
     zip_t* zip = zipInMemory(bytes, size, why);
+    fault = DOCUMENT_NOT_ZIP;
     if (zip == nullptr) return false;
     const zip_int64_t index = zip_name_locate(zip, name, 0);
     bool tooLong = false, read = false;
-    if (index < 0) {
-        why = std::string("no ") + name + " in it";
-    } else {
+    if (index >= 0) {
         read = entryBytes(zip, static_cast<zip_uint64_t>(index), LONGEST_DOCUMENT_PART, part, why, tooLong);
-        if (tooLong) why = std::string(name) + " is too long";
+        if (tooLong) fault = DOCUMENT_PART_LONG;
+    }
+    if (index < 0 || tooLong) {
+        fault = index < 0 ? DOCUMENT_NO_PART : DOCUMENT_PART_LONG;
+        why = name;
     }
     zip_discard(zip);
     return read;
@@ -159,17 +164,18 @@ void paragraphs(const pugi::xml_node& node, const char* paragraph, const char* h
     }
 }
 
-// A .docx's or .odt's paragraphs, a line each; false with why.
-bool wordText(const DocumentTextRequest& request, std::string& text, std::string& why)
+// A .docx's or .odt's paragraphs, a line each; false with the fault and its detail.
+bool wordText(const DocumentTextRequest& request, std::string& text, int& fault, std::string& why)
 {
     const bool docx = request.format == DOCUMENT_DOCX;
     std::string xml;
-    if (!documentPart(request.bytes, request.size, docx ? "word/document.xml" : "content.xml", xml, why)) {
+    if (!documentPart(request.bytes, request.size, docx ? "word/document.xml" : "content.xml", xml, fault, why)) {
         return false;
     }
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
     if (!parsed) {
+        fault = DOCUMENT_NOT_XML;
         why = parsed.description();
         return false;
     }
@@ -181,17 +187,16 @@ bool wordText(const DocumentTextRequest& request, std::string& text, std::string
     return true;
 }
 
-// A .pdf's pages, each in its physical layout (the rows of a matrix stay rows); false with why.
-bool pdfText(const DocumentTextRequest& request, std::string& text, std::string& why)
+// A .pdf's pages, each in its physical layout (the rows of a matrix stay rows); false with
+// the fault.
+bool pdfText(const DocumentTextRequest& request, std::string& text, int& fault)
 {
+    // poppler's complaints about a damaged file stay out of the summary on standard error.
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
     std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         request.bytes, static_cast<int>(request.size)));
-    if (!document) {
-        why = "not a PDF poppler can read";
-        return false;
-    }
-    if (document->is_locked()) {
-        why = "the PDF is locked";
+    if (!document || document->is_locked()) {
+        fault = document ? DOCUMENT_LOCKED : DOCUMENT_NOT_PDF;
         return false;
     }
     for (int p = 0; p < document->pages(); ++p) {
@@ -242,8 +247,8 @@ extern "C" __attribute__((visibility("default"))) int viewStepsZipEntries(ZipEnt
 extern "C" __attribute__((visibility("default"))) int viewStepsDocumentText(DocumentTextRequest* request)
 {
     std::string text, why;
-    const bool read = request->format == DOCUMENT_PDF ? pdfText(*request, text, why)
-                                                      : wordText(*request, text, why);
+    const bool read = request->format == DOCUMENT_PDF ? pdfText(*request, text, request->fault)
+                                                      : wordText(*request, text, request->fault, why);
     if (!read) {
         say(request->error, sizeof request->error, why);
         return 1;

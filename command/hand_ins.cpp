@@ -94,6 +94,26 @@ void zipEntry(void* closure, const char* name, int kind, const char* bytes, size
     handIns.push_back(std::move(handIn));
 }
 
+// Why a document could not be read, in the user's words.
+std::string documentFault(const DocumentTextRequest& request)
+{
+    switch (request.fault) {
+    case DOCUMENT_NOT_ZIP:
+        return formatText(_("not a document a word processor saved: %s"), request.error);
+    case DOCUMENT_NO_PART:
+        return formatText(_("not a document a word processor saved: no %s in it"), request.error);
+    case DOCUMENT_PART_LONG:
+        return formatText(_("its %s is too long to read"), request.error);
+    case DOCUMENT_NOT_XML:
+        return formatText(_("its text is not XML: %s"), request.error);
+    case DOCUMENT_LOCKED:
+        return _("the PDF is locked with a password");
+    default:
+        break;
+    }
+    return _("not a PDF that can be read");
+}
+
 void takeText(void* closure, const char* text, size_t size)
 {
     static_cast<std::string*>(closure)->assign(text, size);
@@ -207,9 +227,9 @@ HandInText handInText(const HandIn& handIn, AnswersForm form)
             return read;
         }
         const int format = form == AnswersForm::Docx ? DOCUMENT_DOCX : form == AnswersForm::Odt ? DOCUMENT_ODT : DOCUMENT_PDF;
-        DocumentTextRequest request{bytes.data(), bytes.size(), format, takeText, &text, {}};
+        DocumentTextRequest request{bytes.data(), bytes.size(), format, takeText, &text, DOCUMENT_NOT_PDF, {}};
         if (extract(&request) != 0) {
-            contents.error = formatText(_("cannot read the document: %s"), request.error);
+            contents.error = formatText(_("cannot read the document: %s"), documentFault(request).c_str());
             return read;
         }
         read.noRows = form == AnswersForm::Pdf && !hasNumberRows(text);

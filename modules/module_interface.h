@@ -145,6 +145,15 @@ using ZipEntriesEntry = int (*)(ZipEntriesRequest*);
 constexpr const char ZIP_ENTRIES_ENTRY[] = "viewStepsZipEntries";
 
 enum DocumentFormat { DOCUMENT_DOCX, DOCUMENT_ODT, DOCUMENT_PDF };
+// Why a document was not read, for the caller to say in the user's language.
+enum DocumentFault {
+    DOCUMENT_NOT_ZIP,     // not a zip at all (error: the library's words)
+    DOCUMENT_NO_PART,     // no word/document.xml or content.xml in it (error: the part)
+    DOCUMENT_PART_LONG,   // that part too long to read (error: the part)
+    DOCUMENT_NOT_XML,     // the part is not XML (error: the parser's words)
+    DOCUMENT_NOT_PDF,     // not a PDF poppler reads
+    DOCUMENT_LOCKED,      // a PDF locked with a password
+};
 struct DocumentTextRequest {
     const char* bytes;
     size_t size;
@@ -153,7 +162,8 @@ struct DocumentTextRequest {
     // their physical layout; UTF-8.
     void (*deliver)(void* closure, const char* text, size_t size);
     void* closure;
-    char error[512];  // why the document could not be read
+    int fault;        // set when the document could not be read: a DocumentFault
+    char error[512];  // with it, the detail the fault names
 };
 // 0 when the text was delivered.
 using DocumentTextEntry = int (*)(DocumentTextRequest*);

@@ -482,7 +482,7 @@ TEST(HandIns, ADamagedOrHugeHandInIsNamedAndNothingBeyondAStudentsFoldersIsRead)
     ASSERT_EQ(viewSteps({"--exercise-set", dir + "/roster.csv", "--out", dir + "/ex", "--keys", dir + "/keys"}).exitStatus, 0);
     ASSERT_EQ(unlink((dir + "/ex/gus.view").c_str()), 0);  // gus is on the roster without an exercise
     // ana: a .docx whose document is not XML; bo: a stored file whose bytes were damaged
-    // (its CRC fails); cy: 40 MiB of spaces, deflated; dora: her file five folders down.
+    // (its CRC fails); cy: 40 MiB of spaces, deflated; dora: a PDF cut short.
     const std::string script =
         "import sys, zipfile\n"
         "out, key = sys.argv[1], open(sys.argv[2], 'rb').read()\n"
@@ -493,6 +493,7 @@ TEST(HandIns, ADamagedOrHugeHandInIsNamedAndNothingBeyondAStudentsFoldersIsRead)
         "    z.writestr(zipfile.ZipInfo('bo_2_assignsubmission_file_r.txt'), key)\n"
         "    z.writestr('cy_3_assignsubmission_file_r.txt', b' ' * (40 << 20), zipfile.ZIP_DEFLATED)\n"
         "    z.writestr('gus_5_assignsubmission_file_foto.jpg', b'JFIF')\n"
+        "    z.writestr('dora_4_assignsubmission_file_hoja.pdf', b'%PDF-1.4 cut short')\n"
         "    z.writestr('ana_1_assignsubmission_file_ana.docx', open(out + '/ana.docx', 'rb').read())\n"
         "data = bytearray(open(out + '/sub.zip', 'rb').read())\n"
         "at = data.find(key[:40])\n"
@@ -506,14 +507,16 @@ TEST(HandIns, ADamagedOrHugeHandInIsNamedAndNothingBeyondAStudentsFoldersIsRead)
     ASSERT_EQ(sheet.size(), 6u) << r.out;
     const size_t problem = columnOf(sheet, "problem");
     const std::string zip = dir + "/sub.zip/";
-    EXPECT_EQ(sheet[1][problem].rfind(zip + "ana_1_assignsubmission_file_ana.docx: cannot read the document: ", 0), 0u) << sheet[1][problem];
+    EXPECT_EQ(sheet[1][problem].rfind(zip + "ana_1_assignsubmission_file_ana.docx: cannot read the document: its text is not XML: ", 0), 0u)
+        << sheet[1][problem];
+    EXPECT_EQ(sheet[4][problem], zip + "dora_4_assignsubmission_file_hoja.pdf: cannot read the document: not a PDF that can be read");
     EXPECT_EQ(sheet[1][1], "unreadable");
     EXPECT_EQ(sheet[2][problem].rfind("handed in, not graded: " + zip + "bo_2_assignsubmission_file_r.txt (cannot be read: ", 0), 0u)
         << sheet[2][problem];
     EXPECT_EQ(sheet[3][problem], "handed in, not graded: " + zip + "cy_3_assignsubmission_file_r.txt (too long for an answers file)");
     EXPECT_EQ(sheet[5][1], "no exercise") << "gus has no exercise, whatever he handed in";
     EXPECT_EQ(sheet[5][problem], "");
-    EXPECT_EQ(r.err.rfind("5 students: 0 answers files read, 1 missing (every step not answered), 1 unreadable, "
+    EXPECT_EQ(r.err.rfind("5 students: 0 answers files read, 0 missing (every step not answered), 2 unreadable, "
                           "2 handed in but not graded.\n", 0),
               0u)
         << r.err;
