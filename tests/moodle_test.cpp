@@ -196,6 +196,21 @@ TEST(MoodleDownload, EveryHandInIsGradedAsMoodleGivesItAndNoneIsMissing)
                   std::string::npos)
             << r.err;
     }
+    // In Spanish, the teacher's summary speaks impersonally; the sheet says the same.
+    CommandResult es = viewStepsWith({"LANGUAGE=es", "LANG=es_ES.UTF-8"},
+                                     {"--grade", dir + "/ex", "--answers", dir + "/flat.zip", "--roster", dir + "/roster.csv"});
+    EXPECT_EQ(es.exitStatus, 1);
+    EXPECT_EQ(es.err.rfind("13 alumnos: 7 archivos de respuestas le\xC3\xAD" "dos; sin entregar: 1 (todos los pasos sin "
+                           "responder); no se pudieron leer: 0; entregados sin corregir: 5.\n", 0),
+              0u)
+        << es.err;
+    EXPECT_NE(es.err.find("\nEntregados, sin corregir (se corrigen a mano):\n  noa: " + dir +
+                          "/flat.zip/Noa Ruiz_104_assignsubmission_file_foto.pdf (entregado en PDF, sin corregir: hay que "
+                          "guardar las respuestas como texto)\n"),
+              std::string::npos)
+        << es.err;
+    EXPECT_NE(es.out.find("\nteo,Teo,Lara,teo@uni.es,\"entregado, sin corregir\","), std::string::npos) << es.out;
+
     // Nothing of the zips was unpacked beside them.
     EXPECT_EQ(filesIn(dir), (std::set<std::string>{"ex", "flat.zip", "folders.zip", "keys", "roster.csv", "unpacked"}));
 }
