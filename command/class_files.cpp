@@ -561,6 +561,221 @@ const Attached* chosenHandIn(const std::vector<Attached>& files, std::string& wh
     return nullptr;
 }
 
+// Moodle's participants and the roster's students they are: by the worksheet, or by the
+// download's names.
+struct Participants {
+    std::map<std::string, std::string> studentOf;  // participant number -> id
+    std::map<std::string, Participant> of;         // id -> who Moodle has
+    std::map<std::string, size_t> rowOf;           // id -> its worksheet row
+};
+
+// The ids index holds for key, none when it holds none.
+std::set<std::string> idsIn(const std::map<std::string, std::set<std::string>>& index, const std::string& key)
+{
+    const auto found = index.find(key);
+    return found == index.end() ? std::set<std::string>() : found->second;
+}
+
+// Each worksheet row's student: the one of the same ID number, else email, else full name;
+// a row that names none, or several, said in notes.
+Participants worksheetParticipants(const Worksheet& worksheet, const PeopleIndex& people,
+                                   const std::map<std::string, std::string>& studentByKey,
+                                   std::vector<std::string>& notes)
+{
+    Participants participants;
+    for (size_t r = 1; r < worksheet.rows.size(); ++r) {
+        const std::vector<WorksheetField>& row = worksheet.rows[r];
+        auto field = [&](size_t column) { return column < row.size() ? row[column].value : std::string(); };
+        std::set<std::string> ids;
+        if (const auto found = studentByKey.find(nameKey(field(worksheet.idNumber)));
+            !field(worksheet.idNumber).empty() && found != studentByKey.end()) {
+            ids = {found->second};
+        }
+        if (ids.empty() && !field(worksheet.email).empty()) ids = idsIn(people.byEmail, personKey(field(worksheet.email)));
+        if (ids.empty()) ids = idsIn(people.byName, personKey(field(worksheet.fullName)));
+        const std::string& number = worksheet.participants[r - 1];
+        const std::string who = printableText(field(worksheet.identifier)) + " (" + printableText(field(worksheet.fullName)) + ")";
+        if (ids.size() > 1) {
+            notes.push_back(formatText(_("--moodle-worksheet: %s: the name of %s on the roster; an ID number "
+                                         "or email column tells them apart"),
+                                       who.c_str(), idList(ids).c_str()));
+        } else if (ids.empty()) {
+            notes.push_back(formatText(_("--moodle-worksheet: %s: no student of the roster has this "
+                                         "ID number, email or full name"),
+                                       who.c_str()));
+        } else {
+            const std::string& id = *ids.begin();
+            participants.studentOf[number] = id;
+            participants.of[id] = {number, field(worksheet.fullName)};
+            participants.rowOf[id] = r;
+        }
+    }
+    return participants;
+}
+
+// Who the students are, for the hand-ins: their ids by folded name, their exercises, their
+// names and emails.
+struct Students {
+    const std::map<std::string, std::string>& byKey;  // nameKey -> id
+    const std::map<std::string, std::string>& viewOf;  // id -> its exercise's stem
+    const PeopleIndex& people;
+};
+
+// Each student's hand-ins, and the notes on those that are nobody's.
+struct HandInsByStudent {
+    std::map<std::string, std::vector<Attached>> files;
+    std::vector<std::pair<std::string, std::string>> notes;  // (the hand-in's name, the note)
+};
+
+// Gives every hand-in to its student: a plain answers file by its name (to a student with an
+// exercise), a Moodle hand-in by its participant number (the worksheet's) or full name, to
+// every student of a name several share; participants learns who Moodle's hand-ins are.
+// True when a Moodle hand-in is nobody's.
+bool attachHandIns(const std::vector<HandIn>& handIns, const std::string& shownAnswers, const Students& students,
+                   Participants& participants, HandInsByStudent& attached)
+{
+    bool stray = false;
+    for (const HandIn& h : handIns) {
+        const std::string shown = joined(shownAnswers, printableText(h.name));
+        const MoodleName moodle = moodleName(h.name);
+        if (moodle.moodle) {
+            // The worksheet's word for the participant, or else the full name's.
+            std::set<std::string> ids;
+            const auto found = participants.studentOf.find(moodle.participant);
+            if (found != participants.studentOf.end()) {
+                ids = {found->second};
+            } else {
+                ids = idsIn(students.people.byName, personKey(moodle.fullName));
+            }
+            if (ids.empty()) {
+                stray = true;
+                attached.notes.emplace_back(h.name, formatText(_("%s: handed in by %s, participant %s, who is no "
+                                                                 "student of the roster; not graded"),
+                                                               shown.c_str(), quotedText(moodle.fullName).c_str(),
+                                                               moodle.participant.c_str()));
+                continue;
+            }
+            // A name that several students share is each one's, not graded.
+            if (ids.size() > 1) {
+                const std::string why = formatText(_("%s is the name of %s on the roster: --moodle-worksheet "
+                                                     "tells them apart"),
+                                                   quotedText(moodle.fullName).c_str(), idList(ids).c_str());
+                for (const std::string& id : ids) attached.files[id].push_back({&h, shown, 3, false, AnswersForm::None, why});
+                continue;
+            }
+            const std::string& id = *ids.begin();
+            participants.of.emplace(id, Participant{moodle.participant, moodle.fullName});
+            const PlainName plain = plainName(moodle.file);
+            const bool named = !plain.stem.empty() && !plain.nearMiss && nameKey(plain.stem) == nameKey(id);
+            const AnswersForm form = moodle.plugin == "onlinetext" ? AnswersForm::Html : answersForm(moodle.file);
+            attached.files[id].push_back({&h, shown, named ? 1 : 3, false, form, ""});
+            continue;
+        }
+        const PlainName plain = h.name[0] == '.' || h.name.find('/') != std::string::npos ? PlainName() : plainName(h.name);
+        const auto student = plain.stem.empty() ? students.byKey.end() : students.byKey.find(nameKey(plain.stem));
+        if (student == students.byKey.end() || students.viewOf.count(student->second) == 0) {
+            const bool answersFile = h.kind == HandIn::Kind::File && answersForm(h.name) == AnswersForm::Text && !plain.stem.empty();
+            attached.notes.emplace_back(
+                h.name, h.kind == HandIn::Kind::Link || h.kind == HandIn::Kind::NotFile
+                            ? formatText(_("%s: not graded: %s"), shown.c_str(),
+                                         whyNotGraded({&h, shown, 3, false, AnswersForm::None, ""}).c_str())
+                        : answersFile ? formatText(_("%s: no exercise %s"), shown.c_str(),
+                                                   printableText(plain.stem + VIEW_SUFFIX).c_str())
+                                      : formatText(_("%s: not an answers file (ID.txt)"), shown.c_str()));
+            continue;
+        }
+        const std::string& id = student->second;
+        const size_t dot = h.name.rfind('.');
+        const bool structural = plain.stem.size() != dot;  // something between the stem and the ending
+        const int rank = h.name == id + ANSWERS_SUFFIX ? 0 : structural ? 3 : plain.stem == id ? 1 : 2;
+        attached.files[id].push_back({&h, shown, rank, plain.nearMiss, answersForm(h.name), ""});
+    }
+    return stray;
+}
+
+// A student graded from their hand-ins (files): the one chosen read and graded, or "handed in,
+// not graded" for the first when none can be, or missing when there are none. absent is how
+// messages call the answers file of a student who handed in nothing; notes takes the other
+// hand-ins, each said once.
+StudentGrade gradeHandIns(const std::string& id, const FileContents& exercise, const std::string& shownView,
+                          const std::vector<Attached>& files, const std::string& absent, const Acceptance& rule,
+                          std::vector<std::pair<std::string, std::string>>& notes)
+{
+    std::string why;
+    const Attached* chosen = chosenHandIn(files, why);
+    StudentGrade graded;
+    if (chosen != nullptr) {
+        const HandInText text = handInText(*chosen->handIn, chosen->form);
+        if (text.noRows) {
+            graded = handedInNotGraded(gradeStudent(id, exercise, shownView, FileContents(), chosen->shown, rule),
+                                       chosen->shown, _("handed in as PDF, not graded: save the answers as text"));
+        } else {
+            graded = gradeStudent(id, exercise, shownView, text.contents, chosen->shown, rule);
+        }
+        if (chosen->nearMiss) {
+            graded.notes.push_back(formatText(_("%s: graded as the answers of %s (%s)"), chosen->shown.c_str(),
+                                              printableText(id).c_str(), printableText(id + ANSWERS_SUFFIX).c_str()));
+        }
+        if (!text.note.empty()) graded.notes.push_back(chosen->shown + ": " + text.note);
+    } else {
+        graded = gradeStudent(id, exercise, shownView, FileContents(), absent, rule);
+        if (!files.empty()) {
+            const Attached& first = files.front();
+            graded = handedInNotGraded(std::move(graded), first.shown, why.empty() ? whyNotGraded(first) : why);
+        }
+    }
+    for (const Attached& a : files) {
+        if (&a == chosen || (chosen == nullptr && &a == &files.front())) continue;
+        const bool answersFile = a.handIn->kind == HandIn::Kind::File && a.form != AnswersForm::None;
+        if (!answersFile) {
+            notes.emplace_back(a.handIn->name,
+                               formatText(_("%s: not graded: %s"), a.shown.c_str(), whyNotGraded(a).c_str()));
+        } else if (chosen != nullptr) {
+            notes.emplace_back(a.handIn->name, formatText(_("%s: %s is graded for the same student"), a.shown.c_str(),
+                                                          printableText(chosen->handIn->name).c_str()));
+        }
+    }
+    return graded;
+}
+
+// The worksheet with each of its students' Grade (when graded: steps right of steps asked,
+// scaled to the row's maximum) and Feedback comments; false with the sentence for a maximum
+// that is not a number.
+bool worksheetBytes(const Worksheet& worksheet, const Participants& participants,
+                    const std::vector<StudentGrade>& grades, std::string& bytes, std::string& error)
+{
+    std::vector<WorksheetFill> fills;
+    for (const StudentGrade& grade : grades) {
+        const auto row = participants.rowOf.find(grade.id);
+        if (row == participants.rowOf.end()) continue;
+        const bool graded = !grade.noExercise && !grade.unreadable && !grade.answersMissing &&
+                            !grade.handedInNotGraded && !grade.steps.empty();
+        const std::string& maximum = worksheet.rows[row->second][worksheet.maximum].value;
+        const std::string mark = graded ? moodleGrade(grade.right, grade.steps.size(), maximum) : "";
+        if (graded && mark.empty()) {
+            error = formatText(_("--moodle-worksheet: row %zu: the maximum grade %s is not a number"), row->second + 1,
+                               quotedText(maximum).c_str());
+            return false;
+        }
+        fills.push_back({row->second, graded, mark, feedbackHtml(feedbackText(grade))});
+    }
+    bytes = filledWorksheet(worksheet, fills);
+    return true;
+}
+
+// Each feedback of a student Moodle knows, named for "Upload multiple feedback files in a zip".
+std::vector<std::pair<std::string, std::string>> feedbackZipFiles(const Participants& participants,
+                                                                  const std::vector<StudentGrade>& grades)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const StudentGrade& grade : grades) {
+        const auto who = participants.of.find(grade.id);
+        if (who == participants.of.end()) continue;
+        files.emplace_back(feedbackFileName(who->second.fullName, who->second.number, "feedback.txt"), feedbackText(grade));
+    }
+    return files;
+}
+
 // The worksheet at path, read and checked; errors as the reader gives them.
 WorksheetReading readWorksheetFile(const std::string& path)
 {
@@ -657,150 +872,28 @@ ClassOutcome gradeClass(const GradeRequest& request)
     const PeopleIndex people = peopleIndex(request.roster.empty() ? nullptr : &rosterReading.roster, grades);
     int status = EXIT_DONE;
 
-    // Moodle's participants, by the worksheet: its ID number, its email or its full name.
-    Worksheet worksheet;
-    std::map<std::string, std::string> studentOfParticipant;  // number -> id
-    std::map<std::string, Participant> participantOf;         // id -> who Moodle has
-    std::map<std::string, size_t> worksheetRowOf;             // id -> its row
-    auto uniqueIn = [](const std::map<std::string, std::set<std::string>>& index, const std::string& key) {
-        const auto found = index.find(key);
-        return found == index.end() ? std::set<std::string>() : found->second;
-    };
     std::map<std::string, std::string> studentByKey;  // key -> id
     for (const StudentGrade& grade : grades) studentByKey.emplace(nameKey(grade.id), grade.id);
+    Worksheet worksheet;
+    Participants participants;
     if (!request.worksheet.empty()) {
         WorksheetReading reading = readWorksheetFile(request.worksheet);
         if (!reading.errors.empty()) return refused(reading.errors);
         worksheet = std::move(reading.worksheet);
-        for (size_t r = 1; r < worksheet.rows.size(); ++r) {
-            const std::vector<WorksheetField>& row = worksheet.rows[r];
-            auto field = [&](size_t column) { return column < row.size() ? row[column].value : std::string(); };
-            std::set<std::string> ids;
-            if (const auto found = studentByKey.find(nameKey(field(worksheet.idNumber)));
-                !field(worksheet.idNumber).empty() && found != studentByKey.end()) {
-                ids = {found->second};
-            }
-            if (ids.empty() && !field(worksheet.email).empty()) ids = uniqueIn(people.byEmail, personKey(field(worksheet.email)));
-            if (ids.empty()) ids = uniqueIn(people.byName, personKey(field(worksheet.fullName)));
-            const std::string& number = worksheet.participants[r - 1];
-            const std::string who = printableText(field(worksheet.identifier)) + " (" + printableText(field(worksheet.fullName)) + ")";
-            if (ids.size() > 1) {
-                notes.push_back(formatText(_("--moodle-worksheet: %s: the name of %s on the roster; an ID number "
-                                             "or email column tells them apart"),
-                                           who.c_str(), idList(ids).c_str()));
-            } else if (ids.empty()) {
-                notes.push_back(formatText(_("--moodle-worksheet: %s: no student of the roster has this "
-                                             "ID number, email or full name"),
-                                           who.c_str()));
-            } else {
-                const std::string& id = *ids.begin();
-                studentOfParticipant[number] = id;
-                participantOf[id] = {number, field(worksheet.fullName)};
-                worksheetRowOf[id] = r;
-            }
-        }
+        participants = worksheetParticipants(worksheet, people, studentByKey, notes);
     }
-
-    // The hand-ins, each given to its student: a plain answers file by its name, a Moodle
-    // hand-in by its participant number (with the worksheet) or full name.
     const std::string shownExercises = printableText(exercises), shownAnswers = printableText(answers);
-    std::map<std::string, std::vector<Attached>> handedIn;  // id -> its hand-ins
-    std::vector<std::pair<std::string, std::string>> handInNotes;  // (the hand-in's name, the note)
-    for (const HandIn& h : handIns) {
-        const std::string shown = joined(shownAnswers, printableText(h.name));
-        const MoodleName moodle = moodleName(h.name);
-        if (moodle.moodle) {
-            // The worksheet's word for the participant, or else the full name's.
-            std::set<std::string> ids;
-            const auto found = studentOfParticipant.find(moodle.participant);
-            if (found != studentOfParticipant.end()) {
-                ids = {found->second};
-            } else {
-                ids = uniqueIn(people.byName, personKey(moodle.fullName));
-            }
-            if (ids.empty()) {
-                status = EXIT_UNREADABLE;
-                handInNotes.emplace_back(h.name, formatText(_("%s: handed in by %s, participant %s, who is no "
-                                                              "student of the roster; not graded"),
-                                                            shown.c_str(), quotedText(moodle.fullName).c_str(),
-                                                            moodle.participant.c_str()));
-                continue;
-            }
-            // A name that several students share is each one's, not graded.
-            if (ids.size() > 1) {
-                const std::string why = formatText(_("%s is the name of %s on the roster: --moodle-worksheet "
-                                                     "tells them apart"),
-                                                   quotedText(moodle.fullName).c_str(), idList(ids).c_str());
-                for (const std::string& id : ids) handedIn[id].push_back({&h, shown, 3, false, AnswersForm::None, why});
-                continue;
-            }
-            const std::string& id = *ids.begin();
-            participantOf.emplace(id, Participant{moodle.participant, moodle.fullName});
-            const PlainName plain = plainName(moodle.file);
-            const bool named = !plain.stem.empty() && !plain.nearMiss && nameKey(plain.stem) == nameKey(id);
-            const AnswersForm form = moodle.plugin == "onlinetext" ? AnswersForm::Html : answersForm(moodle.file);
-            handedIn[id].push_back({&h, shown, named ? 1 : 3, false, form, ""});
-            continue;
-        }
-        const PlainName plain = h.name[0] == '.' || h.name.find('/') != std::string::npos ? PlainName() : plainName(h.name);
-        const auto student = plain.stem.empty() ? studentByKey.end() : studentByKey.find(nameKey(plain.stem));
-        if (student == studentByKey.end() || viewOf.count(student->second) == 0) {
-            const bool answersFile = h.kind == HandIn::Kind::File && answersForm(h.name) == AnswersForm::Text && !plain.stem.empty();
-            handInNotes.emplace_back(h.name, h.kind == HandIn::Kind::Link || h.kind == HandIn::Kind::NotFile
-                                ? formatText(_("%s: not graded: %s"), shown.c_str(), whyNotGraded({&h, shown, 3, false, AnswersForm::None, ""}).c_str())
-                            : answersFile ? formatText(_("%s: no exercise %s"), shown.c_str(),
-                                                       printableText(plain.stem + VIEW_SUFFIX).c_str())
-                                          : formatText(_("%s: not an answers file (ID.txt)"), shown.c_str()));
-            continue;
-        }
-        const std::string& id = student->second;
-        const size_t dot = h.name.rfind('.');
-        const bool structural = plain.stem.size() != dot;  // something between the stem and the ending
-        const int rank = h.name == id + ANSWERS_SUFFIX ? 0 : structural ? 3 : plain.stem == id ? 1 : 2;
-        handedIn[id].push_back({&h, shown, rank, plain.nearMiss, answersForm(h.name), ""});
+    HandInsByStudent attached;
+    if (attachHandIns(handIns, shownAnswers, {studentByKey, viewOf, people}, participants, attached)) {
+        status = EXIT_UNREADABLE;
     }
-
     for (StudentGrade& grade : grades) {
         const auto view = viewOf.find(grade.id);
         const std::string viewName = (view != viewOf.end() ? view->second : grade.id) + VIEW_SUFFIX;
-        const FileContents exercise = contentsOf(joined(exercises, viewName), view != viewOf.end());
-        const std::string shownView = joined(shownExercises, printableText(viewName));
-        const std::vector<Attached>& files = handedIn[grade.id];
-        std::string why;
-        const Attached* chosen = chosenHandIn(files, why);
-        StudentGrade graded;
-        if (chosen != nullptr) {
-            const HandInText text = handInText(*chosen->handIn, chosen->form);
-            if (text.noRows) {
-                graded = handedInNotGraded(gradeStudent(grade.id, exercise, shownView, FileContents(), chosen->shown, request.rule),
-                                           chosen->shown, _("handed in as PDF, not graded: save the answers as text"));
-            } else {
-                graded = gradeStudent(grade.id, exercise, shownView, text.contents, chosen->shown, request.rule);
-            }
-            if (chosen->nearMiss) {
-                graded.notes.push_back(formatText(_("%s: graded as the answers of %s (%s)"), chosen->shown.c_str(),
-                                                  printableText(grade.id).c_str(),
-                                                  printableText(grade.id + ANSWERS_SUFFIX).c_str()));
-            }
-            if (!text.note.empty()) graded.notes.push_back(chosen->shown + ": " + text.note);
-        } else {
-            graded = gradeStudent(grade.id, exercise, shownView, FileContents(), joined(shownAnswers, printableText(grade.id + ANSWERS_SUFFIX)), request.rule);
-            if (!files.empty()) {
-                const Attached& first = files.front();
-                graded = handedInNotGraded(std::move(graded), first.shown, why.empty() ? whyNotGraded(first) : why);
-            }
-        }
-        // The student's other hand-ins, each said once.
-        for (const Attached& a : files) {
-            if (&a == chosen || (chosen == nullptr && &a == &files.front())) continue;
-            const bool answersFile = a.handIn->kind == HandIn::Kind::File && a.form != AnswersForm::None;
-            if (!answersFile) {
-                handInNotes.emplace_back(a.handIn->name, formatText(_("%s: not graded: %s"), a.shown.c_str(), whyNotGraded(a).c_str()));
-            } else if (chosen != nullptr) {
-                handInNotes.emplace_back(a.handIn->name, formatText(_("%s: %s is graded for the same student"), a.shown.c_str(),
-                                           printableText(chosen->handIn->name).c_str()));
-            }
-        }
+        StudentGrade graded = gradeHandIns(grade.id, contentsOf(joined(exercises, viewName), view != viewOf.end()),
+                                           joined(shownExercises, printableText(viewName)), attached.files[grade.id],
+                                           joined(shownAnswers, printableText(grade.id + ANSWERS_SUFFIX)), request.rule,
+                                           attached.notes);
         graded.rosterFields = std::move(grade.rosterFields);
         grade = std::move(graded);
         const bool stepUnreadable = std::any_of(grade.stepProblems.begin(), grade.stepProblems.end(),
@@ -809,9 +902,9 @@ ClassOutcome gradeClass(const GradeRequest& request)
     }
 
     // The hand-ins' notes in the order of their names, after the others.
-    std::stable_sort(handInNotes.begin(), handInNotes.end(),
+    std::stable_sort(attached.notes.begin(), attached.notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [name, note] : handInNotes) notes.push_back(std::move(note));
+    for (auto& [name, note] : attached.notes) notes.push_back(std::move(note));
 
     // Moodle's files, made before anything is written: the worksheet filled, the feedback zip.
     std::vector<PendingFile> pending;
@@ -820,32 +913,16 @@ ClassOutcome gradeClass(const GradeRequest& request)
         return refused({said});
     };
     if (!request.worksheetOut.empty()) {
-        std::vector<WorksheetFill> fills;
-        for (const StudentGrade& grade : grades) {
-            const auto row = worksheetRowOf.find(grade.id);
-            if (row == worksheetRowOf.end()) continue;
-            const bool graded = !grade.noExercise && !grade.unreadable && !grade.answersMissing &&
-                                !grade.handedInNotGraded && !grade.steps.empty();
-            const std::vector<WorksheetField>& fields = worksheet.rows[row->second];
-            const std::string mark = graded ? moodleGrade(grade.right, grade.steps.size(), fields[worksheet.maximum].value) : "";
-            if (graded && mark.empty()) {
-                return abandon(formatText(_("--moodle-worksheet: row %zu: the maximum grade %s is not a number"),
-                                          row->second + 1, quotedText(fields[worksheet.maximum].value).c_str()));
-            }
-            fills.push_back({row->second, graded, mark, feedbackHtml(feedbackText(grade))});
-        }
-        const std::string said = prepared("--out", request.worksheetOut, filledWorksheet(worksheet, fills), pending);
+        std::string bytes, said;
+        if (!worksheetBytes(worksheet, participants, grades, bytes, said)) return abandon(said);
+        said = prepared("--out", request.worksheetOut, bytes, pending);
         if (!said.empty()) return abandon(said);
     }
     if (!request.feedbackZip.empty()) {
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const StudentGrade& grade : grades) {
-            const auto who = participantOf.find(grade.id);
-            if (who == participantOf.end()) continue;
-            files.emplace_back(feedbackFileName(who->second.fullName, who->second.number, "feedback.txt"), feedbackText(grade));
-        }
         std::string zip;
-        if (!zipBytes(files, zip, error)) return abandon("--feedback-zip: " + cannotWriteText(request.feedbackZip, error));
+        if (!zipBytes(feedbackZipFiles(participants, grades), zip, error)) {
+            return abandon("--feedback-zip: " + cannotWriteText(request.feedbackZip, error));
+        }
         const std::string said = prepared("--feedback-zip", request.feedbackZip, zip, pending);
         if (!said.empty()) return abandon(said);
     }
