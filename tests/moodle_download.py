@@ -11,8 +11,9 @@ Moodle's default) or "flat" ("Full Name_PARTICIPANT_assignsubmission_file_NAME")
 and & < > " ` | : \\ / dropped), the online text's file is "onlinetext.html". FORM says how the
 student made the file from TEXT: "text" (UTF-8), "cp1252" (Notepad's ANSI), "docx"
 (python-docx, a paragraph per line), "odt" (odfpy, a paragraph per line), "pdf" (Cairo, a
-line of text per line), "html" (Moodle's online text, a <p> per line), "link" (a symbolic
-link to TEXT, a path).
+line of text per line), "html" (Moodle's online text as its editor writes it: a <p> per
+line, its first word in a <span>, entities for what HTML reads), "link" (a symbolic link to
+TEXT, a path).
 """
 import io
 import json
@@ -40,7 +41,10 @@ def document(form, text):
         return text.encode("cp1252")
     if form == "html":
         import html
-        return "".join("<p>%s</p>\r\n" % html.escape(line) for line in lines).encode("utf-8")
+        def paragraph(line):
+            first, _, rest = line.partition(" ")
+            return '<p><span lang="es">%s</span> %s</p>\r\n' % (html.escape(first), html.escape(rest))
+        return "".join(paragraph(line) for line in lines).encode("utf-8")
     if form == "docx":
         import docx
         made = docx.Document()

@@ -377,8 +377,10 @@ TEST(MoodleWorksheet, TheIdNumberSaysWhoAParticipantIsBeforeTheEmailAndTheName)
     // Two Ana Ruiz; the worksheet shows the site's ID number ("Número de ID"), which is the
     // roster's id, and an email each of the other one: the ID number decides.
     const std::string dir = classFolder("moodle-id-number");
+    // And a hand-in of someone the roster does not have: the run's only fault, exit 1.
     download(dir + "/submissions.zip", "flat",
-             Json::array({Json{{"name", "Ana Ruiz"}, {"participant", "7"}, {"as", "text"}, {"file", "r.txt"}, {"text", keyOf(dir, "r2")}}}));
+             Json::array({Json{{"name", "Ana Ruiz"}, {"participant", "7"}, {"as", "text"}, {"file", "r.txt"}, {"text", keyOf(dir, "r2")}},
+                          Json{{"name", "Ixchel Ek"}, {"participant", "9"}, {"as", "text"}, {"file", "r.txt"}, {"text", "#\n"}}}));
     writeFile(dir + "/worksheet.csv",
               "Identificador,\"Nombre completo\",\"N\xC3\xBAmero de ID\",\"Direcci\xC3\xB3n de correo\",Calificaci\xC3\xB3n,"
               "\"Calificaci\xC3\xB3n m\xC3\xA1xima\",\"Comentarios de retroalimentaci\xC3\xB3n\"\n"
@@ -386,6 +388,11 @@ TEST(MoodleWorksheet, TheIdNumberSaysWhoAParticipantIsBeforeTheEmailAndTheName)
               "\"Participante 8\",\"Ana Ruiz\",r1,r2@uni.es,,10,\n");
     CommandResult r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--roster", dir + "/roster.csv",
                                  "--moodle-worksheet", dir + "/worksheet.csv", "--out", dir + "/graded.csv"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("/submissions.zip/Ixchel Ek_9_assignsubmission_file_r.txt: handed in by \"Ixchel Ek\", participant 9, "
+                         "who is no student of the roster; not graded\n"),
+              std::string::npos)
+        << r.err;
     const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
     ASSERT_EQ(sheet.size(), 14u) << r.err;
     const size_t right = columnOf(sheet, "steps right");
