@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "quote.h"
 #include "roster.h"
+#include "text_encoding.h"
 
 #include <fast_float/fast_float.h>
 
@@ -378,13 +379,31 @@ std::string bareTitle(const std::string& title)
     return bare;
 }
 
+namespace {
+
+// What to say of an answers file in an encoding other than UTF-8.
+std::string encodingText(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16: return _("this file is UTF-16 text; save it as UTF-8 text");
+    case TextEncoding::Utf32: return _("this file is UTF-32 text; save it as UTF-8 text");
+    case TextEncoding::Windows1252:
+        return _("this file is not UTF-8 text (Windows-1252, perhaps, which Notepad calls ANSI); "
+                 "save it as UTF-8 text");
+    default: return _("this file is not UTF-8 text, and its encoding is unknown; save it as UTF-8 text");
+    }
+}
+
+}  // namespace
+
 AnswerReading parseAnswers(std::string_view text, const std::string& name,
                            const std::vector<std::string>& titles)
 {
     AnswerReading reading;
-    if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0' || text.substr(0, 2) == "\xFF\xFE" ||
-                             text.substr(0, 2) == "\xFE\xFF")) {
-        reading.errors.push_back(name + ": " + _("this file is UTF-16 text; save it as UTF-8 text"));
+    const TextEncoding encoding = textEncoding(text);
+    if (encoding == TextEncoding::Utf16 || encoding == TextEncoding::Utf32 ||
+        (encoding == TextEncoding::Unknown && text.find('\0') != std::string_view::npos)) {
+        reading.errors.push_back(name + ": " + encodingText(encoding));
         reading.fileErrors = 1;
         return reading;
     }
@@ -574,8 +593,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     // Bytes that are not UTF-8 and do not read: a file saved in another encoding, said once
     // rather than as the garbage its titles become.
     if (!reading.errors.empty() && !wellFormedUtf8(text)) {
-        reading.errors = {name + ": " + _("this file is not UTF-8 text (Windows-1252, perhaps, which "
-                                          "Notepad calls ANSI); save it as UTF-8 text")};
+        reading.errors = {name + ": " + encodingText(encoding)};
         reading.fileErrors = 1;
         for (AnsweredMatrix& m : reading.answers) m.problem.clear();
     }

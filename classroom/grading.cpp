@@ -180,8 +180,43 @@ std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades)
     return columnIndex(grades).columns;
 }
 
+bool readMaxMark(std::string_view text, long& hundredths)
+{
+    constexpr long MOST = 100000;  // 1000, in hundredths
+    long whole = 0;
+    size_t at = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && whole <= MOST; ++at) {
+        whole = whole * 10 + (text[at] - '0');
+    }
+    if (at == 0) return false;
+    long fraction = 0;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        const size_t digits = text.size() - at - 1;
+        if (digits < 1 || digits > 2) return false;
+        for (size_t d = at + 1; d < text.size(); ++d) {
+            if (text[d] < '0' || text[d] > '9') return false;
+            fraction = fraction * 10 + (text[d] - '0');
+        }
+        if (digits == 1) fraction *= 10;
+    } else if (at != text.size()) {
+        return false;
+    }
+    hundredths = whole * 100 + fraction;
+    return hundredths > 0 && hundredths <= MOST;
+}
+
+std::string markText(int right, size_t asked, long maxMark)
+{
+    if (asked == 0) return "";
+    // right × maxMark / asked hundredths, a half rounded up, in whole numbers.
+    const long long twice = 2LL * right * maxMark, all = static_cast<long long>(asked);
+    const long long mark = (twice + all) / (2 * all);
+    const std::string cents = std::to_string(mark % 100);
+    return std::to_string(mark / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+}
+
 GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
-                      const std::vector<StudentGrade>& grades)
+                      const std::vector<StudentGrade>& grades, long maxMark)
 {
     const ColumnIndex index = columnIndex(grades);
     const std::vector<std::string>& columns = index.columns;
@@ -189,10 +224,10 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
     std::vector<std::string> header = {"id"};
     header.insert(header.end(), rosterHeader.begin(), rosterHeader.end());
     header.insert(header.end(), columns.begin(), columns.end());
-    header.insert(header.end(), {_("steps asked"), _("steps right"), _("slips"), _("problem")});
+    header.insert(header.end(), {_("steps asked"), _("steps right"), _("mark"), _("slips"), _("problem")});
     GradeSheet sheet;
     sheet.number.assign(header.size(), false);
-    sheet.number[header.size() - 4] = sheet.number[header.size() - 3] = true;
+    sheet.number[header.size() - 5] = sheet.number[header.size() - 4] = sheet.number[header.size() - 3] = true;
     sheet.records.push_back(header);
     for (const StudentGrade& grade : grades) {
         std::vector<std::string> record;
@@ -213,6 +248,7 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
         }
         record.push_back(std::to_string(grade.steps.size()));
         record.push_back(std::to_string(grade.right));
+        record.push_back(grade.unreadable || grade.handedInNotGraded ? "" : markText(grade.right, grade.steps.size(), maxMark));
         std::string slips;
         for (const std::string& slip : grade.slips) slips += (slips.empty() ? "" : "; ") + slip;
         record.push_back(slips);
@@ -225,10 +261,10 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
 }
 
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
-                          const std::vector<StudentGrade>& grades)
+                          const std::vector<StudentGrade>& grades, long maxMark)
 {
-    std::string csv;
-    for (const std::vector<std::string>& record : gradeSheet(rosterHeader, grades).records) {
+    std::string csv = "\xEF\xBB\xBF";
+    for (const std::vector<std::string>& record : gradeSheet(rosterHeader, grades, maxMark).records) {
         csv += csvRecord(record);
     }
     return csv;
@@ -253,7 +289,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         }
         if (grade.noExercise) {
             ++noExercise;
-            noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + printableText(grade.id);
+            noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + csvSafe(printableText(grade.id));
             continue;
         }
         for (const std::string& note : grade.notes) graded += "  " + note + "\n";
@@ -272,7 +308,7 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         }
         if (grade.answersMissing) {
             ++missing;
-            missingIds += (missingIds.empty() ? "" : ", ") + printableText(grade.id);
+            missingIds += (missingIds.empty() ? "" : ", ") + csvSafe(printableText(grade.id));
         }
         for (const std::string& name : grade.slips) ++slips[name];
         for (const AnsweredMatrix& extra : grade.extras) {
@@ -322,7 +358,8 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         t += "\n" + std::string(_("Not graded:")) + "\n";
         for (const std::string& note : notes) t += "  " + note + "\n";
     }
-    return t;
+    // Its lists of ids apart by commas, and every line, as a spreadsheet may split them.
+    return csvSafe(t);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "check.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A file as the edge found it: read (its text), missing, or failed (why).
@@ -56,26 +57,39 @@ StudentGrade handedInNotGraded(StudentGrade graded, const std::string& file, con
 // students' exercises have them, the ones of every kind and method given, the total last.
 std::vector<std::string> gradeColumns(const std::vector<StudentGrade>& grades);
 
+// The mark of every step right, in hundredths: --max-mark 10 is 1000.
+constexpr long DEFAULT_MAX_MARK = 1000;
+
+// The hundredths of a --max-mark: a number above 0 and at most 1000 with at most two
+// decimals after a point or a comma ("10", "7.5", "7,5"); false for any other text.
+bool readMaxMark(std::string_view text, long& hundredths);
+
+// A student's mark out of maxMark hundredths: right / asked of it, to the hundredth
+// (a half up), in decimal, "8.33"; empty when nothing was asked.
+std::string markText(int right, size_t asked, long maxMark);
+
 // The grade sheet as a table: the header, then a record per student, every record as long
 // as the header (see gradeSheetCsv); the fields as they are, before any spreadsheet rule.
-// number marks the columns that hold counts ("steps asked", "steps right").
+// number marks the columns that hold numbers ("steps asked", "steps right", "mark").
 struct GradeSheet {
     std::vector<std::vector<std::string>> records;
     std::vector<bool> number;
 };
 GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
-                      const std::vector<StudentGrade>& grades);
+                      const std::vector<StudentGrade>& grades, long maxMark = DEFAULT_MAX_MARK);
 
-// The grade sheet, CSV as RFC 4180 writes it: the header (id, rosterHeader, one column per
-// step, "steps asked", "steps right", "slips", "problem"), then a record per student in the
-// order given. A step cell is "correct", "wrong", "follows from your steps", "not answered"
+// The grade sheet, CSV as RFC 4180 writes it after the byte-order mark by which
+// spreadsheets know UTF-8 ("CSV UTF-8"): the header (id, rosterHeader, one column per
+// step, "steps asked", "steps right", "mark", "slips", "problem"), then a record per
+// student in the order given. A step cell is "correct", "wrong", "follows from your steps", "not answered"
 // or "unreadable" ("no exercise" for every step of a roster student without one, "handed in,
 // not graded" for every step of one whose hand-in could not be graded); empty for
 // a step the student's exercise does not have. "steps asked"
-// counts the exercise's steps with the total (7 for a textbook kind 3), "slips" holds every
-// slip named, apart by "; ", and "problem" why a file could not be read.
+// counts the exercise's steps with the total (7 for a textbook kind 3), "mark" is markText
+// of the steps right (empty for a student whose files could not be read), "slips" holds
+// every slip named, apart by "; ", and "problem" why a file could not be read.
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
-                          const std::vector<StudentGrade>& grades);
+                          const std::vector<StudentGrade>& grades, long maxMark = DEFAULT_MAX_MARK);
 
 // The summary, text: how many students, files read, missing and unreadable (and handed in,
 // not graded, when any is); per step, how
@@ -83,7 +97,8 @@ std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
 // students (12%)"); the students whose files could not be read, with why; the matrices
 // given that are no step of the exercise; then notes (one line each) from the edge, e.g.
 // files that match no student. The students handed in and not graded come with their file
-// and why, and the notes of how a student's answers were found or read.
+// and why, and the notes of how a student's answers were found or read. Each id listed and
+// each line is csvSafe, as a spreadsheet may read the summary.
 std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes);
 

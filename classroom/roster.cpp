@@ -1,5 +1,7 @@
 #include "roster.h"
 
+#include "text_encoding.h"
+
 #include "exercise.h"
 #include "i18n.h"
 #include "quote.h"
@@ -218,22 +220,91 @@ bool formulaLike(const std::string& field)
     return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
 }
 
-// Whether text, not UTF-8, is what Excel's plain "CSV" and Windows' "ANSI" write: single
-// bytes of Windows-1252, no UTF-8 sequence of two or more bytes among them, and none of
-// the five bytes Windows-1252 leaves undefined.
-bool windows1252(std::string_view text)
+// The names an id column goes by when it is not "id", as learning systems, records systems
+// and teachers' workbooks head it, letters small: the first of them a header has is the ids'.
+// The assignment's "Identificador" comes last: beside it, a "Número de ID" is the student's.
+constexpr const char* ID_COLUMN_NAMES[] = {
+    "id number", "idnumber", "número de id", "numero de id", "student id", "student number",
+    "id de estudiante", "número de estudiante", "numero de estudiante", "matrícula", "matricula",
+    "nia", "identifier", "identificador",
+};
+
+// The ids' column of a row taken as a header, and how many of its columns have that name.
+struct IdColumn {
+    size_t column = 0;
+    size_t count = 0;
+};
+
+// The column of row named wanted, or else "id", else the first of ID_COLUMN_NAMES the row
+// has; each in any letter case, spaces around aside.
+IdColumn idColumnOf(const std::vector<std::string>& row, const std::string& wanted)
 {
-    bool high = false;
-    for (size_t at = 0; at < text.size();) {
-        const size_t from = at;
-        const long point = nextCodePoint(text, at);
-        if (point >= 0x80) return false;  // a well-formed UTF-8 sequence
-        if (point >= 0) continue;
-        const unsigned char byte = static_cast<unsigned char>(text[from]);
-        if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) return false;
-        high = true;
+    std::vector<std::string> names;
+    for (const std::string& field : row) names.push_back(foldedCase(trimmed(field)));
+    auto named = [&](const std::string& name) {
+        IdColumn found;
+        for (size_t c = 0; c < names.size(); ++c) {
+            if (names[c] != name) continue;
+            if (found.count++ == 0) found.column = c;
+        }
+        return found;
+    };
+    if (!wanted.empty()) return named(foldedCase(trimmed(wanted)));
+    IdColumn found = named(ID_COLUMN);
+    for (const char* name : ID_COLUMN_NAMES) {
+        if (found.count > 0) break;
+        found = named(name);
     }
-    return high;
+    return found;
+}
+
+// The row a header without the ids' column is most likely to be: the first of the most fields.
+size_t widestRecord(const std::vector<std::vector<std::string>>& records)
+{
+    size_t widest = 0;
+    for (size_t r = 1; r < records.size(); ++r) {
+        if (records[r].size() > records[widest].size()) widest = r;
+    }
+    return widest;
+}
+
+// Why header names no ids' column, the columns it has listed: wanted is --id-column's name.
+std::string missingIdColumn(const std::vector<std::string>& header, const std::string& wanted)
+{
+    std::string columns;
+    for (const std::string& column : header) {
+        columns += (columns.empty() ? "" : ", ") + quotedText(trimmed(column));
+    }
+    if (!wanted.empty()) {
+        return formatText(_("no row names the column %s given by --id-column; the header has %s"),
+                          quotedText(wanted).c_str(), columns.c_str());
+    }
+    return formatText(_("the header names no column of ids (\"id\", \"ID number\", \"Número de "
+                        "ID\", …); it has %s: name the ids' column with --id-column NAME"),
+                      columns.c_str());
+}
+
+// Why record, whose id has the key of earlier's (on line earlierLine), is refused: the
+// same line twice, the same id, the id in other letters, or the same letters written
+// another way (Unicode forms).
+std::string twinProblem(const std::vector<std::string>& earlier, int earlierLine,
+                        const std::vector<std::string>& record, size_t idColumn)
+{
+    const std::string& id = record[idColumn];
+    const std::string& first = earlier[idColumn];
+    if (record == earlier) {
+        return formatText(_("the same line as line %d: the student %s is on the roster twice"),
+                          earlierLine, quotedText(id).c_str());
+    }
+    if (id == first) return formatText(_("the id %s is already on line %d"), quotedText(id).c_str(), earlierLine);
+    if (foldedCase(id) == foldedCase(first)) {
+        return formatText(_("the id %s is already on line %d (ids apart only by letter case would share a "
+                            "file)"),
+                          quotedText(id).c_str(), earlierLine);
+    }
+    return formatText(_("the id %s is the id %s of line %d written another way (the same letters as "
+                        "Unicode composes them or not); the two would share a file"),
+                      quotedText(id).c_str(), quotedText(first).c_str(), earlierLine);
 }
 
 // FNV-1a's step for each byte of text.
@@ -265,6 +336,19 @@ std::string idFolded(std::string_view id)
 std::string spreadsheetSafe(const std::string& field)
 {
     return formulaLike(field) ? "'" + field : field;
+}
+
+std::string csvSafe(const std::string& field)
+{
+    const std::string safe = spreadsheetSafe(field);
+    std::string out;
+    for (size_t i = 0; i < safe.size(); ++i) {
+        out += safe[i];
+        if (std::string_view(";\t\r\n").find(safe[i]) == std::string_view::npos) continue;
+        const size_t next = safe.find_first_not_of(' ', i + 1);
+        if (next != std::string::npos && formulaLike(safe.substr(next, 1))) out += '\'';
+    }
+    return out;
 }
 
 CsvReading parseCsv(std::string_view text, char separator)
@@ -351,7 +435,7 @@ std::string csvRecord(const std::vector<std::string>& fields)
 {
     std::string out;
     for (size_t f = 0; f < fields.size(); ++f) {
-        const std::string field = spreadsheetSafe(fields[f]);
+        const std::string field = csvSafe(fields[f]);
         if (f > 0) out += ',';
         if (field.find_first_of(",\"\r\n") == std::string::npos) {
             out += field;
@@ -367,7 +451,41 @@ std::string csvRecord(const std::vector<std::string>& fields)
     return out + "\r\n";
 }
 
-RosterReading parseRoster(std::string_view text, const std::string& name)
+RosterReading parseRoster(std::string_view text, const std::string& name, const RosterRules& rules)
+{
+    RosterReading reading;
+    const TextEncoding encoding = textEncoding(text);
+    if (encoding == TextEncoding::Utf16) {
+        reading.errors.push_back(name + ": " + _("the roster is UTF-16 text; save it as CSV in UTF-8"));
+        return reading;
+    }
+    if (encoding == TextEncoding::Utf32) {
+        reading.errors.push_back(name + ": " + _("the roster is UTF-32 text; save it as CSV in UTF-8"));
+        return reading;
+    }
+    // Broken UTF-8 is named column by column below; bytes no text has, at once.
+    if (encoding == TextEncoding::Unknown && text.find('\0') != std::string_view::npos) {
+        reading.errors.push_back(name + ": " + _("the roster is not UTF-8 text, and its encoding is "
+                                                 "unknown; save it as CSV in UTF-8"));
+        return reading;
+    }
+    if (encoding == TextEncoding::Windows1252) {
+        reading.errors.push_back(name + ": " + _("the roster is Windows-1252 text, as Excel saves \"CSV "
+                                                 "(Comma delimited)\", not UTF-8; save it as \"CSV UTF-8 "
+                                                 "(Comma delimited)\""));
+        return reading;
+    }
+    const CsvReading csv = parseCsv(text, separatorOf(text));
+    if (!csv.error.empty()) {
+        reading.errors.push_back(name + ":" + csv.error);
+        return reading;
+    }
+    return rosterOfRecords(csv.records, csv.lines, name, rules);
+}
+
+RosterReading rosterOfRecords(const std::vector<std::vector<std::string>>& table,
+                              const std::vector<int>& tableLines, const std::string& name,
+                              const RosterRules& rules)
 {
     RosterReading reading;
     size_t unsaid = 0;  // errors past MAX_ERRORS
@@ -385,29 +503,13 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
         }
         return reading;
     };
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                             (text[0] == '\xFE' && text[1] == '\xFF'))) {
-        reading.errors.push_back(name + ": " + _("the roster is UTF-16 text; save it as CSV in UTF-8"));
-        return reading;
-    }
-    if (windows1252(text)) {
-        reading.errors.push_back(name + ": " + _("the roster is Windows-1252 text, as Excel saves \"CSV "
-                                                 "(Comma delimited)\", not UTF-8; save it as \"CSV UTF-8 "
-                                                 "(Comma delimited)\""));
-        return reading;
-    }
-    const CsvReading csv = parseCsv(text, separatorOf(text));
-    if (!csv.error.empty()) {
-        reading.errors.push_back(name + ":" + csv.error);
-        return reading;
-    }
     // Rows a spreadsheet leaves with every cell empty are no students.
     std::vector<std::vector<std::string>> records;
     std::vector<int> lines;
-    for (size_t r = 0; r < csv.records.size(); ++r) {
-        if (emptyRecord(csv.records[r])) continue;
-        records.push_back(csv.records[r]);
-        lines.push_back(csv.lines[r]);
+    for (size_t r = 0; r < table.size(); ++r) {
+        if (emptyRecord(table[r])) continue;
+        records.push_back(table[r]);
+        lines.push_back(tableLines[r]);
     }
     if (records.empty()) {
         reading.errors.push_back(
@@ -425,22 +527,28 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
     }
     if (!reading.errors.empty()) return finished();
 
-    Roster& roster = reading.roster;
-    for (const std::string& column : records[0]) roster.header.push_back(trimmed(column));
-    size_t idColumns = 0;
-    for (size_t c = 0; c < roster.header.size(); ++c) {
-        if (asciiLowered(roster.header[c]) == ID_COLUMN) {
-            roster.idColumn = c;
-            ++idColumns;
-        }
+    // The header: the first row that names the ids' column, the title rows above it skipped.
+    size_t headerRow = 0;
+    IdColumn found;
+    while (headerRow < records.size() && (found = idColumnOf(records[headerRow], rules.idColumn)).count == 0) {
+        ++headerRow;
     }
-    if (idColumns != 1) {
-        error(lines[0], idColumns == 0 ? _("the header names no column \"id\"")
-                                       : _("the header names the column \"id\" twice"));
+    if (headerRow == records.size()) {
+        const size_t shown = widestRecord(records);
+        error(lines[shown], missingIdColumn(records[shown], rules.idColumn));
         return finished();
     }
-    std::unordered_map<std::string, int> firstLine;  // the id, letter case folded -> its line
-    for (size_t r = 1; r < records.size(); ++r) {
+    Roster& roster = reading.roster;
+    for (const std::string& column : records[headerRow]) roster.header.push_back(trimmed(column));
+    if (found.count > 1) {
+        error(lines[headerRow], formatText(_("the header names the column %s twice"),
+                                           quotedText(roster.header[found.column]).c_str()));
+        return finished();
+    }
+    roster.idColumn = found.column;
+    // Each id's key, with the record that first had it.
+    std::unordered_map<std::string, size_t> firstWith;
+    for (size_t r = headerRow + 1; r < records.size(); ++r) {
         const std::vector<std::string>& record = records[r];
         const int line = lines[r];
         if (record.size() != roster.header.size()) {
@@ -450,15 +558,15 @@ RosterReading parseRoster(std::string_view text, const std::string& name)
             continue;
         }
         const std::string& id = record[roster.idColumn];
-        if (const std::string problem = idProblem(id); !problem.empty()) {
+        std::string problem = idProblem(id);
+        if (problem.empty() && rules.idCharacters) problem = rules.idCharacters(id);
+        if (!problem.empty()) {
             error(line, problem);
             continue;
         }
-        const auto [earlier, added] = firstLine.emplace(foldedCase(id), line);
+        const auto [earlier, added] = firstWith.emplace(rules.idKey ? rules.idKey(id) : foldedCase(id), r);
         if (!added) {
-            error(line, formatText(_("the id %s is already on line %d (ids apart only by letter "
-                                     "case would share a file)"),
-                                   quotedText(id).c_str(), earlier->second));
+            error(line, twinProblem(records[earlier->second], lines[earlier->second], record, roster.idColumn));
             continue;
         }
         roster.students.push_back(record);

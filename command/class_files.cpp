@@ -6,8 +6,10 @@
 #include "module_interface.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "output_plan.h"
 #include "quote.h"
 #include "roster.h"
+#include "roster_file.h"
 #include "viewfile.h"
 
 #include <dirent.h>
@@ -15,7 +17,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,16 +58,11 @@ bool endsWith(const std::string& name, const std::string& suffix, bool anyCase =
     return true;
 }
 
-// A file name's stem as the id it stands for: composed (NFC: the "ë" that macOS writes as
-// "e" and a combining diaeresis is the one "ë") and folded as ids are told apart, so that
-// "ZOË" and "zoë" are one student; a name that is not UTF-8 stays its bytes.
+// A file name's stem as the id it stands for: composed and folded as idKey has it, so that
+// "ZOË" and "zoë" are one student.
 std::string nameKey(const std::string& stem)
 {
-    utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(stem.c_str()));
-    if (composed == nullptr) return stem;
-    const std::string key = idFolded(reinterpret_cast<const char*>(composed));
-    std::free(composed);
-    return key;
+    return idKey(stem);
 }
 
 // One entry of a folder: its name, whether it is a regular file, and whether a link (never
@@ -154,13 +150,11 @@ ClassOutcome refused(const std::vector<std::string>& errors)
     return {EXIT_BAD_INPUT, ""};
 }
 
-// The roster at path, read and checked; errors as the reader gives them.
-RosterReading readRoster(const std::string& path)
+// The roster at path, read and checked, its ids in the column idColumn names (or the usual
+// ones); errors as the reader gives them.
+RosterReading readRoster(const std::string& path, const std::string& idColumn)
 {
-    const std::string name = printableText(path);
-    std::string text, error;
-    if (!readTextFile(path, text, error)) return {{}, {name + ": " + error}};
-    return parseRoster(text, name);
+    return readRosterFile(path, idColumn);
 }
 
 const char* kindName(ProjectionKind kind)
@@ -168,65 +162,13 @@ const char* kindName(ProjectionKind kind)
     return kind == PROJ_PARALLEL ? "1" : kind == PROJ_PERSPECTIVE ? "2" : "3";
 }
 
-// Makes dir and every missing folder above it, each added to made (outermost first);
-// "" or the sentence that says why not. option names the option in the message.
-std::string makeFolders(const std::string& option, const std::string& dir,
-                        std::vector<std::string>& made)
+// Each student's feedback as dir/ID.txt, into the plan: the folder made if missing.
+void planFeedback(OutputPlan& plan, const std::string& dir, const std::vector<StudentGrade>& grades)
 {
-    for (size_t at = 1; at <= dir.size(); ++at) {
-        if (at < dir.size() && dir[at] != '/') continue;
-        const std::string prefix = dir.substr(0, at);
-        struct stat info;
-        if (stat(prefix.c_str(), &info) == 0) {
-            if (S_ISDIR(info.st_mode)) continue;
-            return formatText(_("%s: %s is not a folder"), option.c_str(),
-                              printableText(prefix).c_str());
-        }
-        if (mkdir(prefix.c_str(), 0777) != 0) {
-            return formatText(_("%s: cannot make the folder %s: %s"), option.c_str(),
-                              printableText(prefix).c_str(), std::strerror(errno));
-        }
-        made.push_back(prefix);
+    plan.makes("--feedback", dir);
+    for (const StudentGrade& grade : grades) {
+        plan.writes("--feedback", joined(dir, grade.id + ANSWERS_SUFFIX), feedbackText(grade));
     }
-    return "";
-}
-
-// The folders made for a run that wrote nothing, removed innermost first.
-void removeFolders(const std::vector<std::string>& made)
-{
-    for (auto f = made.rbegin(); f != made.rend(); ++f) rmdir(f->c_str());
-}
-
-// Writes each student's feedback as dir/ID.txt, every missing folder made, all or none;
-// false with the sentence that says why otherwise, which names --feedback.
-bool writeFeedback(const std::string& dir, const std::vector<StudentGrade>& grades, std::string& error)
-{
-    std::vector<std::string> made;
-    error = makeFolders("--feedback", dir, made);
-    if (!error.empty()) {
-        removeFolders(made);
-        return false;
-    }
-    std::vector<PendingFile> pending(grades.size());
-    for (size_t g = 0; g < grades.size(); ++g) {
-        const std::string path = joined(dir, grades[g].id + ANSWERS_SUFFIX);
-        const std::string reason = prepareFile(path, feedbackText(grades[g]), Overwrite::Replace, pending[g]);
-        if (!reason.empty()) {
-            for (size_t p = 0; p < g; ++p) discardFile(pending[p]);
-            removeFolders(made);
-            error = "--feedback: " + cannotWriteText(path, reason);
-            return false;
-        }
-    }
-    for (size_t g = 0; g < pending.size(); ++g) {
-        const std::string reason = commitFile(pending[g]);
-        if (!reason.empty()) {
-            for (size_t p = g + 1; p < pending.size(); ++p) discardFile(pending[p]);
-            error = "--feedback: " + cannotWriteText(pending[g].path, reason);
-            return false;
-        }
-    }
-    return true;
 }
 
 // The grade sheet as an .xlsx workbook's bytes, the spreadsheet rule kept (a field a
@@ -259,7 +201,8 @@ bool workbookBytes(const GradeSheet& sheet, std::string& bytes, std::string& err
         return false;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    XlsxRequest request{path.c_str(), cells.data(), numbers.data(), rows, columns, {}};
+    // The sheet's name is read by a person, as its column names are: it speaks their language.
+    XlsxRequest request{path.c_str(), cells.data(), numbers.data(), rows, columns, _("Grades"), {}};
     bool written = write(&request) == 0;
     if (!written) error = request.error;
     bytes.clear();
@@ -303,7 +246,7 @@ std::string answerKey(const std::string& exercise)
 
 ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
 {
-    const RosterReading reading = readRoster(request.roster);
+    const RosterReading reading = readRoster(request.roster, request.idColumn);
     if (!reading.errors.empty()) return refused(reading.errors);
     const Roster& roster = reading.roster;
     const std::vector<std::string> texts =
@@ -312,12 +255,16 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     std::vector<SetFile> files;
     for (size_t s = 0; s < roster.students.size(); ++s) {
         const std::string& id = roster.students[s][roster.idColumn];
-        files.push_back({joined(out, id + VIEW_SUFFIX), texts[s], ""});
+        files.push_back({joined(out, id + VIEW_SUFFIX), texts[s], "--out"});
         if (!request.keys.empty()) {
-            files.push_back({joined(keys, id + ANSWERS_SUFFIX), answerKey(texts[s]), ""});
+            files.push_back({joined(keys, id + ANSWERS_SUFFIX), answerKey(texts[s]), "--keys"});
         }
     }
 
+    OutputPlan plan;
+    plan.reads("--exercise-set", request.roster);
+    plan.makes("--out", out);
+    if (!request.keys.empty()) plan.makes("--keys", keys);
     std::vector<ExerciseSetRequest::MadeFile> made;
     std::string madeSaid;
     if (request.more) {
@@ -327,9 +274,9 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
 
     // Files already there: the same contents are left alone; other contents only with force.
     std::vector<std::string> errors;
-    std::vector<const SetFile*> toWrite;
+    std::vector<SetFile*> toWrite;
     size_t unchanged = 0;
-    for (const SetFile& file : files) {
+    for (SetFile& file : files) {
         struct stat info;
         if (stat(file.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (holdsExactly(file.path, file.text)) {
@@ -347,36 +294,15 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     }
     if (!errors.empty()) return refused(errors);
     // The made files replace whatever is at their paths.
-    std::vector<SetFile> madeFiles;
-    for (ExerciseSetRequest::MadeFile& m : made) {
-        madeFiles.push_back({m.path, std::move(m.bytes), m.option});
-    }
-    for (const SetFile& file : madeFiles) toWrite.push_back(&file);
-
-    std::vector<std::string> folders;
-    std::string error = makeFolders("--out", out, folders);
-    if (error.empty() && !request.keys.empty()) error = makeFolders("--keys", keys, folders);
-    if (!error.empty()) {
-        removeFolders(folders);
-        return refused({error});
-    }
-    // Every file first written beside its place, then all put in place, or none.
     const Overwrite overwrite = request.force ? Overwrite::Replace : Overwrite::Never;
-    std::vector<PendingFile> pending(toWrite.size());
-    auto abandon = [&](size_t prepared) {
-        for (size_t p = 0; p < prepared; ++p) discardFile(pending[p]);
-        removeFolders(folders);
-    };
-    for (size_t f = 0; f < toWrite.size(); ++f) {
-        const SetFile& file = *toWrite[f];
-        const std::string reason = prepareFile(
-            file.path, file.text, file.option.empty() ? overwrite : Overwrite::Replace, pending[f]);
-        if (!reason.empty()) {
-            abandon(f);
-            const std::string said = cannotWriteText(file.path, reason);
-            return refused({file.option.empty() ? said : file.option + ": " + said});
-        }
+    for (SetFile* file : toWrite) {
+        plan.writes(file->option, file->path, std::move(file->text), overwrite, false);
     }
+    for (ExerciseSetRequest::MadeFile& m : made) plan.writes(m.option, m.path, std::move(m.bytes));
+
+    // Every file first written beside its place, then all put in place, or none; said once
+    // they are in place, and taken back when that cannot be said.
+    if (const std::string error = plan.put(); !error.empty()) return refused({error});
 
     const size_t exercises = roster.students.size();
     const std::string methodName =
@@ -406,17 +332,10 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     }
     said += madeSaid;
     if (request.announce && !request.announce(said)) {
-        abandon(pending.size());
+        plan.takeBack();
         return {EXIT_BAD_INPUT, ""};
     }
-    for (size_t f = 0; f < pending.size(); ++f) {
-        const std::string reason = commitFile(pending[f]);
-        if (!reason.empty()) {
-            for (size_t p = f + 1; p < pending.size(); ++p) discardFile(pending[p]);
-            const std::string said = cannotWriteText(pending[f].path, reason);
-            return refused({toWrite[f]->option.empty() ? said : toWrite[f]->option + ": " + said});
-        }
-    }
+    plan.keep();
     return {EXIT_DONE, ""};
 }
 
@@ -785,17 +704,6 @@ WorksheetReading readWorksheetFile(const std::string& path)
     return readWorksheet(std::move(text), name);
 }
 
-// Prepares bytes as the file at path for option: "" or the sentence that says why not.
-std::string prepared(const char* option, const std::string& path, const std::string& bytes,
-                     std::vector<PendingFile>& pending)
-{
-    pending.emplace_back();
-    const std::string reason = prepareFile(path, bytes, Overwrite::Replace, pending.back());
-    if (reason.empty()) return "";
-    pending.pop_back();
-    return std::string(option) + ": " + cannotWriteText(path, reason);
-}
-
 }  // namespace
 
 ClassOutcome gradeClass(const GradeRequest& request)
@@ -836,7 +744,7 @@ ClassOutcome gradeClass(const GradeRequest& request)
     std::vector<std::string> rosterHeader;
     RosterReading rosterReading;
     if (!request.roster.empty()) {
-        rosterReading = readRoster(request.roster);
+        rosterReading = readRoster(request.roster, request.idColumn);
         if (!rosterReading.errors.empty()) return refused(rosterReading.errors);
         const Roster& roster = rosterReading.roster;
         for (size_t c = 0; c < roster.header.size(); ++c) {
@@ -906,51 +814,35 @@ ClassOutcome gradeClass(const GradeRequest& request)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [name, note] : attached.notes) notes.push_back(std::move(note));
 
-    // Moodle's files, made before anything is written: the worksheet filled, the feedback zip.
-    std::vector<PendingFile> pending;
-    auto abandon = [&pending](const std::string& said) {
-        for (PendingFile& p : pending) discardFile(p);
-        return refused({said});
-    };
-    if (!request.worksheetOut.empty()) {
-        std::string bytes, said;
-        if (!worksheetBytes(worksheet, participants, grades, bytes, said)) return abandon(said);
-        said = prepared("--out", request.worksheetOut, bytes, pending);
-        if (!said.empty()) return abandon(said);
+    // Moodle's files: the worksheet filled, the feedback zip.
+    std::string worksheetOut, feedbackZip;
+    if (!request.worksheetOut.empty() && !worksheetBytes(worksheet, participants, grades, worksheetOut, error)) {
+        return refused({error});
     }
-    if (!request.feedbackZip.empty()) {
-        std::string zip;
-        if (!zipBytes(feedbackZipFiles(participants, grades), zip, error)) {
-            return abandon("--feedback-zip: " + cannotWriteText(request.feedbackZip, error));
-        }
-        const std::string said = prepared("--feedback-zip", request.feedbackZip, zip, pending);
-        if (!said.empty()) return abandon(said);
+    if (!request.feedbackZip.empty() && !zipBytes(feedbackZipFiles(participants, grades), feedbackZip, error)) {
+        return refused({"--feedback-zip: " + cannotWriteText(request.feedbackZip, error)});
     }
 
-    if (!request.feedback.empty() && !writeFeedback(folder(request.feedback), grades, error)) {
-        return abandon(error);
-    }
-    // The sheet is made ready before the summary is said, and put in place after it.
-    std::string sheet = gradeSheetCsv(rosterHeader, grades);
+    // The feedback, the sheet, the summary and Moodle's files: none of them on an input, and
+    // all of them written or none.
+    OutputPlan plan;
+    plan.reads("--grade", request.exercises);
+    plan.reads("--answers", request.answers);
+    plan.reads("--roster", request.roster);
+    plan.reads("--moodle-worksheet", request.worksheet);
+    if (!request.feedback.empty()) planFeedback(plan, folder(request.feedback), grades);
+    std::string sheet = gradeSheetCsv(rosterHeader, grades, request.maxMark);
     if (endsWith(request.sheet, XLSX_SUFFIX, true) &&
-        !workbookBytes(gradeSheet(rosterHeader, grades), sheet, error)) {
-        return abandon("--sheet: " + cannotWriteText(request.sheet, error));
+        !workbookBytes(gradeSheet(rosterHeader, grades, request.maxMark), sheet, error)) {
+        return refused({"--sheet: " + cannotWriteText(request.sheet, error)});
     }
-    for (size_t p = 0; p < pending.size(); ++p) {
-        if (const std::string reason = commitFile(pending[p]); !reason.empty()) {
-            for (size_t q = p + 1; q < pending.size(); ++q) discardFile(pending[q]);
-            return refused({cannotWriteText(pending[p].path, reason)});
-        }
-    }
-    const std::string summary = gradeSummary(grades, notes);
-    if (request.summary.empty()) {
-        std::fputs(summary.c_str(), stderr);
-    } else if (const std::string reason = writeWholeFile(request.summary, summary); !reason.empty()) {
-        return refused({"--summary: " + cannotWriteText(request.summary, reason)});
-    }
-    if (request.sheet.empty()) return {status, sheet};
-    if (const std::string reason = writeWholeFile(request.sheet, sheet); !reason.empty()) {
-        return refused({"--sheet: " + cannotWriteText(request.sheet, reason)});
-    }
-    return {status, ""};
+    std::string summary = gradeSummary(grades, notes);
+    if (!request.summary.empty()) plan.writes("--summary", request.summary, std::move(summary));
+    if (!request.sheet.empty()) plan.writes("--sheet", request.sheet, std::move(sheet));
+    if (!request.worksheetOut.empty()) plan.writes("--out", request.worksheetOut, std::move(worksheetOut));
+    if (!request.feedbackZip.empty()) plan.writes("--feedback-zip", request.feedbackZip, std::move(feedbackZip));
+    if (const std::string said = plan.put(); !said.empty()) return refused({said});
+    plan.keep();
+    if (request.summary.empty()) std::fputs(summary.c_str(), stderr);
+    return {status, request.sheet.empty() ? sheet : ""};
 }

@@ -24,6 +24,7 @@ struct ExerciseSetRequest {
     std::string out;     // the folder; made, with every missing folder above it
     std::string keys;    // the answer keys' folder, likewise; empty: no keys
     std::string course;
+    std::string idColumn;  // the ids' column as --id-column names it; empty: the usual names
     ProjectionKind kind = PROJ_PERSPECTIVE_TO_PARALLEL;
     NormalizationMethod method = NormalizationMethod::Documented;
     bool force = false;  // replace existing files whose contents differ
@@ -55,6 +56,8 @@ struct GradeRequest {
     std::string exercises;  // DIR, holding ID.view
     std::string answers;    // ANSWERS, holding ID.txt
     std::string roster;     // empty: the students are DIR's exercises, sorted by id
+    std::string idColumn;   // the roster's ids' column as --id-column names it; empty: the usual names
+    long maxMark = 1000;    // the mark of every step right, in hundredths (--max-mark)
     std::string summary;    // empty: the summary goes to stderr
     std::string feedback;   // empty: no feedback files; else the folder of ID.txt, made if missing
     std::string sheet;      // empty: the sheet (CSV) for stdout; else its file, .xlsx or CSV

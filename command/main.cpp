@@ -66,6 +66,8 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--force",        0,        EXERCISE_SET,             nullptr},
     {"--answers",      0,        GRADE,                    nullptr},
     {"--roster",       0,        GRADE,                    nullptr},
+    {"--id-column",    0,        EXERCISE_SET | GRADE,     nullptr},  // the roster's ids' column
+    {"--max-mark",     0,        GRADE,                    nullptr},
     {"--summary",      0,        GRADE,                    nullptr},
     {"--sheet",        0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
@@ -297,6 +299,15 @@ int main(int argc, char** argv)
                    _("the roster for --grade: its students in its order, its other columns in the "
                      "sheet (e.g. --roster roster.csv)"))
         ->type_name(_("FILE"));
+    app.add_option("--id-column", o.idColumn,
+                   _("the roster's column of ids, when it is not \"id\" or one of the usual names "
+                     "(ID number, Número de ID, Identificador, …) (e.g. --id-column "
+                     "Expediente)"))
+        ->type_name(_("NAME"));
+    app.add_option("--max-mark", o.maxMark,
+                   _("the mark of every step right in the sheet's mark column, above 0 and up to "
+                     "1000, default 10 (e.g. --max-mark 100)"))
+        ->type_name("N");
     app.add_option("--summary", o.summary, _("write --grade's summary into FILE instead of stderr "
                                              "(e.g. --summary summary.txt)"))
         ->type_name(_("FILE"));

@@ -4,10 +4,14 @@
 
 #include "class_files.h"
 #include "exercise.h"
+#include "grading.h"
 #include "handouts_run.h"
 #include "i18n.h"
 #include "mode_support.h"
+#include "output_file.h"
 #include "quote.h"
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -19,6 +23,22 @@ int finishClass(const ClassOutcome& outcome)
 {
     writeOut(outcome.out);
     return finishOutput(outcome.status);
+}
+
+// The CSV sheet as a terminal shows it: without the byte-order mark, each line's control
+// bytes (a roster field's escape sequences) written as \xNN, as every message writes them.
+std::string terminalSheet(const std::string& csv)
+{
+    std::string_view rest(csv);
+    if (rest.compare(0, 3, "\xEF\xBB\xBF") == 0) rest.remove_prefix(3);
+    std::string shown;
+    while (!rest.empty()) {
+        const size_t end = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        shown += printableText(line) + (end == std::string_view::npos ? "" : "\r\n");
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+    }
+    return shown;
 }
 
 }  // namespace
@@ -69,6 +89,7 @@ int runExerciseSet(const Options& o)
     request.out = o.out;
     request.keys = o.keys;
     request.course = o.course;
+    request.idColumn = o.idColumn;
     request.force = o.force;
     // The files are put in place only once standard output has taken what it says.
     request.announce = announceOut;
@@ -88,6 +109,12 @@ int runGrade(const Options& o)
     }
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     request.rule.strictTotal = o.strictTotal;
+    if (!o.maxMark.empty() && !readMaxMark(o.maxMark, request.maxMark)) {
+        errors.push_back(formatText(_("--max-mark: %s is not a mark, use a number above 0 and up to 1000 "
+                                      "with at most two decimals (e.g. 10 or 7.5)"),
+                                    quotedText(o.maxMark).c_str()));
+    }
+    if (!o.idColumn.empty() && o.roster.empty()) errors.push_back(_("--id-column: only with --roster"));
     if (!errors.empty()) {
         printErrors(errors);
         return EXIT_BAD_INPUT;
@@ -97,9 +124,15 @@ int runGrade(const Options& o)
     request.answers = o.answers;
     request.roster = o.roster;
     request.summary = o.summary;
+    request.idColumn = o.idColumn;
     request.sheet = o.sheet;
     request.worksheet = o.moodleWorksheet;
     request.worksheetOut = o.out;
     request.feedbackZip = o.feedbackZip;
-    return finishClass(gradeClass(request));
+    // What a crashed run left among the files read is neither graded nor listed.
+    removeLeftovers(o.grade);
+    removeLeftovers(o.answers);
+    ClassOutcome outcome = gradeClass(request);
+    if (isatty(STDOUT_FILENO)) outcome.out = terminalSheet(outcome.out);
+    return finishClass(outcome);
 }

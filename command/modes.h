@@ -52,6 +52,8 @@ struct Options {
     std::string grade;    // the exercises' folder
     std::string answers;  // the answers' folder
     std::string roster;   // for the grade sheet's order and columns
+    std::string idColumn;  // the roster's ids' column, when given
+    std::string maxMark;   // the mark of every step right, when given
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     std::string sheet;     // the grade sheet's file, when given: .xlsx or CSV

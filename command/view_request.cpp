@@ -3,6 +3,7 @@
 #include "diagnose.h"
 #include "i18n.h"
 #include "module_loader.h"
+#include "output_plan.h"
 #include "mode_support.h"
 #include "quote.h"
 #include "scene.h"
@@ -122,6 +123,14 @@ bool openView(const Options& o, Request& q, ViewNormalization& n)
 bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
 {
     if (o.stages.empty()) return true;
+    OutputPlan plan;
+    if (o.file != "-") plan.reads("", o.file);
+    plan.writes("--stages", o.stages, "");
+    if (const std::string clash = plan.clash(); !clash.empty()) {
+        std::fprintf(stderr, "%s\n", clash.c_str());
+        return false;
+    }
+    removeLeftovers(folderOf(o.stages));
     std::string error;
     auto draw = reinterpret_cast<SheetEntry>(loadModuleEntry(SHEET_MODULE, SHEET_ENTRY, error));
     if (draw == nullptr) {

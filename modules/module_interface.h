@@ -88,12 +88,26 @@ struct XlsxRequest {
     const unsigned char* numbers;  // per column: 1 when its cells below the header are numbers
     size_t rows;
     size_t columns;
+    const char* sheetName;  // the worksheet's name, as the reader's language has it
     char error[512];  // why the workbook was not written
 };
 // Writes the workbook; 0 when written.
 using XlsxEntry = int (*)(XlsxRequest*);
 constexpr const char XLSX_MODULE[] = "view-steps-xlsx.so";
 constexpr const char XLSX_ENTRY[] = "viewStepsWriteXlsx";
+
+// What the spreadsheet module needs to read a roster's .xlsx workbook: where it is, and
+// whom to hand each cell of its first sheet that holds text, as the sheet shows it (row
+// and column from 1, UTF-8, a number as the workbook writes it).
+struct XlsxReading {
+    const char* path;
+    void (*cell)(void* closure, size_t row, size_t column, const char* text, size_t size);
+    void* closure;
+    char error[512];  // why the workbook could not be read
+};
+// Reads the first sheet; 0 when every cell was handed over.
+using XlsxReadEntry = int (*)(XlsxReading*);
+constexpr const char XLSX_READ_ENTRY[] = "viewStepsReadXlsx";
 
 
 // What the sheet module needs to draw a class's handouts (--handouts) and, page for page,

@@ -28,12 +28,16 @@ bool exists(const std::string& path)
 }
 
 // The grade sheet read back by Python's csv module, as a spreadsheet's import reads it.
-std::vector<std::vector<std::string>> readCsv(const std::string& text)
+// The sheet starts with the byte-order mark by which spreadsheets know "CSV UTF-8"; the
+// reader takes it away (utf-8-sig), as theirs do. separator: where the reader splits.
+std::vector<std::vector<std::string>> readCsv(const std::string& text, char separator = ',')
 {
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte-order mark";
     const std::string script =
         "import csv, io, json, sys\n"
-        "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline=''), strict=True))))\n";
-    CommandResult r = runCommand({"/usr/bin/python3", "-c", script}, text);
+        "text = sys.stdin.buffer.read().decode('utf-8-sig')\n"
+        "print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[1], strict=True))))\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, std::string(1, separator)}, text);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     return Json::parse(r.out).get<std::vector<std::vector<std::string>>>();
 }
@@ -503,14 +507,17 @@ TEST(ClassSheet, AnXlsxSheetHasTypedCellsAFrozenHeaderAndFittingColumns)
     EXPECT_EQ(cell(1, 3)["value"], "correct");
     EXPECT_EQ(cell(1, 9), Json({{"value", 6}, {"type", "int"}}));
     EXPECT_EQ(cell(1, 10), Json({{"value", 6}, {"type", "int"}}));
-    EXPECT_EQ(cell(1, 11)["value"], nullptr);  // no slips: an empty cell
+    // The mark, ten for six of six, as a number.
+    EXPECT_EQ(cell(0, 11)["value"], "mark");
+    EXPECT_EQ(cell(1, 11), Json({{"value", 10}, {"type", "int"}}));
+    EXPECT_EQ(cell(1, 12)["value"], nullptr);  // no slips: an empty cell
     // What a spreadsheet would run keeps its leading ', as in the CSV.
     EXPECT_EQ(cell(2, 0), Json({{"value", "'=x"}, {"type", "str"}}));
     EXPECT_EQ(cell(2, 1)["value"], "'=SUM(A1:A2)");
     EXPECT_EQ(cell(2, 2)["value"], "'-3");
     // Each column as wide as its longest cell, in characters, and no narrower than 6.
     const std::vector<double> widths = x["widths"];
-    ASSERT_EQ(widths.size(), 13u);
+    ASSERT_EQ(widths.size(), 14u);
     EXPECT_GE(widths[1], 37);
     EXPECT_LT(widths[1], 41);
     EXPECT_GE(widths[8], 20);  // "Transformacion Total"
@@ -540,6 +547,534 @@ TEST(ClassSheet, AnXlsxSheetHasTypedCellsAFrozenHeaderAndFittingColumns)
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(fileText(sheet), before) << "a sheet half written over the old one";
     EXPECT_EQ(filesIn(dir), (std::set<std::string>{"ex", "grades.csv", "grades.xlsx", "keys", "roster.csv"}));
+}
+
+// A roster's .xlsx made as Excel saves one, by openpyxl: rows of cells (None an empty
+// cell), shared strings, numbers as numbers; a second sheet that is no roster.
+void writeWorkbook(const std::string& path, const Json& rows)
+{
+    const std::string script =
+        "import json, sys, openpyxl\n"
+        "wb = openpyxl.Workbook()\n"
+        "ws = wb.active\n"
+        "ws.title = 'Lista'\n"
+        "for row in json.loads(sys.argv[2]): ws.append(row)\n"
+        "wb.create_sheet('Otra').append(['id', 'nobody'])\n"
+        "wb.save(sys.argv[1])\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, path, rows.dump()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+}
+
+TEST(ClassRoster, TheIdsColumnByItsUsualNamesBelowTitleRows)
+{
+    // Each roster: its students' ids, found wherever the header names them.
+    struct Case {
+        const char* what;
+        std::string roster;
+        std::vector<std::string> more, ids;
+    } cases[] = {
+        {"Moodle's participants, in Spanish",
+         "Nombre,Apellido(s),N\xC3\xBAmero de ID,Direcci\xC3\xB3n de correo,Roles\n"
+         "Ana,P\xC3\xA9rez,0458123,ana@x.es,Estudiante\nBo,Li,0458124,bo@x.es,Estudiante\n",
+         {}, {"0458123", "0458124"}},
+        {"Moodle's participants, in English",
+         "First name,Last name,ID number,Email address\nAna,P,a-1,a@x\nBo,L,b-2,b@x\n", {}, {"a-1", "b-2"}},
+        {"a worksheet's Identificador beside a N\xC3\xBAmero de ID: the latter",
+         "Identificador;Nombre completo;N\xC3\xBAmero de ID\nParticipante 1;Ana;ana\nParticipante 2;Bo;bo\n",
+         {}, {"ana", "bo"}},
+        {"Identificador alone",
+         "Identificador,Nombre\nana,Ana\nbo,Bo\n", {}, {"ana", "bo"}},
+        {"\"id\" first of all, in any letter case",
+         "ID number,Name, ID \nx1,Ana,ana\nx2,Bo,bo\n", {}, {"ana", "bo"}},
+        {"title rows above the header, as a records system writes them",
+         "Lista de clase 2026-27;;;\r\nGrupo 2\xC2\xBA B;;;\r\n;;;\r\nApellidos;Nombre;NIA;Correo\r\n"
+         "P\xC3\xA9rez;Ana;11111;a@x\r\nLi;Bo;22222;b@x\r\n",
+         {}, {"11111", "22222"}},
+        {"a title that holds a comma, quoted",
+         "\"Grupo A, martes\"\nStudent ID,Name\ns1,Ana\ns2,Bo\n", {}, {"s1", "s2"}},
+        {"--id-column names it, in another letter case, a title row above",
+         "Curso 2026\nExpediente,Nombre,id\nE-1,Ana,x\nE-2,Bo,y\n", {"--id-column", "expediente"}, {"E-1", "E-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = freshFolder("class-id-columns");
+        CommandResult r = exerciseSet(dir, c.roster, c.more);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::set<std::string> files;
+        for (const std::string& id : c.ids) files.insert(id + ".view");
+        EXPECT_EQ(filesIn(dir + "/ex"), files);
+        // The grade sheet takes the same column for its ids, in roster order.
+        std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster",
+                                          dir + "/roster.csv"};
+        grade.insert(grade.end(), c.more.begin(), c.more.end());
+        r = viewSteps(grade);
+        const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+        ASSERT_EQ(sheet.size(), 3u) << r.out;
+        EXPECT_EQ(sheet[1][0], c.ids[0]);
+        EXPECT_EQ(sheet[2][0], c.ids[1]);
+    }
+
+    // No column fits: the header found is listed, whatever rows are above it; a name given
+    // that no row has, likewise; a column named twice; a line given twice, and the same id
+    // on two lines, each named for what it is.
+    struct Refused {
+        std::string roster;
+        std::vector<std::string> more;
+        std::string err;
+    } refused[] = {
+        {"Lista 2026\nNombre,Apellidos,Correo\nAna,P,a@x\n", {},
+         "2: the header names no column of ids (\"id\", \"ID number\", \"N\xC3\xBAmero de ID\", \xE2\x80\xA6); it has "
+         "\"Nombre\", \"Apellidos\", \"Correo\": name the ids' column with --id-column NAME"},
+        {"Nombre,Correo\nAna,a@x\n", {"--id-column", "DNI"},
+         "1: no row names the column \"DNI\" given by --id-column; the header has \"Nombre\", \"Correo\""},
+        {"ID number,Name,id number\na,Ana,b\n", {}, "1: the header names the column \"ID number\" twice"},
+        {"Title\n\nid,name\nana,Ana\nbo,Bo\nana,Ana\n", {},
+         "6: the same line as line 4: the student \"ana\" is on the roster twice"},
+        {"id,name\nana,Ana\nana,Ana P\n", {}, "3: the id \"ana\" is already on line 2"},
+    };
+    for (const Refused& c : refused) {
+        const std::string dir = freshFolder("class-id-refused");
+        CommandResult r = exerciseSet(dir, c.roster, c.more);
+        EXPECT_EQ(r.exitStatus, 2) << c.roster;
+        EXPECT_EQ(r.err, dir + "/roster.csv:" + c.err + "\n");
+        EXPECT_FALSE(exists(dir + "/ex"));
+    }
+    const std::string dir = freshFolder("class-id-grade");
+    writeFile(dir + "/roster.csv", "id\nana\n");
+    ASSERT_EQ(mkdir((dir + "/ex").c_str(), 0777), 0);
+    CommandResult r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--id-column", "x"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "--id-column: only with --roster\n");
+}
+
+TEST(ClassRoster, AnXlsxRosterIsItsFirstSheetAndAnOdsIsRefused)
+{
+    const std::string dir = freshFolder("class-xlsx-roster");
+    // As a records system's workbook has it: a title row, an empty row, then the header; an
+    // id typed as a number, one as text with a leading zero; an empty cell in a row; a name
+    // on two lines.
+    writeWorkbook(dir + "/lista.xlsx",
+                  Json::parse(R"([["Lista de clase 2026 \u2014 2\u00ba B"], [],
+                                  ["Apellidos", "Nombre", "N\u00famero de ID", "Correo"],
+                                  ["P\u00e9rez", "Ana\nMar\u00eda", 458123, "ana@x.es"],
+                                  ["Li", "Bo", "0458124", null],
+                                  ["O'Connor", "Cy", "cy", "cy@x.es"]])"));
+    CommandResult r = viewSteps({"--exercise-set", dir + "/lista.xlsx", "--out", dir + "/ex"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/ex"), (std::set<std::string>{"458123.view", "0458124.view", "cy.view"}));
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/lista.xlsx"});
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 4u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(sheet[0].begin(), sheet[0].begin() + 4),
+              (std::vector<std::string>{"id", "Apellidos", "Nombre", "Correo"}));
+    EXPECT_EQ(std::vector<std::string>(sheet[1].begin(), sheet[1].begin() + 4),
+              (std::vector<std::string>{"458123", "P\xC3\xA9rez", "Ana\nMar\xC3\xAD" "a", "ana@x.es"}));
+    EXPECT_EQ(std::vector<std::string>(sheet[2].begin(), sheet[2].begin() + 4),
+              (std::vector<std::string>{"0458124", "Li", "Bo", ""}));
+    EXPECT_EQ(sheet[3][0], "cy");
+
+    // The cells where the sheet puts them, empty columns between: the names in column Z,
+    // a note in AB.
+    Json wide = Json::array();
+    for (const Json& row : {Json({"id", "name"}), Json({"ana", "Ana"}), Json({"bo", "Bo"})}) {
+        Json cells = Json::array({row[0]});
+        for (int c = 1; c < 25; ++c) cells.push_back(nullptr);
+        cells.push_back(row[1]);
+        cells.push_back(nullptr);
+        cells.push_back(row[0] == "id" ? "note" : "n");
+        wide.push_back(cells);
+    }
+    writeWorkbook(dir + "/wide.xlsx", wide);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/wide.xlsx"});
+    const std::vector<std::vector<std::string>> placed = readCsv(r.out);
+    ASSERT_EQ(placed.size(), 3u) << r.out;
+    std::vector<std::string> header(28, "");
+    header[0] = "id", header[25] = "name", header[27] = "note";
+    EXPECT_EQ(std::vector<std::string>(placed[0].begin(), placed[0].begin() + 28), header);
+    EXPECT_EQ(placed[1][0], "ana");
+    EXPECT_EQ(placed[1][25], "Ana");
+    EXPECT_EQ(placed[1][27], "n");
+
+    // A workbook saved under another name is still a workbook; its errors name its rows.
+    writeWorkbook(dir + "/twice.xlsx", Json::parse(R"([["T\u00edtulo"], ["id", "name"], ["ana", "Ana"], ["ana", "Ana"]])"));
+    ASSERT_EQ(rename((dir + "/twice.xlsx").c_str(), (dir + "/twice.csv").c_str()), 0);
+    r = viewSteps({"--exercise-set", dir + "/twice.csv", "--out", dir + "/ex2"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, dir + "/twice.csv:4: the same line as line 3: the student \"ana\" is on the roster twice\n");
+
+    // A name that is only the extension (a hidden file) says nothing: the text is read as CSV.
+    writeFile(dir + "/.ods", "id\nana\n");
+    r = viewSteps({"--exercise-set", dir + "/.ods", "--out", dir + "/hidden"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/hidden"), std::set<std::string>{"ana.view"});
+
+    // An OpenDocument spreadsheet, an old .xls and a zip that is no workbook are refused with
+    // what to save instead.
+    writeFile(dir + "/lista.ods", "PK\x03\x04 an OpenDocument spreadsheet");
+    writeFile(dir + "/old.csv", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "an Excel 97 workbook");
+    const CommandResult zipped = runCommand({"/usr/bin/python3", "-c",
+                                             "import sys, zipfile\n"
+                                             "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('mimetype', "
+                                             "'application/vnd.oasis.opendocument.spreadsheet')\n",
+                                             dir + "/renamed.xlsx"});
+    ASSERT_EQ(zipped.exitStatus, 0) << zipped.err;
+    struct Case {
+        std::string file, err;
+    } cases[] = {
+        {"lista.ods", "an OpenDocument spreadsheet (.ods) is not read; save it as .xlsx or CSV UTF-8"},
+        {"old.csv", "an Excel 97-2003 workbook (.xls) is not read; save it as .xlsx or CSV UTF-8"},
+        {"renamed.xlsx", "not a workbook that can be read (no xl/workbook.xml in it); save it as .xlsx or CSV UTF-8"},
+        {"none.xlsx", "cannot open: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        r = viewSteps({"--exercise-set", dir + "/" + c.file, "--out", dir + "/ex3"});
+        EXPECT_EQ(r.exitStatus, 2) << c.file;
+        EXPECT_EQ(r.err, dir + "/" + c.file + ": " + c.err + "\n");
+        EXPECT_FALSE(exists(dir + "/ex3"));
+    }
+}
+
+// format with its %d made n.
+std::string formatted(const std::string& format, int n)
+{
+    return format.substr(0, format.find("%d")) + std::to_string(n) + format.substr(format.find("%d") + 2);
+}
+
+// The workbook at from copied to to, one part rewritten by a Python expression over its
+// text (part), as a damaged or hand-edited workbook has it; the other parts as they were.
+void editWorkbookPart(const std::string& from, const std::string& to, const std::string& part,
+                      const std::string& expression)
+{
+    const std::string script =
+        "import re, sys, zipfile\n"
+        "old = zipfile.ZipFile(sys.argv[1])\n"
+        "entries = [(i, old.read(i.filename)) for i in old.infolist()]\n"
+        "old.close()\n"
+        "with zipfile.ZipFile(sys.argv[3], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for info, data in entries:\n"
+        "        if info.filename == sys.argv[2]:\n"
+        "            part = data.decode()\n"
+        "            data = (" + expression + ").encode()\n"
+        "        z.writestr(info.filename, data)\n";
+    CommandResult r = runCommand({"/usr/bin/python3", "-c", script, from, part, to});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+}
+
+TEST(ClassRoster, AWorkbookWithSharedStringsAsExcelWritesItIsRead)
+{
+    // The grade workbook itself, which libxlsxwriter writes as Excel does (shared strings, a
+    // carriage return written _x000D_, a text that reads as such an escape with its _
+    // escaped), read back as a roster: the same ids and columns.
+    const std::string dir = freshFolder("class-xlsx-shared");
+    CommandResult r = exerciseSet(dir, "id,name,note\n0458123,\"Ana\nMar\xC3\xAD" "a\",\"a\rb_x0041_\"\nbo,Bo,\"end\r\"\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv", "--sheet",
+                   dir + "/notas.xlsx"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    ASSERT_NE(runCommand({"/usr/bin/unzip", "-p", dir + "/notas.xlsx", "xl/sharedStrings.xml"}).out.find("a_x000D_b"),
+              std::string::npos);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/notas.xlsx"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 3u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(sheet[0].begin(), sheet[0].begin() + 4),
+              (std::vector<std::string>{"id", "name", "note", "Paso 1 T"}));
+    // The roster's name and note, then the first workbook's own verdicts as roster columns.
+    EXPECT_EQ(std::vector<std::string>(sheet[1].begin(), sheet[1].begin() + 4),
+              (std::vector<std::string>{"0458123", "Ana\nMar\xC3\xAD" "a", "a\rb_x0041_", "not answered"}));
+    EXPECT_EQ(std::vector<std::string>(sheet[2].begin(), sheet[2].begin() + 3),
+              (std::vector<std::string>{"bo", "Bo", "end\r"}));
+
+    // Damaged workbooks are named, never read past their end: a cell naming the shared
+    // string one past the last, a cell past the sheet's last column, a sheet too wide for
+    // a roster.
+    const std::string sharedCount =
+        "str(len(re.findall('<si>', zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())))";
+    const std::string SHEET = "xl/worksheets/sheet1.xml", WORKBOOK = "xl/workbook.xml";
+    // A sheet part of exactly the most bytes a part may unpack to (64 MiB), and one more.
+    const std::string sized = "'<worksheet><sheetData/></worksheet><!--' + ' ' * (67108864 - 42 + %d) + '-->'";
+    struct Case {
+        std::string part, expression, err;
+    } cases[] = {
+        {SHEET, "re.sub('t=\"s\"><v>[0-9]+</v>', 't=\"s\"><v>' + " + sharedCount + " + '</v>', part, count=1)",
+         "not a workbook that can be read (a cell names a shared string that is not there); save it as .xlsx or CSV UTF-8"},
+        {SHEET, "part.replace('r=\"A2\"', 'r=\"XFE2\"')",
+         "not a workbook that can be read (a cell beyond the sheet's last row or column); save it as .xlsx or CSV "
+         "UTF-8"},
+        {SHEET, "part.replace('r=\"A2\"', 'r=\"XFD2\"').replace('</sheetData>', ''.join('<row r=\"%d\"><c r=\"A%d\" "
+         "t=\"inlineStr\"><is><t>s%d</t></is></c></row>' % (n, n, n) for n in range(10, 72)) + '</sheetData>')",
+         "the first sheet spreads over 65 rows and 16384 columns, too many for a roster"},
+        {SHEET, "re.sub('r=\"([A-Z]*)3\"', 'r=\"\\\\g<1>1048577\"', part)",
+         "not a workbook that can be read (a cell beyond the sheet's last row or column); save it as .xlsx or CSV "
+         "UTF-8"},
+        {WORKBOOK, "re.sub(' r:id=\"[^\"]*\"', '', part)",
+         "not a workbook that can be read (the workbook names no sheet); save it as .xlsx or CSV UTF-8"},
+        {WORKBOOK, "re.sub('r:id=\"[^\"]*\"', 'r:id=\"rId99\"', part)",
+         "not a workbook that can be read (the workbook's first sheet is not in it); save it as .xlsx or CSV UTF-8"},
+        {SHEET, formatted(sized, 1),
+         "not a workbook that can be read (xl/worksheets/sheet1.xml is too long for a roster); save it as .xlsx or "
+         "CSV UTF-8"},
+        {SHEET, formatted(sized, 0), "empty; a roster is CSV with a header naming a column \"id\""},
+    };
+    for (const Case& c : cases) {
+        const std::string damaged = dir + "/damaged.xlsx";
+        editWorkbookPart(dir + "/notas.xlsx", damaged, c.part, c.expression);
+        r = viewSteps({"--exercise-set", damaged, "--out", dir + "/none"});
+        EXPECT_EQ(r.exitStatus, 2) << c.expression;
+        EXPECT_EQ(r.err, damaged + ": " + c.err + "\n");
+        EXPECT_FALSE(exists(dir + "/none"));
+    }
+    // The sheet's last row is a row like any other: bo's, numbered so.
+    editWorkbookPart(dir + "/notas.xlsx", dir + "/last.xlsx", SHEET,
+                     "re.sub('r=\"([A-Z]*)3\"', 'r=\"\\\\g<1>1048576\"', part)");
+    r = viewSteps({"--exercise-set", dir + "/last.xlsx", "--out", dir + "/last"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/last"), (std::set<std::string>{"0458123.view", "bo.view"}));
+}
+
+TEST(ClassRoster, IdsAPersonCannotTellApartAreRefusedByName)
+{
+    const std::string dir = freshFolder("class-id-lookalikes");
+    const std::string ZOE = "zo\xC3\xAB", ZOE_DECOMPOSED = "zoe\xCC\x88";
+    struct Case {
+        std::string roster, err;
+    } cases[] = {
+        // The same letters composed and decomposed, and in other letter case as well.
+        {"id\n" + ZOE + "\n" + ZOE_DECOMPOSED + "\n",
+         "3: the id \"" + ZOE_DECOMPOSED + "\" is the id \"" + ZOE + "\" of line 2 written another way (the same "
+         "letters as Unicode composes them or not); the two would share a file"},
+        {"id\n" + ZOE_DECOMPOSED + "\nZOE\xCC\x88\n",
+         "3: the id \"ZOE\xCC\x88\" is already on line 2 (ids apart only by letter case would share a file)"},
+        {"id\nZO\xC3\x8B\n" + ZOE_DECOMPOSED + "\n",
+         "3: the id \"" + ZOE_DECOMPOSED + "\" is the id \"ZO\xC3\x8B\" of line 2 written another way (the same "
+         "letters as Unicode composes them or not); the two would share a file"},
+        // Characters that do not show, written where they are; full-width forms.
+        {"id\nana\xE2\x80\x8B\n", "2: the id \"ana<U+200B>\" has the character U+200B, which shows nothing (zero width)"},
+        {"id\nan\xE2\x81\xA0" "a\n", "2: the id \"an<U+2060>a\" has the character U+2060, which shows nothing (zero width)"},
+        {"id\nana\xE2\x80\xAEtxt\n",
+         "2: the id \"ana<U+202E>txt\" has the bidirectional control U+202E, which shows nothing and turns the text around"},
+        {"id\n\xE2\x80\x8F" "ana\n",
+         "2: the id \"<U+200F>ana\" has the bidirectional control U+200F, which shows nothing and turns the text around"},
+        {"id\n\xE2\x81\xA6" "ana\n",
+         "2: the id \"<U+2066>ana\" has the bidirectional control U+2066, which shows nothing and turns the text around"},
+        {"id\n\xEF\xBC\xA1na\n",
+         "2: the id \"\xEF\xBC\xA1na\" has the full-width character U+FF21 (\xEF\xBC\xA1), which looks like another; write "
+         "the ordinary one"},
+        {"id\nana\xEF\xBC\x91\n",
+         "2: the id \"ana\xEF\xBC\x91\" has the full-width character U+FF11 (\xEF\xBC\x91), which looks like another; write "
+         "the ordinary one"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = exerciseSet(dir, c.roster);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.err, dir + "/roster.csv:" + c.err + "\n");
+        EXPECT_FALSE(exists(dir + "/ex"));
+    }
+    // Letters of other scripts and accents are ids like any other; so are half-width forms.
+    CommandResult r = exerciseSet(dir, "id\n" + ZOE + "\nzoe\n\xE6\x9D\x8E\xE5\x9B\x9B\n\xEF\xBD\xB1\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(filesIn(dir + "/ex").size(), 4u);
+}
+
+TEST(ClassSheet, AMarkOutOfMaxMarkIsWorkedInDecimal)
+{
+    const std::string dir = freshFolder("class-mark");
+    CommandResult r = exerciseSet(dir, "id\nana\nbo\ncy\n", {"--keys", dir + "/answers"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // ana hands in the key (6 of 6), bo its first step alone (1 of 6), cy nothing (0 of 6).
+    const std::string key = fileText(dir + "/answers/bo.txt");
+    const size_t step2 = key.find("Paso 2");
+    ASSERT_NE(step2, std::string::npos);
+    writeFile(dir + "/answers/bo.txt", key.substr(0, key.rfind('\n', step2 - 2) + 1));
+    ASSERT_EQ(unlink((dir + "/answers/cy.txt").c_str()), 0);
+    const std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/answers"};
+    // Each mark worked by hand: right / 6 of the maximum, to the hundredth, a half up.
+    struct Case {
+        std::string maxMark;
+        std::vector<std::string> marks;  // ana, bo, cy
+    } cases[] = {
+        {"", {"10.00", "1.67", "0.00"}},          // 10/6 = 1.666...
+        {"100", {"100.00", "16.67", "0.00"}},     // 100/6 = 16.666...
+        {"7.5", {"7.50", "1.25", "0.00"}},        // 7.5/6 = 1.25 exactly
+        {"7,5", {"7.50", "1.25", "0.00"}},
+        {"0.03", {"0.03", "0.01", "0.00"}},       // 0.03/6 = 0.005, a half: up
+        {"0.02", {"0.02", "0.00", "0.00"}},       // 0.02/6 = 0.00333...
+        {"1000", {"1000.00", "166.67", "0.00"}},
+        {"1", {"1.00", "0.17", "0.00"}},          // 1/6 = 0.1666...
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = grade;
+        if (!c.maxMark.empty()) args.insert(args.end(), {"--max-mark", c.maxMark});
+        r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+        ASSERT_EQ(sheet.size(), 4u);
+        ASSERT_EQ(sheet[0][sheet[0].size() - 3], "mark");
+        for (size_t s = 0; s < 3; ++s) {
+            EXPECT_EQ(sheet[s + 1][sheet[0].size() - 3], c.marks[s]) << c.maxMark << " " << sheet[s + 1][0];
+        }
+    }
+    // In the workbook, a number as the sheet writes it.
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/answers", "--max-mark", "7.5", "--sheet",
+                   dir + "/notas.xlsx"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const Json x = readXlsx(dir + "/notas.xlsx");
+    ASSERT_EQ(x["rows"].size(), 4u);
+    const size_t mark = x["rows"][0].size() - 3;
+    EXPECT_EQ(x["rows"][0][mark]["value"], "mark");
+    EXPECT_EQ(x["rows"][2][mark], Json({{"value", 1.25}, {"type", "float"}}));
+    EXPECT_EQ(x["rows"][1][mark]["value"], 7.5);
+
+    for (const std::string bad : {"0", "0.00", "1000.01", "7.555", "-5", "abc", "1e1", "10.", ".5", "7.5x", " 10"}) {
+        std::vector<std::string> args = grade;
+        args.insert(args.end(), {"--max-mark", bad});
+        r = viewSteps(args);
+        EXPECT_EQ(r.exitStatus, 2) << bad;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "--max-mark: \"" + bad + "\" is not a mark, use a number above 0 and up to 1000 with at "
+                         "most two decimals (e.g. 10 or 7.5)\n");
+    }
+}
+
+TEST(ClassSheet, NoSplitAtSemicolonsOrTabsStartsACellWithAFormula)
+{
+    const std::string dir = freshFolder("class-split");
+    // Names as a hostile roster has them: a formula after a semicolon, a tab, a line break,
+    // with spaces between; a plain semicolon or tab, which stays as it was.
+    const std::string roster =
+        "id;name;note\n"
+        "ana;\"x;=2+3;y\";\"a\t+1\"\n"
+        "bo;\"b; @SUM(1)\";\"c;\t=1\"\n"
+        "cy;\"line\n-1\";\"d;e\tf\"\n";
+    CommandResult r = exerciseSet(dir, roster);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/none", "--roster", dir + "/roster.csv"});
+    ASSERT_EQ(mkdir((dir + "/none").c_str(), 0777), 0);
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/none", "--roster", dir + "/roster.csv"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    // Read at commas, the fields carry a ' where another split would start a cell.
+    const std::vector<std::vector<std::string>> sheet = readCsv(r.out);
+    ASSERT_EQ(sheet.size(), 4u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"ana", "x;'=2+3;y", "a\t'+1"},
+        {"bo", "b;' @SUM(1)", "c;'\t'=1"},
+        {"cy", "line\n'-1", "d;e\tf"},
+    };
+    for (size_t s = 0; s < expected.size(); ++s) {
+        EXPECT_EQ(std::vector<std::string>(sheet[s + 1].begin(), sheet[s + 1].begin() + 3), expected[s]);
+    }
+    // Split at semicolons or at tabs, as a Spanish spreadsheet's import does: no cell starts
+    // with a formula's character, spaces at its start or not.
+    for (const char separator : {';', '\t'}) {
+        for (const std::vector<std::string>& record : readCsv(r.out, separator)) {
+            for (const std::string& cell : record) {
+                const size_t first = cell.find_first_not_of(' ');
+                EXPECT_TRUE(first == std::string::npos || std::string("=+-@\t\r").find(cell[first]) == std::string::npos)
+                    << "split at " << (separator == ';' ? "';'" : "tab") << ": [" << cell << "]";
+            }
+        }
+    }
+
+    // The summary's lists of ids and its quotes of a student's line, likewise, at commas too.
+    const std::string ids = freshFolder("class-split-summary");
+    r = exerciseSet(ids, "id\n=1+1\nx;=2\nana\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    ASSERT_EQ(mkdir((ids + "/answers").c_str(), 0777), 0);
+    writeFile(ids + "/answers/ana.txt", "hello;@x\n");
+    r = viewSteps({"--grade", ids + "/ex", "--answers", ids + "/answers", "--roster", ids + "/roster.csv"});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("\nNo answers file: '=1+1, x;'=2\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unknown title \"hello;'@x\""), std::string::npos) << r.err;
+    for (const char separator : {';', ',', '\t'}) {
+        const std::string script =
+            "import csv, io, json, sys\n"
+            "print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.read(), newline=''), delimiter=sys.argv[1]))))\n";
+        const CommandResult split = runCommand({"/usr/bin/python3", "-c", script, std::string(1, separator)}, r.err);
+        ASSERT_EQ(split.exitStatus, 0) << split.err;
+        for (const std::vector<std::string>& record : Json::parse(split.out).get<std::vector<std::vector<std::string>>>()) {
+            for (const std::string& cell : record) {
+                const size_t first = cell.find_first_not_of(' ');
+                EXPECT_TRUE(first == std::string::npos || std::string("=+-@").find(cell[first]) == std::string::npos)
+                    << "the summary split at " << separator << ": [" << cell << "]";
+            }
+        }
+    }
+}
+
+TEST(ClassSheet, OnATerminalTheSheetShowsEscapesNotTheirEffect)
+{
+    const std::string dir = freshFolder("class-terminal");
+    CommandResult r = exerciseSet(dir, "id,name\nana,\"Ana\x1b[31m\x1b]0;title\x07\"\nbo,Bo\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // view-steps with standard output a terminal (a pseudo-terminal here), its bytes as shown.
+    const std::string script =
+        "import os, pty, sys\n"
+        "pid, fd = pty.fork()\n"
+        "if pid == 0:\n"
+        "    os.dup2(os.open(os.devnull, os.O_WRONLY), 2)\n"
+        "    os.execv(sys.argv[1], sys.argv[1:])\n"
+        "out = b''\n"
+        "while True:\n"
+        "    try: chunk = os.read(fd, 65536)\n"
+        "    except OSError: break\n"
+        "    if not chunk: break\n"
+        "    out += chunk\n"
+        "os.waitpid(pid, 0)\n"
+        "sys.stdout.buffer.write(out)\n";
+    r = runCommand({"/usr/bin/python3", "-c", script, VIEW_STEPS_PATH, "--grade", dir + "/ex", "--answers",
+                    dir + "/ex", "--roster", dir + "/roster.csv"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xEF\xBB\xBF"), std::string::npos) << "a byte-order mark on the screen";
+    EXPECT_EQ(r.out.rfind("id,name,Paso 1 T,", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nana,Ana\\x1b[31m\\x1b]0;title\\x07,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nbo,Bo,"), std::string::npos) << r.out;
+    // Into a file or a pipe the sheet keeps its bytes.
+    r = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster", dir + "/roster.csv"});
+    EXPECT_NE(r.out.find("\r\nana,Ana\x1b[31m\x1b]0;title\x07,"), std::string::npos) << r.out;
+}
+
+TEST(ClassSheet, ALineBreakInARosterFieldReachesTheWorkbookAsTheCsvKeepsIt)
+{
+    const std::string dir = freshFolder("class-xlsx-breaks");
+    const std::string roster = "id,name,note\nana,\"Ana\nMar\xC3\xAD" "a\",\"a\tb\"\nbo,\"Bo\x01Li\",plain\n";
+    CommandResult r = exerciseSet(dir, roster);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/ex", "--roster",
+                                            dir + "/roster.csv"};
+    const std::vector<std::vector<std::string>> csv = readCsv(viewSteps(grade).out);
+    ASSERT_EQ(csv.size(), 3u);
+    std::vector<std::string> args = grade;
+    args.insert(args.end(), {"--sheet", dir + "/notas.xlsx"});
+    r = viewSteps(args);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const Json x = readXlsx(dir + "/notas.xlsx");
+    ASSERT_EQ(x["rows"].size(), 3u);
+    // The line break and the tab as the CSV keeps them, not a space and not "\x0a".
+    EXPECT_EQ(csv[1][1], "Ana\nMar\xC3\xAD" "a");
+    EXPECT_EQ(x["rows"][1][1]["value"], csv[1][1]);
+    EXPECT_EQ(x["rows"][1][2]["value"], "a\tb");
+    // A control byte XML cannot hold is shown escaped, the rest of its field kept.
+    EXPECT_EQ(x["rows"][2][1]["value"], "Bo\\x01Li");
+}
+
+TEST(ClassSheet, TheWorkbooksSheetIsNamedForTheGradesInTheReadersLanguage)
+{
+    const std::string dir = freshFolder("class-sheet-name");
+    CommandResult r = exerciseSet(dir, "id\n0458123\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string names =
+        "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).sheetnames)\n";
+    for (const auto& [language, name] : {std::pair<std::string, std::string>{"LANGUAGE=es", "Notas"},
+                                         {"LANG=C", "Grades"}}) {
+        const std::string path = dir + "/" + name + ".xlsx";
+        r = viewStepsWith({language}, {"--grade", dir + "/ex", "--answers", dir + "/ex", "--sheet", path});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(runCommand({"/usr/bin/python3", "-c", names, path}).out, "['" + name + "']\n");
+        // An id that looks like a number stays text, its leading zero kept.
+        EXPECT_EQ(readXlsx(path)["rows"][1][0], Json({{"value", "0458123"}, {"type", "str"}}));
+    }
 }
 
 }  // namespace

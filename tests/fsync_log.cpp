@@ -1,11 +1,13 @@
 // Preloaded into view-steps by writes_test (LD_PRELOAD): every fsync is logged, then done.
 // One line per call into the file FSYNC_LOG names: "file PATH" or "folder PATH", what the
-// descriptor is and its path at the time of the call.
+// descriptor is and its path at the time of the call. With FSYNC_FAILS set, a regular file's
+// fsync fails with EIO instead, as on a disk that loses a write.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +28,11 @@ extern "C" __attribute__((visibility("default"))) int fsync(int fd)
             dprintf(out, "%s %.*s\n", what, static_cast<int>(length > 0 ? length : 0), path);
             close(out);
         }
+    }
+    struct stat info;
+    if (std::getenv("FSYNC_FAILS") != nullptr && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        errno = EIO;
+        return -1;
     }
     return real(fd);
 }

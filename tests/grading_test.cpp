@@ -111,6 +111,8 @@ TEST(ExerciseSet, TheSameRosterGivesTheSameDistinctFilesEverywhere)
 TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
 {
     const std::string dir = freshFolder("grading-refuse");
+    const std::string NO_ID_COLUMN =
+        "the header names no column of ids (\"id\", \"ID number\", \"N\xC3\xBAmero de ID\", \xE2\x80\xA6); it has ";
     struct Case {
         std::string roster, err;
     } cases[] = {
@@ -123,11 +125,11 @@ TEST(ExerciseSet, RefusesUnsafeIdsAndWritesNoFileAtAll)
         {"id,name\n\"a\nb\",Break\n", "R:2: the id \"a\\x0ab\" has a control character or is not UTF-8\n"},
         {"id,name\nana,Ana\n\"Pérez, \"\"B\"\"\",\"two\nlines\"\nana,Again\n",
          "R:3: the id \"Pérez, \"B\"\" has the character \", which Windows does not allow in a file name\n"
-         "R:5: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
+         "R:5: the id \"ana\" is already on line 2\n"},
         {"id,name\nAna,Ana\nana,Also\n",
          "R:3: the id \"ana\" is already on line 2 (ids apart only by letter case would share a file)\n"},
-        {"name,mail\nAna,a@x\n", "R:1: the header names no column \"id\"\n"},
-        {"name;mail\nAna;a@x\n", "R:1: the header names no column \"id\"\n"},
+        {"name,mail\nAna,a@x\n", "R:1: " + NO_ID_COLUMN + "\"name\", \"mail\": name the ids' column with --id-column NAME\n"},
+        {"name;mail\nAna;a@x\n", "R:1: " + NO_ID_COLUMN + "\"name\", \"mail\": name the ids' column with --id-column NAME\n"},
         {"id,name\nana\n", "R:2: 1 field, the header has 2\n"},
         {"id,name\nana,\"Ana\n", "R:2: a quoted field is not closed\n"},
         {"", "R: empty; a roster is CSV with a header naming a column \"id\"\n"},
@@ -312,8 +314,10 @@ std::vector<std::vector<std::string>> readCsv(const std::string& path)
 {
     const std::string script =
         "import csv, json, sys\n"
-        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
         "    print(json.dumps(list(csv.reader(f, strict=True))))\n";
+    // Written as "CSV UTF-8" is, after a byte-order mark, which the reader takes away.
+    EXPECT_EQ(fileText(path).rfind("\xEF\xBB\xBF", 0), 0u) << path;
     CommandResult r = runCommand({"/usr/bin/python3", "-c", script, path});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     return Json::parse(r.out).get<std::vector<std::vector<std::string>>>();
@@ -352,26 +356,26 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
 
     const std::vector<std::string> header = {"id", "name", "Paso 1 T", "Paso 2 R", "Paso 3 T",
                                              "Paso 4 Sh", "Paso 5 S", "Transformacion Total",
-                                             "steps asked", "steps right", "slips", "problem"};
+                                             "steps asked", "steps right", "mark", "slips", "problem"};
     ASSERT_EQ(sheet.size(), students.size() + 1);
     EXPECT_EQ(sheet[0], header);
     // Each student's verdicts: the steps (T1 R T2 SH S total), the count and the slip.
     const std::string C = "correct", W = "wrong", N = "not answered", U = "unreadable";
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"all right", {C, C, C, C, C, C, "6", "6", "", ""}},
-        {"R transposed", {N, W, N, N, N, N, "6", "0", "R transposed", ""}},
-        {"translation", {W, N, N, N, N, N, "6", "0", "T1 translation sign flipped", ""}},
-        {"u and v", {N, W, N, N, N, N, "6", "0", "R with u and v negated", ""}},
-        {"S row", {N, N, N, N, W, N, "6", "0", "S row 3 sign flipped", ""}},
-        {"T1 column", {W, N, N, N, N, N, "6", "0", "T1 column 4 sign flipped", ""}},
-        {"textbook SH", {N, N, N, W, N, N, "6", "0", "SH of the textbook method", ""}},
-        {"wrong order", {N, N, N, N, N, W, "6", "0", "total in the wrong order", ""}},
-        {"without M", {N, N, N, N, N, W, "6", "0", "total without M", ""}},
-        {"without SH", {N, N, N, N, N, W, "6", "0", "total without SH", ""}},
-        {"total u and v", {N, N, N, N, N, W, "6", "0", "total with u and v negated", ""}},
-        {"one off", {C, N, N, W, N, N, "6", "1", "", ""}},
-        {"unreadable", {U, U, U, U, U, U, "6", "0", "", answers + "/d.txt:2: \"x\" is not a number"}},
-        {"missing", {N, N, N, N, N, N, "6", "0", "", ""}},
+        {"all right", {C, C, C, C, C, C, "6", "6", "10.00", "", ""}},
+        {"R transposed", {N, W, N, N, N, N, "6", "0", "0.00", "R transposed", ""}},
+        {"translation", {W, N, N, N, N, N, "6", "0", "0.00", "T1 translation sign flipped", ""}},
+        {"u and v", {N, W, N, N, N, N, "6", "0", "0.00", "R with u and v negated", ""}},
+        {"S row", {N, N, N, N, W, N, "6", "0", "0.00", "S row 3 sign flipped", ""}},
+        {"T1 column", {W, N, N, N, N, N, "6", "0", "0.00", "T1 column 4 sign flipped", ""}},
+        {"textbook SH", {N, N, N, W, N, N, "6", "0", "0.00", "SH of the textbook method", ""}},
+        {"wrong order", {N, N, N, N, N, W, "6", "0", "0.00", "total in the wrong order", ""}},
+        {"without M", {N, N, N, N, N, W, "6", "0", "0.00", "total without M", ""}},
+        {"without SH", {N, N, N, N, N, W, "6", "0", "0.00", "total without SH", ""}},
+        {"total u and v", {N, N, N, N, N, W, "6", "0", "0.00", "total with u and v negated", ""}},
+        {"one off", {C, N, N, W, N, N, "6", "1", "1.67", "", ""}},
+        {"unreadable", {U, U, U, U, U, U, "6", "0", "", "", answers + "/d.txt:2: \"x\" is not a number"}},
+        {"missing", {N, N, N, N, N, N, "6", "0", "0.00", "", ""}},
     };
     for (size_t i = 0; i < students.size(); ++i) {
         const auto& [id, who] = students[i];
@@ -454,9 +458,9 @@ TEST(Grade, AClassOfMixedKindsHasAColumnForEveryStep)
     EXPECT_EQ(sheet[0], (std::vector<std::string>{"id", "Paso 1 T", "Paso 2 R", "Paso 3 T", "Paso 4 Sh",
                                                   "Paso 5 S", "Paso 3 Sh", "Paso 4 T", "Paso 4 S",
                                                   "Transformacion Total", "steps asked", "steps right",
-                                                  "slips", "problem"}));
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", "6", "", ""}));
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "6", "0", "", ""}));
+                                                  "mark", "slips", "problem"}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", C, C, C, C, C, "", "", "", C, "6", "6", "10.00", "", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", N, N, "", "", "", N, N, N, N, "6", "0", "0.00", "", ""}));
     EXPECT_NE(r.err.find("Right, per step:\n  Paso 1 T: 1 student (50%)\n  Paso 2 R: 1 student (50%)\n"
                          "  Paso 3 T: 1 student (100%)\n  Paso 4 Sh: 1 student (100%)\n"
                          "  Paso 5 S: 1 student (100%)\n  Paso 3 Sh: 0 students (0%)\n"
@@ -476,10 +480,10 @@ TEST(Grade, AFileNameATerminalCouldNotShowIsEscapedInTheProblem)
     for (const char* id : {"caf\xff", "tab\tx", "plain"}) writeFile(exercises + "/" + id + ".view", "");
     CommandResult r = viewSteps({"--grade", exercises, "--answers", answers});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
-    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\n"
-                     "caf\xff,0,0,,\"" + exercises + "/caf\\xff.view: empty, no settings in it\"\r\n"
-                     "plain,0,0,,\"" + exercises + "/plain.view: empty, no settings in it\"\r\n"
-                     "tab\tx,0,0,,\"" + exercises + "/tab\\x09x.view: empty, no settings in it\"\r\n");
+    EXPECT_EQ(r.out, "\xEF\xBB\xBFid,steps asked,steps right,mark,slips,problem\r\n"
+                     "caf\xff,0,0,,,\"" + exercises + "/caf\\xff.view: empty, no settings in it\"\r\n"
+                     "plain,0,0,,,\"" + exercises + "/plain.view: empty, no settings in it\"\r\n"
+                     "tab\tx,0,0,,,\"" + exercises + "/tab\\x09x.view: empty, no settings in it\"\r\n");
     // The summary is read on a terminal: its ids are escaped too, a missing file's as well.
     writeFile(exercises + "/esc\x1b[31m.view", viewSteps({"--exercise", "7"}).out);
     r = viewSteps({"--grade", exercises, "--answers", answers});
@@ -516,7 +520,8 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
          dir + "/none: cannot open the folder: No such file or directory\n"},
         {{"--grade", dir + "/empty", "--answers", dir + "/empty"}, dir + "/empty: no exercises (ID.view) in it\n"},
         {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/bad.csv"},
-         dir + "/bad.csv:1: the header names no column \"id\"\n"},
+         dir + "/bad.csv:1: the header names no column of ids (\"id\", \"ID number\", \"N\xC3\xBAmero de ID\", "
+                        "\xE2\x80\xA6); it has \"name\": name the ids' column with --id-column NAME\n"},
         {{"--grade", dir + "/empty"}, "--grade: needs --answers DIR, the folder of ID.txt\n"},
         {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--force"}, "--force: not with --grade\n"},
         {{"--grade", dir + "/empty", "--answers", dir + "/empty", "--decimals", "3", "--tolerance", "1"},
@@ -532,7 +537,7 @@ TEST(Grade, OnlyABadFolderOrRosterEndsTheRun)
     writeFile(dir + "/one.csv", "id\nana\n");
     CommandResult r = viewSteps({"--grade", dir + "/empty", "--answers", dir + "/empty", "--roster", dir + "/one.csv"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "id,steps asked,steps right,slips,problem\r\nana,0,0,,\r\n");
+    EXPECT_EQ(r.out, "\xEF\xBB\xBFid,steps asked,steps right,mark,slips,problem\r\nana,0,0,,,\r\n");
     EXPECT_EQ(r.err, "1 student: 0 answers files read, 0 missing (every step not answered), 0 unreadable.\n\n"
                      "Right, per step:\n\nSlips: none named.\n\nNo exercise (ID.view), not graded: ana\n");
 
@@ -634,8 +639,8 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
     ASSERT_EQ(sheet.size(), 7u);
     const std::string C = "correct", W = "wrong", F = "follows from your steps", N = "not answered";
-    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "R transposed", ""}));
-    EXPECT_EQ(sheet[6], (std::vector<std::string>{"f", W, W, N, N, N, N, "6", "0",
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "8.33", "R transposed", ""}));
+    EXPECT_EQ(sheet[6], (std::vector<std::string>{"f", W, W, N, N, N, N, "6", "0", "0.00",
                                                   "T1 translation sign flipped; R transposed", ""}));
     EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  b: Paso 6 M (line 6)\n"), std::string::npos)
         << r.err;
@@ -646,7 +651,7 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     sheet = readCsv(dir + "/strict.csv");
     ASSERT_EQ(sheet.size(), 7u);
     // --strict-total judges the total against its exact value only: no "follows".
-    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, W, "6", "4", "R transposed", ""}));
+    EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, W, "6", "4", "6.67", "R transposed", ""}));
     EXPECT_NE(r.err.find("  Transformacion Total: 1 student (17%)\n"), std::string::npos) << r.err;
 
     // A textbook kind 3 asks for seven: six steps and the total. Every missing folder of
@@ -704,10 +709,10 @@ TEST(Grade, ANumberThatCannotBeReadCostsItsStepAlone)
         answers + "/b.txt:5: the commas of \"-18,0,0\" are ambiguous: write a decimal with a point (0.5) "
                   "and put spaces between the numbers; " +
         answers + "/b.txt:48: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, U, C, C, C, C, "6", "5", "", aProblem}));
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", U, C, C, C, C, U, "6", "4", "", bProblems}));
-    EXPECT_EQ(sheet[3], (std::vector<std::string>{"c", "Cy", X, X, X, X, X, X, "0", "0", "", ""}));
-    EXPECT_EQ(sheet[4], (std::vector<std::string>{"d", "Dee", N, N, N, C, N, N, "6", "1", "", ""}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, U, C, C, C, C, "6", "5", "8.33", "", aProblem}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", U, C, C, C, C, U, "6", "4", "6.67", "", bProblems}));
+    EXPECT_EQ(sheet[3], (std::vector<std::string>{"c", "Cy", X, X, X, X, X, X, "0", "0", "", "", ""}));
+    EXPECT_EQ(sheet[4], (std::vector<std::string>{"d", "Dee", N, N, N, C, N, N, "6", "1", "1.67", "", ""}));
 
     EXPECT_EQ(fileText(dir + "/back/a.txt"),
               "Feedback for a\n\nPaso 1 T: correct\nPaso 2 R: could not be read: " + aProblem + "\n"
@@ -746,8 +751,8 @@ TEST(Grade, AnExercisesNumbersAreTakenAsWritten)
     const std::vector<std::vector<std::string>> sheet = readCsv(dir + "/grades.csv");
     ASSERT_EQ(sheet.size(), 3u) << g.out;
     const std::string C = "correct", W = "wrong", N = "not answered";
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, N, N, N, N, N, "6", "1", "", ""}));
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", W, N, N, N, N, N, "6", "0", "", ""}));
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"a", "Ana", C, N, N, N, N, N, "6", "1", "1.67", "", ""}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"b", "Bo", W, N, N, N, N, N, "6", "0", "0.00", "", ""}));
     EXPECT_NE(fileText(dir + "/back/b.txt").find("Paso 1 T: wrong, 1 element\n  row 1, column 4: "
                                                  "-1234567.893 given, -1234567.891000 expected\n"),
               std::string::npos)

@@ -398,19 +398,20 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
     const CommandResult english = viewStepsWith({"LANG=C"}, en);
     EXPECT_EQ(spanish.exitStatus, english.exitStatus);
     // The grade sheet is CSV with CRLF line ends; its words speak the language, its step titles never.
+    // The mark's decimals keep their point: the sheet's numbers are a file format's.
     EXPECT_EQ(spanish.out,
-              "id,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,pasos pedidos,"
-              "pasos correctos,errores típicos,problema\r\n"
-              "ana,mal,bien,sin responder,sin responder,sin responder,sin responder,6,1,"
+              "\xEF\xBB\xBFid,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,pasos pedidos,"
+              "pasos correctos,nota,errores típicos,problema\r\n"
+              "ana,mal,bien,sin responder,sin responder,sin responder,sin responder,6,1,1.67,"
               "T1 con la traslación cambiada de signo,\r\n"
               "beto,sin responder,sin responder,sin responder,sin responder,sin responder,sin responder,"
-              "6,0,,\r\n");
+              "6,0,0.00,,\r\n");
     EXPECT_EQ(english.out,
-              "id,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,steps asked,"
-              "steps right,slips,problem\r\n"
-              "ana,wrong,correct,not answered,not answered,not answered,not answered,6,1,"
+              "\xEF\xBB\xBFid,Paso 1 T,Paso 2 R,Paso 3 Sh,Paso 4 T,Paso 4 S,Transformacion Total,steps asked,"
+              "steps right,mark,slips,problem\r\n"
+              "ana,wrong,correct,not answered,not answered,not answered,not answered,6,1,1.67,"
               "T1 translation sign flipped,\r\n"
-              "beto,not answered,not answered,not answered,not answered,not answered,not answered,6,0,,\r\n");
+              "beto,not answered,not answered,not answered,not answered,not answered,not answered,6,0,0.00,,\r\n");
     EXPECT_EQ(spanish.err,
               "2 alumnos: 1 archivo de respuestas leído; sin entregar: 1 (todos los pasos sin "
               "responder); no se pudieron leer: 0.\n"
@@ -485,8 +486,8 @@ TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
     EXPECT_EQ(row(english.out, en), en);
     // dora has no exercise: that, not "unreadable".
     const std::string esNone = "dora,sin ejercicio,sin ejercicio,sin ejercicio,sin ejercicio,sin ejercicio,"
-                               "sin ejercicio,0,0,,\r\n";
-    const std::string enNone = "dora,no exercise,no exercise,no exercise,no exercise,no exercise,no exercise,0,0,,\r\n";
+                               "sin ejercicio,0,0,,,\r\n";
+    const std::string enNone = "dora,no exercise,no exercise,no exercise,no exercise,no exercise,no exercise,0,0,,,\r\n";
     EXPECT_EQ(row(spanish.out, esNone), esNone);
     EXPECT_EQ(row(english.out, enNone), enNone);
 }

@@ -19,8 +19,8 @@ namespace {
 
 std::string makeTemp(const std::string& contents)
 {
-    char name[] = "/tmp/view-steps-test-XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = testing::TempDir() + "input-XXXXXX";
+    int fd = mkstemp(name.data());
     if (fd < 0) return "";
     size_t written = 0;
     while (written < contents.size()) {

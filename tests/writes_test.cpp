@@ -266,7 +266,7 @@ TEST(Writes, DevFullItselfIsWrittenThroughAndFails)
     const CommandResult out = viewSteps(args);
     EXPECT_EQ(out.exitStatus, 0);
     EXPECT_EQ(out.out.substr(0, all[0].bytes.size()), all[0].bytes);
-    EXPECT_EQ(out.out.substr(all[0].bytes.size(), 3), "id,");
+    EXPECT_EQ(out.out.substr(all[0].bytes.size(), 6), "\xEF\xBB\xBFid,");
 }
 
 // A full disk: a small tmpfs filled to the last block. Every output fails with ENOSPC,
@@ -301,7 +301,7 @@ TEST(Writes, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
 }
 
 // Each file reaches the disk before it takes its name: its temporary, beside it, flushed
-// (fsync) before the rename, and the folder's entry after it. fsync_log, preloaded, logs
+// (fsync) before the rename, and the folder's entries after them. fsync_log, preloaded, logs
 // every fsync view-steps makes; ASan's own check of the preload order is off for it.
 TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
 {
@@ -314,7 +314,7 @@ TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(filesIn(folder + "/ex"), (std::set<std::string>{"ana.view", "beto.view"}));
     std::set<std::string> temporaries;
-    size_t lastFile = 0, lastFolder = 0, line = 0;
+    size_t lastFile = 0, lastFolder = 0, line = 0, folders = 0;
     std::istringstream lines(fileText(log));
     for (std::string entry; std::getline(lines, entry);) {
         ++line;
@@ -324,10 +324,47 @@ TEST(Writes, EachFileIsFlushedBeforeItTakesItsName)
             lastFile = line;
         } else if (entry == "folder " + folder + "/ex") {
             lastFolder = line;
+            ++folders;
         }
     }
     EXPECT_EQ(temporaries.size(), 2u) << fileText(log);
     EXPECT_GT(lastFolder, lastFile) << fileText(log);
+    // The folder once for all its files, after the last of them: a class of thousands is not
+    // flushed file by file.
+    EXPECT_EQ(folders, 1u) << fileText(log);
+}
+
+// One file written alone (the sheet of stages, the quiz) takes its name after its flush, and
+// its folder's entry after that.
+TEST(Writes, AFileWrittenAloneIsFlushedAndThenItsFolder)
+{
+    const std::string folder = freshFolder("writes-fsync-alone");
+    const std::string log = folder + "/fsync.log";
+    const CommandResult r = runCommandWith(
+        {"LD_PRELOAD=" FSYNC_LOG_PATH, "FSYNC_LOG=" + log, "ASAN_OPTIONS=verify_asan_link_order=0"},
+        {VIEW_STEPS_PATH, "--stages", folder + "/sheet.svg"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string entries = fileText(log);
+    const size_t file = entries.find("file " + folder + "/.view-steps-");
+    const size_t entry = entries.find("folder " + folder + "\n");
+    ASSERT_NE(file, std::string::npos) << entries;
+    ASSERT_NE(entry, std::string::npos) << entries;
+    EXPECT_LT(file, entry) << entries;
+}
+
+// A flush that fails (a disk that loses a write) is a file not written: exit 2 naming it,
+// and nothing of the run left, its folders neither.
+TEST(Writes, AFailedFlushWritesNothing)
+{
+    const std::string folder = freshFolder("writes-fsync-fails");
+    writeFile(folder + "/roster.csv", "id\nana\nbeto\n");
+    const CommandResult r = runCommandWith(
+        {"LD_PRELOAD=" FSYNC_LOG_PATH, "FSYNC_FAILS=1", "ASAN_OPTIONS=verify_asan_link_order=0"},
+        {VIEW_STEPS_PATH, "--exercise-set", folder + "/roster.csv", "--out", folder + "/ex"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cannot write " + folder + "/ex/ana.view: Input/output error\n");
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"roster.csv"});
 }
 
 // The writer itself, as the explorer's w and p call it.
