@@ -819,8 +819,15 @@ ClassOutcome gradeClass(const GradeRequest& request)
     if (!request.worksheetOut.empty() && !worksheetBytes(worksheet, participants, grades, worksheetOut, error)) {
         return refused({error});
     }
-    if (!request.feedbackZip.empty() && !zipBytes(feedbackZipFiles(participants, grades), feedbackZip, error)) {
-        return refused({"--feedback-zip: " + cannotWriteText(request.feedbackZip, error)});
+    if (!request.feedbackZip.empty()) {
+        const std::vector<std::pair<std::string, std::string>> files = feedbackZipFiles(participants, grades);
+        if (files.empty()) {
+            return refused({_("--feedback-zip: no student is a participant of the download or the worksheet, so no "
+                              "feedback goes to Moodle; nothing was written")});
+        }
+        if (!zipBytes(files, feedbackZip, error)) {
+            return refused({"--feedback-zip: " + cannotWriteText(request.feedbackZip, error)});
+        }
     }
 
     // The feedback, the sheet, the summary and Moodle's files: none of them on an input, and

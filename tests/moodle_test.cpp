@@ -365,6 +365,27 @@ TEST(MoodleWorksheet, GradesAndFeedbackGoBackAsMoodleTakesThemAndNothingElseChan
         EXPECT_EQ(files, expected);
     }
 
+    // Neither Moodle output may land on an input: the worksheet, or the download itself.
+    const std::string worksheet = fileText(dir + "/worksheet.csv"), zip = fileText(dir + "/submissions.zip");
+    CommandResult clash = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--moodle-worksheet",
+                                     dir + "/worksheet.csv", "--out", dir + "/worksheet.csv"});
+    EXPECT_EQ(clash.exitStatus, 2);
+    EXPECT_EQ(clash.err, "--out " + dir + "/worksheet.csv would replace " + dir +
+                             "/worksheet.csv, which --moodle-worksheet reads; nothing was written\n");
+    clash = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--roster", dir + "/roster.csv",
+                       "--feedback-zip", dir + "/submissions.zip"});
+    EXPECT_EQ(clash.exitStatus, 2);
+    EXPECT_EQ(clash.err, "--feedback-zip " + dir + "/submissions.zip would replace " + dir +
+                             "/submissions.zip, which --answers reads; nothing was written\n");
+    EXPECT_EQ(fileText(dir + "/worksheet.csv"), worksheet);
+    EXPECT_EQ(fileText(dir + "/submissions.zip"), zip);
+    // Without the roster nobody of the download is a student: no feedback zip to make.
+    clash = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--feedback-zip", dir + "/f.zip"});
+    EXPECT_EQ(clash.exitStatus, 2);
+    EXPECT_EQ(clash.err, "--feedback-zip: no student is a participant of the download or the worksheet, so no "
+                         "feedback goes to Moodle; nothing was written\n");
+    EXPECT_FALSE(filesIn(dir).count("f.zip"));
+
     // Read back as the next run's worksheet: the same bytes come out again.
     CommandResult again = viewSteps({"--grade", dir + "/ex", "--answers", dir + "/submissions.zip", "--roster",
                                      dir + "/roster.csv", "--moodle-worksheet", dir + "/graded.csv", "--out", dir + "/again.csv"});
