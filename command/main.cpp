@@ -61,7 +61,7 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--handout-keys", 0,        EXERCISE_SET,             "--handouts"},
     {"--tolerance",    0,        CHECK | GRADE,            nullptr},
     {"--decimals",     0,        CHECK | GRADE | QUIZ | EXERCISE_SET, nullptr},
-    {"--out",          0,        EXERCISE_SET | QUIZ,      nullptr},
+    {"--out",          0,        EXERCISE_SET | QUIZ | GRADE, nullptr},
     {"--keys",         0,        EXERCISE_SET,             nullptr},
     {"--course",       0,        EXERCISE_SET | QUIZ,      nullptr},
     {"--force",        0,        EXERCISE_SET,             nullptr},
@@ -72,6 +72,8 @@ const std::vector<OptionRule> OPTION_TABLE = {
     {"--summary",      0,        GRADE,                    nullptr},
     {"--sheet",        0,        GRADE,                    nullptr},
     {"--feedback",     0,        GRADE,                    nullptr},
+    {"--moodle-worksheet", 0,    GRADE,                    nullptr},
+    {"--feedback-zip", 0,        GRADE,                    nullptr},
     {"--strict-total", 0,        CHECK | GRADE,            nullptr},
     {"--steps",        0,        QUIZ | EXERCISE_SET,      nullptr},
     {"--page-url",     0,        QUIZ,                     nullptr},
@@ -346,6 +348,16 @@ int main(int argc, char** argv)
                    _("write each student's feedback into DIR/ID.txt, made if missing: every "
                      "step's verdict, every wrong element, the slips (e.g. --feedback back)"))
         ->type_name(_("DIR"));
+    app.add_option("--moodle-worksheet", o.moodleWorksheet,
+                   _("the Moodle assignment's grading worksheet (CSV), for --grade: who each "
+                     "participant of the download is; with --out FILE2.csv, the worksheet with "
+                     "Grade and Feedback comments filled, to upload back (e.g. --moodle-worksheet "
+                     "worksheet.csv --out graded.csv)"))
+        ->type_name(_("FILE"));
+    app.add_option("--feedback-zip", o.feedbackZip,
+                   _("write each student's feedback into FILE.zip in Moodle's names, for \"Upload "
+                     "multiple feedback files in a zip\" (e.g. --feedback-zip feedback.zip)"))
+        ->type_name(_("FILE"));
     app.add_flag("--strict-total", o.strictTotal,
                  _("judge the total against its exact value only, with --check or --grade: no "
                    "spread of hand work and no \"follows from your steps\""));
