@@ -7,6 +7,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +133,19 @@ double decimalValue(std::string_view token, bool& outOfRange)
     return value;
 }
 
+// The most errors an answers file's reading says; the rest are counted.
+constexpr size_t MAX_ERRORS = 20;
+
+// Whether a line that is no title reads as a row with a number mistyped: no "=", and at
+// least two of its fields numbers ("O 1 0 x", not "Step 2 R").
+bool looksLikeRow(std::string_view line, const std::vector<std::string_view>& f)
+{
+    if (line.find('=') != std::string_view::npos) return false;
+    int numbers = 0;
+    for (std::string_view field : f) numbers += readAnswerNumber(field).has_value();
+    return numbers >= 2;
+}
+
 // The titles as a list for messages: "Paso 1 T, Paso 2 R, ..., Transformacion Total".
 std::string titleList(const std::vector<std::string>& titles)
 {
@@ -167,6 +181,44 @@ std::optional<std::string_view> stepLetters(std::string_view key)
     while (i < key.size() && isDigit(key[i])) ++i;
     if (i == 4) return std::nullopt;
     return key.substr(i);
+}
+
+// The keys a title is also written as, and for a step the letters that name it: "paso1t"
+// and "paso1t1" for "Paso 1 T" (the steps' own names T1, T2, and Tpar and Spar of the
+// parallel kind), "total" and "matriztotal" for the total.
+struct TitleKeys {
+    std::vector<std::string> keys;
+    std::vector<std::string> letters;
+};
+
+std::vector<TitleKeys> titleKeys(const std::vector<std::string>& titles)
+{
+    std::vector<TitleKeys> out(titles.size());
+    const bool parallel = titles.size() > 2 && titleKey(titles[2]) == "paso3sh";
+    int translations = 0;
+    for (size_t t = 0; t < titles.size(); ++t) {
+        const std::string key = titleKey(titles[t]);
+        out[t].keys.push_back(key);
+        const std::optional<std::string_view> letters = stepLetters(key);
+        if (!letters) {
+            if (t + 1 == titles.size()) out[t].keys.insert(out[t].keys.end(), {"total", "matriztotal"});
+            continue;
+        }
+        const std::string own(*letters);
+        const std::string number = key.substr(0, key.size() - own.size());  // "paso1"
+        out[t].letters.push_back(own);
+        std::vector<std::string> named;
+        if (own == "t") {
+            named.push_back("t" + std::to_string(++translations));
+            if (parallel && translations == 2) named.push_back("tpar");
+        }
+        if (own == "s" && parallel) named.push_back("spar");
+        for (const std::string& n : named) {
+            out[t].letters.push_back(n);
+            out[t].keys.push_back(number + n);
+        }
+    }
+    return out;
 }
 
 // Spaces and the minus as editors write them, in UTF-8: U+00A0, U+2009 and U+202F read as a
@@ -407,8 +459,16 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         reading.fileErrors = 1;
         return reading;
     }
+    size_t unsaid = 0;  // errors past MAX_ERRORS
+    auto say = [&](const std::string& text) {
+        if (reading.errors.size() < MAX_ERRORS) {
+            reading.errors.push_back(text);
+        } else {
+            ++unsaid;
+        }
+    };
     auto error = [&](int line, const std::string& message) {
-        reading.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
+        say(name + ":" + std::to_string(line) + ": " + message);
         ++reading.fileErrors;
     };
     // Every matrix as read, with its title's step: an index into titles when the title is
@@ -424,19 +484,28 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     bool inMatrix = false;
     bool afterUnknownTitle = false;
     std::vector<int> firstLine(titles.size(), 0);
-    // A number of the current matrix that cannot be read: an error of that matrix alone.
+    // A row of the current matrix that cannot be read: an error of that matrix alone, which
+    // costs its step and no other. Its problem is the first such line, every error of it.
+    int problemLine = 0;
     auto numberError = [&](int line, const std::string& message) {
-        error(line, message);
-        --reading.fileErrors;
-        if (read.back().problem.empty()) read.back().problem = reading.errors.back();
+        const std::string text = name + ":" + std::to_string(line) + ": " + message;
+        say(text);
+        AnsweredMatrix& m = read.back();
+        if (m.problem.empty()) {
+            m.problem = text;
+            problemLine = line;
+        } else if (problemLine == line) {
+            m.problem += "; " + message;
+        }
     };
     auto finishMatrix = [&]() {
         if (inMatrix && rows < 4) {
             const AnsweredMatrix& m = read.back();
-            error(m.line, formatText(P_("%s has %d row, a matrix has 4", "%s has %d rows, a matrix has 4",
-                                        static_cast<unsigned long>(rows)),
-                                     quotedText(stepOf.back() == NOT_YET ? m.written : titles[stepOf.back()]).c_str(),
-                                     rows));
+            const int line = m.line;
+            numberError(line, formatText(P_("%s has %d row, a matrix has 4", "%s has %d rows, a matrix has 4",
+                                            static_cast<unsigned long>(rows)),
+                                         quotedText(stepOf.back() == NOT_YET ? m.written : titles[stepOf.back()]).c_str(),
+                                         rows));
         }
         inMatrix = false;
     };
@@ -444,12 +513,47 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
-    std::vector<std::string> keys;
-    keys.reserve(titles.size());
-    for (const std::string& title : titles) keys.push_back(titleKey(title));
-    std::vector<std::string_view> letters;  // into keys
-    letters.reserve(titles.size());
-    for (const std::string& key : keys) letters.push_back(stepLetters(key).value_or(""));
+    const std::vector<TitleKeys> keys = titleKeys(titles);
+    // The row in line, whose fields f are split at separators, into the current matrix: a
+    // row that cannot be read (a number that is none, too few or too many) is its matrix's
+    // problem, named with the row as written.
+    auto readRow = [&](std::string_view line, std::vector<std::string_view>& f, int lineNumber) {
+        AnsweredMatrix& current = read.back();
+        const bool rowHasComma = line.find(',') != std::string_view::npos;
+        const std::string ambiguous = rowHasComma ? rowFields(line, f) : "";
+        if (!ambiguous.empty()) {
+            numberError(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
+                                                 "point (0.5) and put spaces between the numbers"),
+                                               quotedText(ambiguous).c_str()));
+            ++rows;
+            return;
+        }
+        if (f.size() != 4) {
+            const std::string count =
+                hasDecimalComma(line) ? formatText(_("a row takes 4 numbers, found %d; the commas between "
+                                                     "digits are ambiguous here: write decimals with a "
+                                                     "point (0.5) or put spaces between the numbers"),
+                                                   static_cast<int>(f.size()))
+                                      : formatText(_("a row takes 4 numbers, found %d"), static_cast<int>(f.size()));
+            numberError(lineNumber, formatText(_("%s, in the row %s"), count.c_str(), quotedText(line).c_str()));
+        }
+        for (size_t i = 0; i < f.size() && i < 4; ++i) {
+            const std::optional<WrittenNumber> v = readRowNumber(f[i], rowHasComma);
+            if (!v) {
+                numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
+            } else if (v->outOfRange) {
+                numberError(lineNumber, formatText(_("%s is out of the float range (magnitudes from "
+                                                     "1.4e-45 to 3.4e38)"),
+                                                   quotedText(f[i]).c_str()));
+            } else {
+                const int at = 4 * rows + static_cast<int>(i);
+                current.values[at] = v->value;
+                current.decimals[at] = v->decimals;
+                current.texts[at] = std::string(f[i]);
+            }
+        }
+        ++rows;
+    };
     std::vector<std::string_view> f;
     std::string plain;
     int lineNumber = 0;
@@ -474,27 +578,28 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             const std::string key = titleKey(line);
             size_t found = titles.size();
             for (size_t t = 0; t < titles.size(); ++t) {
-                if (keys[t] == key) found = t;
+                for (const std::string& k : keys[t].keys) found = k == key ? t : found;
             }
             const std::optional<std::string_view> stepLetter = stepLetters(key);
-            // Four fields, the last three numbers, where a row is due: a row whose first
-            // number is mistyped ("O 1 0 -1"), not a title.
-            if (found == titles.size() && !stepLetter && inMatrix && rows < 4 && f.size() == 4 &&
-                readAnswerNumber(f[1]) && readAnswerNumber(f[2]) && readAnswerNumber(f[3])) {
-                numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[0]).c_str()));
-                ++rows;
+            // Where a row is due, a line that is no title and holds a number is a row whose
+            // first number is mistyped ("O 1 0 -1", "O 1 0 x"): each field that is not a
+            // number is named.
+            if (found == titles.size() && !stepLetter && inMatrix && rows < 4 && looksLikeRow(line, f)) {
+                readRow(line, f, lineNumber);
                 continue;
             }
             finishMatrix();
             afterUnknownTitle = found == titles.size() && !stepLetter;
             if (afterUnknownTitle) {
-                // Prose before any matrix, a name or a note, is most likely meant as a comment.
-                error(lineNumber, read.empty() && reading.errors.empty() && looksLikeProse(line, key)
-                                      ? formatText(_("unknown title %s; the titles of this kind and "
-                                                     "method are %s; a line of text, such as your "
-                                                     "name, starts with #"),
-                                                   quotedText(line).c_str(), titleList(titles).c_str())
-                                      : unknownTitleMessage(line, titles));
+                // Prose before any matrix, a name or a note, is meant as a comment: skipped.
+                if (read.empty() && reading.errors.empty() && looksLikeProse(line, key)) {
+                    reading.notes.push_back(name + ":" + std::to_string(lineNumber) + ": " +
+                                            formatText(_("skipped %s, a line of text before the first title"),
+                                                       quotedText(line).c_str()));
+                    afterUnknownTitle = false;
+                    continue;
+                }
+                error(lineNumber, unknownTitleMessage(line, titles));
                 continue;
             }
             if (found < titles.size() && firstLine[found] != 0) {
@@ -519,50 +624,18 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             if (!afterUnknownTitle) error(lineNumber, _("numbers before any title"));
             continue;
         }
-        AnsweredMatrix& current = read.back();
         if (rows == 4) {
+            const AnsweredMatrix& current = read.back();
             const std::string& currentTitle = stepOf.back() == NOT_YET ? current.written : titles[stepOf.back()];
-            error(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
+            numberError(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
             continue;
         }
-        const bool rowHasComma = line.find(',') != std::string_view::npos;
-        const std::string ambiguous = rowHasComma ? rowFields(line, f) : "";
-        if (!ambiguous.empty()) {
-            numberError(lineNumber, formatText(_("the commas of %s are ambiguous: write a decimal with a "
-                                           "point (0.5) and put spaces between the numbers"),
-                                         quotedText(ambiguous).c_str()));
-            ++rows;
-            continue;
-        }
-        if (f.size() != 4) {
-            error(lineNumber, hasDecimalComma(line)
-                                  ? formatText(_("a row takes 4 numbers, found %d; the commas between "
-                                                 "digits are ambiguous here: write decimals with a "
-                                                 "point (0.5) or put spaces between the numbers"),
-                                               static_cast<int>(f.size()))
-                                  : formatText(_("a row takes 4 numbers, found %d"),
-                                               static_cast<int>(f.size())));
-        }
-        // Without a comma the row's fields are as split above, and its first number is read.
-        for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            const std::optional<WrittenNumber> v =
-                i == 0 && !rowHasComma ? first : readRowNumber(f[i], rowHasComma);
-            if (!v) {
-                numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
-            } else if (v->outOfRange) {
-                numberError(lineNumber, formatText(_("%s is out of the float range (magnitudes from "
-                                               "1.4e-45 to 3.4e38)"),
-                                             quotedText(f[i]).c_str()));
-            } else {
-                const int at = 4 * rows + static_cast<int>(i);
-                current.values[at] = v->value;
-                current.decimals[at] = v->decimals;
-                current.texts[at] = std::string(f[i]);
-            }
-        }
-        ++rows;
+        readRow(line, f, lineNumber);
     }
     finishMatrix();
+    if (unsaid > 0) {
+        reading.errors.push_back(name + ": " + formatText(P_("and %zu more error", "and %zu more errors", unsaid), unsaid));
+    }
 
     // A renumbered title answers the step its letters name, when they name one step only
     // and no other matrix answers it; otherwise it is no step of the exercise.
@@ -578,7 +651,8 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
         size_t match = titles.size();
         int matches = 0;
         for (size_t t = 0; t + 1 < titles.size(); ++t) {
-            if (!lettersOf[i].empty() && letters[t] == lettersOf[i]) {
+            const std::vector<std::string>& named = keys[t].letters;
+            if (!lettersOf[i].empty() && std::find(named.begin(), named.end(), lettersOf[i]) != named.end()) {
                 match = t;
                 ++matches;
             }

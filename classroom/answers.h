@@ -12,7 +12,8 @@
 //     ("0,7071 0 -0,7071 0"); a field with two such commas ("0,5,0") is ambiguous, an error;
 //   - any count of decimals, scientific notation, and nan / inf as the reports print them;
 //     a number beyond float's range (1e39, 1e400) is an error;
-//   - "#" comments, blank lines, a UTF-8 byte-order mark, CRLF line ends;
+//   - "#" comments, blank lines, a UTF-8 byte-order mark, CRLF line ends; lines of text
+//     before the first title (a name, "Práctica 3"), skipped with a note;
 //   - steps in any order and any subset of them; a step title with the wrong number
 //     ("Paso 5 S" where the step is "Paso 4 S") is that step when its letters name one step
 //     only; any other "Paso N ..." title is a matrix that is no step of the exercise, read and
@@ -54,19 +55,23 @@ struct AnsweredMatrix {
     double values[16];
     int decimals[16];
     std::string texts[16];  // as written, with a decimal comma or U+2212 as read: "-36.61"
-    // The first of its numbers that could not be read, as "NAME:LINE: message"; empty when
-    // every number read (the values of one that did not are unset).
+    // The first of its rows that could not be read, as "NAME:LINE: message" (every message of
+    // that line, apart by "; "), or its count of rows; empty when every row read (the values
+    // of one that did not are unset).
     std::string problem;
 };
 
-// The answers file as read: the matrices given, and every error in it, as
-// "NAME:LINE: message" (or "NAME: message" for the whole file: UTF-16 text, or bytes that
-// are not UTF-8 in a file that does not read). fileErrors counts the errors that are not
-// a number of a matrix (its problem): with none, the other matrices can still be graded.
+// The answers file as read: the matrices given, and its errors, as "NAME:LINE: message" (or
+// "NAME: message" for the whole file: UTF-16 text, or bytes that are not UTF-8 in a file
+// that does not read), the first 20 and then "NAME: and N more errors". fileErrors counts
+// the errors that are not a row of a matrix (its problem: a number that is none, a row too
+// short or too long, too few or too many rows): with none, the other matrices are graded.
+// notes: the lines of text before the first title, skipped ("NAME:LINE: skipped ...").
 struct AnswerReading {
     std::vector<AnsweredMatrix> answers;
     std::vector<std::string> errors;
     size_t fileErrors = 0;
+    std::vector<std::string> notes;
 };
 
 // Reads the answers in text (see the top of this file). titles are the ones the answers may

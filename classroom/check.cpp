@@ -10,17 +10,6 @@
 
 namespace {
 
-// 10^d for the graded decimals 0 .. MAX_GRADED_DECIMALS.
-constexpr double DECIMAL_SCALE[MAX_GRADED_DECIMALS + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-
-// A hair of relative room, so that a decimal text's own binary rounding (0.001 is not
-// exactly 1/1000) and the double steps' rounding never decide a verdict.
-constexpr double HAIR = 1e-9;
-
-// Half a unit of the reports' sixth decimal: a value within it of the float prints as the
-// float's six decimals.
-constexpr double HALF_SIXTH = 0.5e-6;
-
 // The decimals a value written with decimals is held to: those written, at most
 // MAX_GRADED_DECIMALS (more are rounded off first).
 int gradedDecimals(int decimals)
@@ -28,38 +17,53 @@ int gradedDecimals(int decimals)
     return std::clamp(decimals, 0, MAX_GRADED_DECIMALS);
 }
 
-// value correctly rounded to graded decimals.
-double rounded(double value, int graded)
+// The value rule's "the exact value rounded to floor decimals": given is exact rounded to
+// them, half away from zero or, at an exact tie, half to even (a student's other way).
+bool isShortRounding(DecimalUnits given, DecimalUnits exact, int floor)
 {
-    return std::round(value * DECIMAL_SCALE[graded]) / DECIMAL_SCALE[graded];
-}
-
-// value cut to graded decimals, toward zero; a value already on them (up to the hair of
-// binary rounding: 0.3 is 0.29999999999999998) stays.
-double truncated(double value, int graded)
-{
-    const double scaled = value * DECIMAL_SCALE[graded];
-    const double nearest = std::round(scaled);
-    if (std::fabs(scaled - nearest) <= HAIR * std::max(1.0, std::fabs(scaled))) return nearest / DECIMAL_SCALE[graded];
-    return std::trunc(scaled) / DECIMAL_SCALE[graded];
-}
-
-// Whether given is exact itself, up to the hair of the double steps' own rounding.
-bool isExactValue(double given, double exact)
-{
-    return given == exact || std::fabs(given - exact) <= std::fabs(exact) * HAIR * 1e-3;
+    return given == roundedTo(exact, floor) || given == roundedTo(exact, floor, Rounding::HalfEven);
 }
 
 // Whether given, written with decimals, is within one unit of its last graded decimal of the
-// range low .. high, its ends rounded to those decimals, with room for binary rounding.
-bool withinOneUnit(double given, int decimals, double low, double high)
+// range low .. high, its ends rounded to those decimals.
+bool withinOneUnit(DecimalUnits given, int decimals, DecimalUnits low, DecimalUnits high)
 {
     const int graded = gradedDecimals(decimals);
-    const double unit = 1 / DECIMAL_SCALE[graded];
+    const DecimalUnits unit = decimalUnit(graded);
     // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
-    if (decimals > graded) given = rounded(given, graded);
-    const double room = unit * HAIR + std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
-    return given >= rounded(low, graded) - unit - room && given <= rounded(high, graded) + unit + room;
+    if (decimals > graded) given = roundedTo(given, graded);
+    return given >= roundedTo(low, graded) - unit && given <= roundedTo(high, graded) + unit;
+}
+
+// The spread rule in decimals: given, written with decimals, is right for hand work that
+// spans low .. high (see withinSpread).
+bool withinSpreadUnits(DecimalUnits given, int decimals, DecimalUnits low, DecimalUnits high,
+                       const Acceptance& rule)
+{
+    // Fewer decimals than the floor: a value of low .. high rounded to the floor (half away
+    // from zero or to even) or cut to it, as a total is brought to it by hand, its zeros left
+    // off.
+    if (decimals < rule.floorDecimals) {
+        const int floor = rule.floorDecimals;
+        const DecimalUnits from = std::min({roundedTo(low, floor), roundedTo(low, floor, Rounding::HalfEven),
+                                            roundedTo(low, floor, Rounding::Cut)});
+        const DecimalUnits to = std::max({roundedTo(high, floor), roundedTo(high, floor, Rounding::HalfEven),
+                                          roundedTo(high, floor, Rounding::Cut)});
+        return given >= from && given <= to;
+    }
+    return withinOneUnit(given, decimals, low, high);
+}
+
+// A total's element against the one range of what is right: the exact value's own and the
+// spread's joined (exact finite).
+bool withinJoinedSpread(double given, int decimals, double exact, const HandSpread& spread, int i,
+                        const Acceptance& rule)
+{
+    if (!std::isfinite(given) || !std::isfinite(exact) || !spread.finite[i]) return false;
+    if (rule.tolerance >= 0) return withinSpread(given, decimals, spread.low[i], spread.high[i], rule);
+    const DecimalUnits x = decimalOf(exact);
+    return withinSpreadUnits(decimalOf(given), decimals, std::min(x, spread.lowUnits[i]),
+                             std::max(x, spread.highUnits[i]), rule);
 }
 
 // The float a double value rounds to, infinity beyond float's range.
@@ -135,24 +139,44 @@ ExactMatrix exactOf(const AnsweredMatrix& given)
     return m;
 }
 
-// The decimals a student worked to: among the matrices that show decimals, the fewest of
-// each one's most, held to the floor and to MAX_GRADED_DECIMALS. A matrix written in whole
-// numbers (T1 as 1 0 0 -16) shows none and says nothing of them.
-int workingDecimals(const std::vector<const AnsweredMatrix*>& matrices, const Acceptance& rule)
+// A given matrix beside the exact one it answers: what the working decimals are read from.
+struct ShownMatrix {
+    const AnsweredMatrix* given;
+    const ExactMatrix* exact;
+};
+
+// The decimals a student worked to: among the matrices, the fewest of each one's most over
+// the values the student had to round, held to the floor and to MAX_GRADED_DECIMALS. A value
+// that is exact as written (1, 0, -28.2, -1/6) was not rounded and says nothing of them; nor
+// does a matrix written in such values alone (T1 as 1 0 0 -16).
+int workingDecimals(const std::vector<ShownMatrix>& matrices, const Acceptance& rule)
 {
     int fewest = MAX_GRADED_DECIMALS;
-    for (const AnsweredMatrix* m : matrices) {
-        const int most = *std::max_element(m->decimals, m->decimals + 16);
+    for (const ShownMatrix& m : matrices) {
+        int most = 0;
+        for (int i = 0; i < 16; ++i) {
+            const double value = m.given->values[i], exact = m.exact->e[i];
+            const bool asWritten = value == exact || (std::isfinite(value) && std::isfinite(exact) &&
+                                                      decimalOf(value) == decimalOf(exact));
+            if (!asWritten) most = std::max(most, m.given->decimals[i]);
+        }
         if (most > 0) fewest = std::min(fewest, most);
     }
     return std::clamp(fewest, rule.floorDecimals, MAX_GRADED_DECIMALS);
+}
+
+// x rounded as a decimal to graded decimals (or cut, when cut); a non-finite x as it is.
+double roundedValue(double x, int graded, bool cut)
+{
+    if (!std::isfinite(x)) return x;
+    return doubleOf(roundedTo(decimalOf(x), graded, cut ? Rounding::Cut : Rounding::HalfAway));
 }
 
 // m with every element rounded (or cut, when cut) to graded decimals.
 ExactMatrix roundedMatrix(const ExactMatrix& m, int graded, bool cut)
 {
     ExactMatrix r;
-    for (int i = 0; i < 16; ++i) r.e[i] = cut ? truncated(m.e[i], graded) : rounded(m.e[i], graded);
+    for (int i = 0; i < 16; ++i) r.e[i] = roundedValue(m.e[i], graded, cut);
     return r;
 }
 
@@ -161,8 +185,92 @@ HandSpread exactSpread(const ExactMatrix& product)
 {
     HandSpread spread;
     spread.product = product;
-    for (int i = 0; i < 16; ++i) spread.low[i] = spread.high[i] = product.e[i];
+    for (int i = 0; i < 16; ++i) {
+        spread.low[i] = spread.high[i] = product.e[i];
+        spread.finite[i] = std::isfinite(product.e[i]);
+        spread.lowUnits[i] = spread.highUnits[i] = decimalOf(product.e[i]);
+    }
     return spread;
+}
+
+// A matrix of decimals in units of 10^-places, as the spread of hand work multiplies them.
+struct DecimalMatrix {
+    DecimalUnits e[16];
+};
+
+// The places a hand's work is held at: 6 when every element of applied has at most 6
+// decimals, as students and the rounded key write them, so that its products fit 64 bits;
+// DECIMAL_PLACES otherwise.
+constexpr int SHORT_PLACES = 6;
+
+DecimalMatrix decimalMatrix(const ExactMatrix& m, int places)
+{
+    DecimalMatrix d;
+    for (int i = 0; i < 16; ++i) d.e[i] = rescaled(decimalOf(m.e[i]), DECIMAL_PLACES, places, places, Rounding::HalfAway);
+    return d;
+}
+
+// Whether every element of m has at most SHORT_PLACES decimals.
+bool shortDecimals(const ExactMatrix& m)
+{
+    constexpr long long UNIT = 1000000;  // decimalUnit(SHORT_PLACES), in 64 bits
+    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    for (double e : m.e) {
+        const DecimalUnits units = decimalOf(e);
+        if (units > -WIDE && units < WIDE ? static_cast<long long>(units) % UNIT != 0
+                                          : units % decimalUnit(SHORT_PLACES) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The largest magnitude of m's elements, roughly, in units.
+double largest(const DecimalMatrix& m)
+{
+    DecimalUnits most = 0;
+    for (DecimalUnits e : m.e) most = std::max(most, e < 0 ? -e : e);
+    return static_cast<double>(most);
+}
+
+// out = a * b, both in units of 10^-places, each element's sum of products exact and then
+// rounded to decimals by rounding, in units of 10^-to; tie set when an element lay exactly
+// halfway. False, out unset, when the sums could leave the 128 bits of a decimal.
+bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int places, int decimals, int to,
+                     Rounding rounding, DecimalMatrix& out, bool& tie)
+{
+    const double mostA = largest(a), mostB = largest(b);
+    if (mostA * mostB > 1e37) return false;
+    // Below 2^30 units (magnitudes below about 1000 at 6 places) the products and their sums
+    // fit 64 bits, many times faster.
+    const bool narrow = mostA < 0x1p30 && mostB < 0x1p30;
+    DecimalMatrix product;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            DecimalUnits sum = 0;
+            if (narrow) {
+                long long narrowSum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    narrowSum += static_cast<long long>(a.e[4 * i + k]) * static_cast<long long>(b.e[4 * k + j]);
+                }
+                sum = narrowSum;
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    if (a.e[4 * i + k] != 0) sum += a.e[4 * i + k] * b.e[4 * k + j];
+                }
+            }
+            // Most elements of the steps are 0 or whole: their sums need no rounding.
+            if (sum == 0) {
+                product.e[4 * i + j] = 0;
+                continue;
+            }
+            bool halfway = false;
+            product.e[4 * i + j] = rescaled(sum, 2 * places, decimals, to, rounding, &halfway);
+            tie = tie || halfway;
+        }
+    }
+    out = product;
+    return true;
 }
 
 // The spread of hand work on applied, or under a tolerance the product itself.
@@ -179,7 +287,7 @@ bool matchesTotal(const AnsweredMatrix& given, const ExactMatrix& m, const HandS
         const double value = given.values[i];
         const int decimals = given.decimals[i];
         if (!acceptedValue(value, decimals, m.e[i], asFloat(m.e[i]), rule) &&
-            !withinSpread(value, decimals, spread.low[i], spread.high[i], rule)) {
+            !withinJoinedSpread(value, decimals, m.e[i], spread, i, rule)) {
             return false;
         }
     }
@@ -264,10 +372,10 @@ void trySignSlips(SlipSearch& search, const char* symbol)
     }
 }
 
-// The slips of a step, in the order they are tried.
+// The slips of a step, in the order they are tried; view is the view's numbers as written.
 template <class OtherMatrix>
 void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, OtherMatrix otherMatrix,
-                  bool otherIsTextbook)
+                  bool otherIsTextbook, const WrittenView& view)
 {
     const char* symbol = step.symbol;
     tryCommonSlips(search, symbol, otherMatrix, otherIsTextbook);
@@ -282,6 +390,10 @@ void tryStepSlips(SlipSearch& search, const ExactNormalization::Step& step, Othe
         search.consider([&] { return uvNegated(step.matrix); }, [] {
             return Slip{_("R with u and v negated"),
                         _("u and v are both negated: u = vpn x vup was taken instead of vup x vpn")};
+        });
+        search.consider([&] { return unnormalizedRotation(view); }, [] {
+            return Slip{_("R not normalized"),
+                        _("its rows are not unit vectors: divide u, v and n each by its length")};
         });
     }
     trySignSlips(search, symbol);
@@ -357,6 +469,14 @@ void tryTotalSlips(SlipSearch& search, const TotalWork& work, const ExactNormali
         return Slip{_("total in the wrong order"),
                     _("it is the product in the wrong order (T1 first on the left)")};
     });
+    // The printed steps alone in that order: M, applied though not printed, left out too.
+    if (n.divisionUnreported) {
+        considerTotal(search, work, [](const List& steps, bool) { return List(steps.rbegin() + 1, steps.rend()); }, [] {
+            return Slip{_("total in the wrong order without M"),
+                        _("it is the product of the printed steps in the wrong order (T1 first on "
+                          "the left), without M")};
+        });
+    }
     const size_t count = work.key.size();
     for (size_t left = 0; left < count && count > 1; ++left) {
         auto without = [&](const List& steps, bool) {
@@ -420,10 +540,10 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
     if (std::isnan(reported) || std::isnan(exact)) return std::isnan(given);
     if (std::isinf(reported)) return given == static_cast<double>(reported);
     if (std::isinf(exact)) return given == exact;
+    if (!std::isfinite(given)) return false;
     // The exact value itself, as a student writes the 0s, 1s and whole numbers of most steps, is
-    // right under either rule: within the tolerance, and within half a unit of its own rounding
-    // to any decimals (up to the hair of binary rounding, which the bound below allows).
-    if (given == exact && std::fabs(exact) <= 1e15) return true;
+    // right under either rule.
+    if (given == exact) return true;
     // The report's float itself, with whatever decimals write it whole: -1234567.875 for a
     // vrp of 1234567.891, which a float holds as 1234567.875.
     if (given == static_cast<double>(reported)) return true;
@@ -431,51 +551,79 @@ bool acceptedValue(double given, int decimals, double exact, float reported, con
         return std::fabs(given - exact) <= rule.tolerance ||
                std::fabs(given - static_cast<double>(reported)) <= rule.tolerance;
     }
-    // Fewer decimals than the rule asks for: only the exact value itself.
-    if (decimals < rule.floorDecimals) return isExactValue(given, exact);
-    if (withinOneUnit(given, decimals, exact, exact)) return true;
+    const DecimalUnits g = decimalOf(given), x = decimalOf(exact);
+    if (g == x) return true;
+    // Fewer decimals than the rule asks for: the exact value rounded to the floor, its zeros
+    // left off.
+    if (decimals < rule.floorDecimals) return isShortRounding(g, x, rule.floorDecimals);
+    if (withinOneUnit(g, decimals, x, x)) return true;
     // Copied from the report: six decimals or more that round to the float's printed ones.
-    const double f = reported;
-    return decimals >= MAX_GRADED_DECIMALS &&
-           std::fabs(given - f) <= HALF_SIXTH * (1 + HAIR) + std::fabs(f) * HAIR * 1e-3;
+    const DecimalUnits f = decimalOf(static_cast<double>(reported));
+    const DecimalUnits off = g > f ? g - f : f - g;
+    return decimals >= MAX_GRADED_DECIMALS && 2 * off <= decimalUnit(MAX_GRADED_DECIMALS);
 }
 
 bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& rule)
 {
-    if (rule.tolerance >= 0 || decimals >= rule.floorDecimals || !std::isfinite(exact) || isExactValue(given, exact)) {
+    if (rule.tolerance >= 0 || decimals >= rule.floorDecimals || !std::isfinite(exact) || !std::isfinite(given)) {
         return false;
     }
-    // The exact value rounded to the decimals written, up to binary rounding.
-    const double unit = 1 / DECIMAL_SCALE[gradedDecimals(decimals)];
-    return std::fabs(given - rounded(exact, gradedDecimals(decimals))) <= unit * HAIR;
+    const DecimalUnits g = decimalOf(given), x = decimalOf(exact);
+    if (g == x || isShortRounding(g, x, rule.floorDecimals)) return false;
+    // The exact value rounded to the decimals written.
+    return isShortRounding(g, x, gradedDecimals(decimals));
 }
 
 HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals)
 {
-    const int n = static_cast<int>(applied.size());
+    const size_t n = applied.size();
     const int w = gradedDecimals(workingDecimals);
+    // P, the product unrounded, as the double steps give it (its decimals far past the
+    // graded ones), and every procedure beside it.
     HandSpread spread = exactSpread(composed(applied));
-    for (bool cut : {false, true}) {
-        for (int k = 1; k < n; ++k) {
-            // The right part Ak···A1 multiplied from A1, the left part An···Ak+1 from An, each
-            // partial product rounded or cut; the total itself as it comes.
-            ExactMatrix right = applied[0];
-            for (int j = 1; j < k; ++j) {
-                multiplyExact(applied[static_cast<size_t>(j)], right, right);
-                right = roundedMatrix(right, w, cut);
+    bool allShort = true;
+    for (const ExactMatrix& m : applied) {
+        for (double e : m.e) {
+            if (!std::isfinite(e)) return spread;
+        }
+        allShort = allShort && shortDecimals(m);
+    }
+    const int places = allShort ? SHORT_PLACES : DECIMAL_PLACES;
+    // The total of two parts at 2 * places decimals, held to DECIMAL_PLACES.
+    const int totalDecimals = std::min(2 * places, DECIMAL_PLACES);
+    std::vector<DecimalMatrix> a;
+    for (const ExactMatrix& m : applied) a.push_back(decimalMatrix(m, places));
+    // For each split k the right part Ak···A1 multiplied from A1, the left part An···Ak+1
+    // from An, each partial product rounded half away from zero, cut, or rounded half to
+    // even (only where some value lay on a tie: elsewhere the same); the total as it comes.
+    bool fits = true, tieSeen = false;
+    for (Rounding rounding : {Rounding::HalfAway, Rounding::Cut, Rounding::HalfEven}) {
+        if (rounding == Rounding::HalfEven && !tieSeen) break;
+        for (size_t k = 1; k < n && fits; ++k) {
+            bool halfway = false, unused = false;
+            DecimalMatrix right = a[0];
+            for (size_t j = 1; j < k && fits; ++j) {
+                fits = multiplyDecimal(a[j], right, places, w, places, rounding, right, halfway);
             }
-            ExactMatrix left = applied[static_cast<size_t>(n - 1)];
-            for (int j = n - 2; j >= k; --j) {
-                multiplyExact(left, applied[static_cast<size_t>(j)], left);
-                left = roundedMatrix(left, w, cut);
+            DecimalMatrix left = a[n - 1];
+            for (size_t j = n - 1; j-- > k && fits;) {
+                fits = multiplyDecimal(left, a[j], places, w, places, rounding, left, halfway);
             }
-            ExactMatrix total;
-            multiplyExact(left, right, total);
+            DecimalMatrix total;
+            fits = fits && multiplyDecimal(left, right, places, totalDecimals, DECIMAL_PLACES,
+                                           Rounding::HalfAway, total, unused);
+            if (!fits) break;
+            if (rounding == Rounding::HalfAway) tieSeen = tieSeen || halfway;
             for (int i = 0; i < 16; ++i) {
-                spread.low[i] = std::min(spread.low[i], total.e[i]);
-                spread.high[i] = std::max(spread.high[i], total.e[i]);
+                spread.lowUnits[i] = std::min(spread.lowUnits[i], total.e[i]);
+                spread.highUnits[i] = std::max(spread.highUnits[i], total.e[i]);
             }
         }
+    }
+    if (!fits) return exactSpread(spread.product);
+    for (int i = 0; i < 16; ++i) {
+        spread.low[i] = doubleOf(spread.lowUnits[i]);
+        spread.high[i] = doubleOf(spread.highUnits[i]);
     }
     return spread;
 }
@@ -487,11 +635,7 @@ bool withinSpread(double given, int decimals, double low, double high, const Acc
         return (given >= low && given <= high) || std::fabs(given - low) <= rule.tolerance ||
                std::fabs(given - high) <= rule.tolerance;
     }
-    if (decimals < rule.floorDecimals) {
-        const double room = std::max(std::fabs(low), std::fabs(high)) * HAIR * 1e-3;
-        return given >= low - room && given <= high + room;
-    }
-    return withinOneUnit(given, decimals, low, high);
+    return withinSpreadUnits(decimalOf(given), decimals, decimalOf(low), decimalOf(high), rule);
 }
 
 std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
@@ -579,9 +723,9 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         }
         const bool carried = wrongSteps == 1 || (wrongSteps > 1 && namedSlips == wrongSteps && rightSteps > wrongSteps);
         if (isTotal) {
-            std::vector<const AnsweredMatrix*> shownMatrices = {given};
-            for (const AnsweredMatrix* step : givenSteps) {
-                if (step != nullptr) shownMatrices.push_back(step);
+            std::vector<ShownMatrix> shownMatrices = {{given, &exact.total}};
+            for (size_t k = 0; k < givenSteps.size(); ++k) {
+                if (givenSteps[k] != nullptr) shownMatrices.push_back({givenSteps[k], &exact.steps[k].matrix});
             }
             working = workingDecimals(shownMatrices, rule);
         }
@@ -591,7 +735,7 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                 std::vector<WrongElement> left;
                 for (const WrongElement& w : check.wrong) {
                     const int i = w.index;
-                    if (!withinSpread(given->values[i], given->decimals[i], spread.low[i], spread.high[i], rule)) {
+                    if (!withinJoinedSpread(given->values[i], given->decimals[i], expected.e[i], spread, i, rule)) {
                         left.push_back(w);
                     }
                 }
@@ -627,9 +771,13 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
                 const ExactNormalization& o = otherSteps();
                 return static_cast<int>(t) < o.stepCount ? &o.steps[t].matrix : nullptr;
             };
-            tryStepSlips(search, exact.steps[t], otherMatrix, !textbook);
+            tryStepSlips(search, exact.steps[t], otherMatrix, !textbook, view);
         }
         check.slip = std::move(search.slip);
+        // A named slip says what went wrong; the decimals are not what it lacks.
+        if (!check.slip.name.empty()) {
+            for (WrongElement& w : check.wrong) w.decimalsAsked = 0;
+        }
         checks.push_back(std::move(check));
     }
     return checks;
@@ -670,7 +818,7 @@ std::vector<SlipMatrix> slipMatrices(const WrittenView& view, ProjectionKind kin
         auto otherMatrix = [&]() -> const ExactMatrix* {
             return step < other.stepCount ? &other.steps[step].matrix : nullptr;
         };
-        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook);
+        tryStepSlips(search, exact.steps[step], otherMatrix, !textbook, view);
     }
     return every;
 }
@@ -681,9 +829,9 @@ std::string shownExpected(double value, bool decimalComma)
         char text[REPORT_VALUE_MAX];
         return std::string(text, static_cast<size_t>(formatReportValue(asFloat(value), text)));
     }
-    // A value that prints as zero prints without a sign, as in the reports.
-    if (std::fabs(value) < HALF_SIXTH) value = 0;
-    std::string text = formatText("%.6f", value);
+    // Rounded as a decimal; a value that rounds to zero prints without a sign, as in the
+    // reports.
+    std::string text = roundedText(value, MAX_GRADED_DECIMALS);
     if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
@@ -726,6 +874,7 @@ std::string checkLine(const StepCheck& step)
         break;
     }
     }
+    if (!step.problem.empty()) text = formatText(_("%s: could not be read: %s"), title, step.problem.c_str());
     if (!step.writtenTitle.empty()) {
         text = formatText(_("%s (written as %s, line %d)"), text.c_str(),
                           quotedText(step.writtenTitle).c_str(), step.line);
@@ -743,10 +892,25 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
                          const ViewNormalization& normalization, const WrittenView& view,
                          ProjectionKind kind, NormalizationMethod method, const Acceptance& rule)
 {
-    CheckResult result{checkSteps(answers, normalization, view, kind, method, rule), {}, true};
+    // A step with a row that cannot be read is set aside, unreadable; the others checked.
+    std::vector<AnsweredMatrix> readable;
+    std::vector<const AnsweredMatrix*> setAside;
+    for (const AnsweredMatrix& a : answers) {
+        if (a.problem.empty() || a.title.empty()) {
+            readable.push_back(a);
+        } else {
+            setAside.push_back(&a);
+        }
+    }
+    CheckResult result{checkSteps(readable, normalization, view, kind, method, rule), {}, true};
+    for (StepCheck& step : result.steps) {
+        for (const AnsweredMatrix* a : setAside) {
+            if (a->title == step.title) step.problem = a->problem;
+        }
+    }
     for (const StepCheck& step : result.steps) {
         result.lines.push_back(checkLine(step));
-        result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct;
+        result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct && step.problem.empty();
     }
     for (const AnsweredMatrix& a : answers) {
         if (a.title.empty()) result.lines.push_back(extraLine(a));
@@ -788,4 +952,19 @@ Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& t
         errors.push_back(_("--tolerance: replaces the rule that --decimals sets; give one of them"));
     }
     return rule;
+}
+
+std::string keyProblem(const ViewSpec& view, const ViewNormalization& normalization, NormalizationMethod method)
+{
+    bool finite = true;
+    for (int k = 0; k < normalization.stepCount; ++k) {
+        for (float e : normalization.steps[k].matrix.e) finite = finite && std::isfinite(e);
+    }
+    for (float e : normalization.total.e) finite = finite && std::isfinite(e);
+    if (finite) return "";
+    if (method == NormalizationMethod::Documented && view.vrp.z == 0.0f) {
+        return _("the documented method cannot compute this view: its shear divides by vrp.z, "
+                 "which is 0; --method textbook computes it");
+    }
+    return _("this view's steps are not all finite numbers: no answer can be checked against them");
 }

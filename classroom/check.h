@@ -2,6 +2,7 @@
 #pragma once
 
 #include "answers.h"
+#include "decimals.h"
 #include "exact_steps.h"
 #include "viewing.h"
 
@@ -58,10 +59,16 @@ bool tooFewDecimals(double given, int decimals, double exact, const Acceptance& 
 // T1 first all the way, k = 1 the last step first all the way, the others the mixed orders.
 // Every partial product (all but the total itself) is either rounded to w decimals or
 // truncated to them; and P, the product not rounded at all, is one more procedure.
+// The products are worked in decimal arithmetic (decimals.h) from the matrices' decimals,
+// each partial product rounded half away from zero, half to even (at an exact tie a student
+// may do either) or cut as a decimal.
 struct HandSpread {
     ExactMatrix product;  // P = An···A1, unrounded
     double low[16];
     double high[16];
+    DecimalUnits lowUnits[16];   // low and high as decimals, as verdicts use them
+    DecimalUnits highUnits[16];
+    bool finite[16];             // false where P is not finite: nothing is within it
 };
 HandSpread handSpread(const std::vector<ExactMatrix>& applied, int workingDecimals);
 
@@ -122,6 +129,9 @@ struct StepCheck {
     std::string writtenTitle;  // empty unless the title was written with another number
     int line = 0;
     bool decimalComma = false;  // the student writes decimal commas: expected values shown so
+    // checkAnswers: the step's matrix has a row that could not be read (its problem, see
+    // AnsweredMatrix), and the step is not judged.
+    std::string problem;
 };
 
 // Compares each given step with the exact one, element by element, under rule; one entry
@@ -171,8 +181,9 @@ std::string checkLine(const StepCheck& step);
 // 12): not a step of this exercise, not graded".
 std::string extraLine(const AnsweredMatrix& extra);
 
-// The outcome of a check: the steps checkSteps judged, their lines and those of the answers
-// that are no step, and whether every step was given and correct.
+// The outcome of a check: the steps checkSteps judged, those whose matrix has a row that
+// could not be read set aside ("Paso 2 R  = : could not be read: F:3: ..."), their lines and
+// those of the answers that are no step, and whether every step was given and correct.
 struct CheckResult {
     std::vector<StepCheck> steps;
     std::vector<std::string> lines;
@@ -187,3 +198,7 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
 // errors for a value that is not one, and for both given at once.
 Acceptance acceptanceFromFlags(const std::string& decimals, const std::string& tolerance,
                                std::vector<std::string>& errors);
+
+// Why a view's key cannot be checked against, or empty when it can: a step or the total that
+// is not finite, as the documented method's shear for vrp.z = 0 (then: use --method textbook).
+std::string keyProblem(const ViewSpec& view, const ViewNormalization& normalization, NormalizationMethod method);

@@ -55,6 +55,14 @@ ExactMatrix rotation(const ExactView& v)
     return {{u.x, u.y, u.z, 0, w.x, w.y, w.z, 0, n.x, n.y, n.z, 0, 0, 0, 0, 1}};
 }
 
+// R with its rows as the cross products give them, none made unit: n = vpn, u = vup x vpn,
+// v = n x u.
+ExactMatrix crossedRotation(const ExactView& v)
+{
+    const Exact3 n = v.vpn, u = cross(v.vup, v.vpn), w = cross(n, u);
+    return {{u.x, u.y, u.z, 0, w.x, w.y, w.z, 0, n.x, n.y, n.z, 0, 0, 0, 0, 1}};
+}
+
 // The shear along DOP = CW - prp (parallelShearMatrix).
 ExactMatrix parallelShear(const ExactView& v)
 {
@@ -160,4 +168,9 @@ ExactNormalization buildExactNormalization(const WrittenView& view, ProjectionKi
     if (n.divisionUnreported) applied[count++] = exactDivisionMatrix();
     n.total = appliedProduct(applied, count);
     return n;
+}
+
+ExactMatrix unnormalizedRotation(const WrittenView& view)
+{
+    return crossedRotation(exactView(view));
 }

@@ -39,3 +39,7 @@ ExactMatrix exactDivisionMatrix();
 // they were written.
 ExactNormalization buildExactNormalization(const WrittenView& view, ProjectionKind kind,
                                            NormalizationMethod method);
+
+// R of view as a student who never makes a row unit writes it: n = vpn, u = vup x vpn and
+// v = n x u as they come.
+ExactMatrix unnormalizedRotation(const WrittenView& view);

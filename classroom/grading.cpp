@@ -20,10 +20,12 @@ struct CellTexts {
     const char* follows = _("follows from your steps");
     const char* notAnswered = _("not answered");
     const char* noExercise = _("no exercise");
+    const char* notGraded = _("handed in, not graded");
 
     const char* of(const StudentGrade& grade, size_t s) const
     {
         const StepCheck& step = grade.steps[s];
+        if (grade.handedInNotGraded) return notGraded;
         if (grade.unreadable || !grade.stepProblems[s].empty()) return unreadable;
         switch (step.verdict) {
         case Verdict::Correct:
@@ -81,6 +83,8 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
     const ViewSettings& settings = reading.settings;
     ViewNormalization n;
     buildNormalization(settings.view, settings.kind, settings.method, n);
+    const std::string keyFault = keyProblem(settings.view, n, settings.method);
+    if (!keyFault.empty()) return unreadable(grade, viewName + ": " + keyFault);
 
     // Every step "not answered" until answers say otherwise.
     std::vector<AnsweredMatrix> given;
@@ -122,6 +126,19 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
         if (a.title.empty()) grade.extras.push_back(std::move(a));
     }
     return grade;
+}
+
+StudentGrade handedInNotGraded(StudentGrade graded, const std::string& file, const std::string& why)
+{
+    if (graded.noExercise || graded.unreadable) return graded;
+    graded.handedInNotGraded = true;
+    graded.answersMissing = false;
+    graded.problem = formatText(_("%s (%s)"), file.c_str(), why.c_str());
+    graded.right = 0;
+    graded.slips.clear();
+    graded.extras.clear();
+    graded.stepProblems.assign(graded.steps.size(), "");
+    return graded;
 }
 
 namespace {
@@ -233,11 +250,13 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
         }
         record.push_back(std::to_string(grade.steps.size()));
         record.push_back(std::to_string(grade.right));
-        record.push_back(grade.unreadable ? "" : markText(grade.right, grade.steps.size(), maxMark));
+        record.push_back(grade.unreadable || grade.handedInNotGraded ? "" : markText(grade.right, grade.steps.size(), maxMark));
         std::string slips;
         for (const std::string& slip : grade.slips) slips += (slips.empty() ? "" : "; ") + slip;
         record.push_back(slips);
-        record.push_back(grade.unreadable ? grade.problem : stepProblems);
+        record.push_back(grade.unreadable          ? grade.problem
+                         : grade.handedInNotGraded ? formatText(_("handed in, not graded: %s"), grade.problem.c_str())
+                                                   : stepProblems);
         sheet.records.push_back(std::move(record));
     }
     return sheet;
@@ -257,12 +276,12 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes)
 {
     const size_t all = grades.size();
-    size_t missing = 0, failed = 0, noExercise = 0;
+    size_t missing = 0, failed = 0, noExercise = 0, notGraded = 0;
     std::map<std::string, size_t> slips;  // name -> students who made it
     const ColumnIndex index = columnIndex(grades);
     // Per column, the students right and the students whose exercise has that step.
     std::vector<size_t> right(index.columns.size(), 0), having(index.columns.size(), 0);
-    std::string missingIds, problems, extras, noExerciseIds;
+    std::string missingIds, problems, extras, noExerciseIds, handedIn, graded;
     for (const StudentGrade& grade : grades) {
         // An unreadable student's steps count among those asked, never among those right.
         for (const StepCheck& step : grade.steps) {
@@ -273,6 +292,12 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
         if (grade.noExercise) {
             ++noExercise;
             noExerciseIds += (noExerciseIds.empty() ? "" : ", ") + csvSafe(printableText(grade.id));
+            continue;
+        }
+        for (const std::string& note : grade.notes) graded += "  " + note + "\n";
+        if (grade.handedInNotGraded) {
+            ++notGraded;
+            handedIn += "  " + printableText(grade.id) + ": " + grade.problem + "\n";
             continue;
         }
         if (grade.unreadable) {
@@ -293,13 +318,21 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
                       formatText(_("%s (line %d)"), printableText(extra.written).c_str(), extra.line) + "\n";
         }
     }
-    const size_t read = all - missing - failed - noExercise;
-    std::string t = formatText(P_("%zu student: ", "%zu students: ", all), all) +
-                    formatText(P_("%zu answers file read, %zu missing (every step not answered), %zu unreadable.",
-                                  "%zu answers files read, %zu missing (every step not answered), %zu unreadable.",
-                                  read),
-                               read, missing, failed) +
-                    "\n";
+    const size_t read = all - missing - failed - noExercise - notGraded;
+    std::string t = formatText(P_("%zu student: ", "%zu students: ", all), all);
+    if (notGraded == 0) {
+        t += formatText(P_("%zu answers file read, %zu missing (every step not answered), %zu unreadable.",
+                           "%zu answers files read, %zu missing (every step not answered), %zu unreadable.", read),
+                        read, missing, failed);
+    } else {
+        t += formatText(P_("%zu answers file read, %zu missing (every step not answered), %zu unreadable, "
+                           "%zu handed in but not graded.",
+                           "%zu answers files read, %zu missing (every step not answered), %zu unreadable, "
+                           "%zu handed in but not graded.",
+                           read),
+                        read, missing, failed, notGraded);
+    }
+    t += "\n";
 
     t += "\n" + std::string(_("Right, per step:")) + "\n";
     for (size_t c = 0; c < index.columns.size(); ++c) {
@@ -313,12 +346,16 @@ std::string gradeSummary(const std::vector<StudentGrade>& grades,
     t += "\n" + std::string(ranked.empty() ? _("Slips: none named.") : _("Slips, most frequent first:")) + "\n";
     for (const auto& [name, count] : ranked) t += "  " + name + ": " + share(count, all) + "\n";
 
+    if (!handedIn.empty()) {
+        t += "\n" + std::string(_("Handed in, not graded (grade these by hand):")) + "\n" + handedIn;
+    }
     if (!problems.empty()) t += "\n" + std::string(_("Could not be read:")) + "\n" + problems;
     if (!extras.empty()) t += "\n" + std::string(_("Not steps of the exercise, not graded:")) + "\n" + extras;
     if (!missingIds.empty()) t += "\n" + formatText(_("No answers file: %s"), missingIds.c_str()) + "\n";
     if (!noExerciseIds.empty()) {
         t += "\n" + formatText(_("No exercise (ID.view), not graded: %s"), noExerciseIds.c_str()) + "\n";
     }
+    if (!graded.empty()) t += "\n" + std::string(_("Graded, with a note:")) + "\n" + graded;
     if (!notes.empty()) {
         t += "\n" + std::string(_("Not graded:")) + "\n";
         for (const std::string& note : notes) t += "  " + note + "\n";
@@ -382,6 +419,11 @@ std::string feedbackText(const StudentGrade& grade)
     }
     if (grade.unreadable) {
         t += formatText(_("Your work could not be graded: %s"), grade.problem.c_str()) + "\n";
+        return t;
+    }
+    if (grade.handedInNotGraded) {
+        t += formatText(_("You handed in your work, but it was not graded: %s. It will be graded by hand."),
+                        grade.problem.c_str()) + "\n";
         return t;
     }
     if (grade.answersMissing) t += std::string(_("No answers file was handed in.")) + "\n\n";

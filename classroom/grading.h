@@ -26,6 +26,9 @@ struct StudentGrade {
     bool unreadable = false;
     bool answersMissing = false;
     bool noExercise = false;  // no DIR/ID.view for this roster student: nothing to grade
+    // Handed in, not graded: the student handed in files, none of which could be graded
+    // (a link, a picture, two answers files, a PDF without rows); problem is "FILE (why)".
+    bool handedInNotGraded = false;
     std::string problem;      // why unreadable; for noExercise, the exercise's path and so
     std::vector<StepCheck> steps;  // the exercise's steps, the total last; empty when the exercise could not be read
     // Per step, the first of its numbers that could not be read ("NAME:LINE: message"), or
@@ -35,6 +38,7 @@ struct StudentGrade {
     std::vector<std::string> slips;  // every slip named, in step order, each once
     std::vector<AnsweredMatrix> extras;  // matrices of the answers that are no step of the exercise
     bool strictTotal = false;  // the rule's: a total that follows from wrong steps is not right
+    std::vector<std::string> notes;  // how the answers were found or read, "FILE: how", for the summary
 };
 
 // Grades a student: view is the exercise (DIR/ID.view), answers the answers file
@@ -43,6 +47,11 @@ struct StudentGrade {
 StudentGrade gradeStudent(const std::string& id, const FileContents& view,
                           const std::string& viewName, const FileContents& answers,
                           const std::string& answersName, const Acceptance& rule);
+
+// The grade of a student who handed in file (as its name is shown) and whose hand-in could not
+// be graded, for why ("a link", "two answers files: …"): graded's steps, every one "handed in,
+// not graded", none right.
+StudentGrade handedInNotGraded(StudentGrade graded, const std::string& file, const std::string& why);
 
 // The step columns of a grade sheet: each step title (bare, "Paso 2 R") in the order the
 // students' exercises have them, the ones of every kind and method given, the total last.
@@ -73,7 +82,8 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
 // spreadsheets know UTF-8 ("CSV UTF-8"): the header (id, rosterHeader, one column per
 // step, "steps asked", "steps right", "mark", "slips", "problem"), then a record per
 // student in the order given. A step cell is "correct", "wrong", "follows from your steps", "not answered"
-// or "unreadable" ("no exercise" for every step of a roster student without one); empty for
+// or "unreadable" ("no exercise" for every step of a roster student without one, "handed in,
+// not graded" for every step of one whose hand-in could not be graded); empty for
 // a step the student's exercise does not have. "steps asked"
 // counts the exercise's steps with the total (7 for a textbook kind 3), "mark" is markText
 // of the steps right (empty for a student whose files could not be read), "slips" holds
@@ -81,12 +91,14 @@ GradeSheet gradeSheet(const std::vector<std::string>& rosterHeader,
 std::string gradeSheetCsv(const std::vector<std::string>& rosterHeader,
                           const std::vector<StudentGrade>& grades, long maxMark = DEFAULT_MAX_MARK);
 
-// The summary, text: how many students, files read, missing and unreadable; per step, how
+// The summary, text: how many students, files read, missing and unreadable (and handed in,
+// not graded, when any is); per step, how
 // many got it right, out of the students whose exercise has that step; per slip, how many made it, most frequent first ("R transposed: 14
 // students (12%)"); the students whose files could not be read, with why; the matrices
 // given that are no step of the exercise; then notes (one line each) from the edge, e.g.
-// files that match no student. Each id listed and each line is csvSafe, as a spreadsheet
-// may read the summary.
+// files that match no student. The students handed in and not graded come with their file
+// and why, and the notes of how a student's answers were found or read. Each id listed and
+// each line is csvSafe, as a spreadsheet may read the summary.
 std::string gradeSummary(const std::vector<StudentGrade>& grades,
                          const std::vector<std::string>& notes);
 

@@ -19,14 +19,11 @@
 
 namespace {
 
-// 10^d for the bank's decimals 0 .. MAX_QUIZ_DECIMALS.
-constexpr double QUIZ_SCALE[MAX_QUIZ_DECIMALS + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-
-// value in whole units of 10^-decimals, correctly rounded (halves away from zero, as
+// value in whole units of 10^-decimals, rounded as a decimal (halves away from zero, as
 // --check rounds the exact value).
 long long unitsOf(double value, int decimals)
 {
-    return std::llround(value * QUIZ_SCALE[decimals]);
+    return roundedUnits(value, decimals);
 }
 
 // unitsText without the trailing zeros of its decimals, nor a lone point: "1", "0.0005".
@@ -214,8 +211,9 @@ std::vector<QuizCell> quizCells(const ViewSpec& view, const WrittenView& written
             // A total alone is also right within one unit of the spread of hand work on the
             // key's steps rounded to the decimals asked: the whole units from low to high, in
             // alternatives of one unit either way (of none where two are left).
-            const long long low = unitsOf(spread.low[i], decimals) - 1;
-            const long long high = unitsOf(spread.high[i], decimals) + 1;
+            // The exact value's own units and the spread's are one range, as in --check.
+            const long long low = std::min(right, unitsOf(spread.low[i], decimals)) - 1;
+            const long long high = std::max(right, unitsOf(spread.high[i], decimals)) + 1;
             for (long long from = low; from <= high; from += 3) {
                 const long long to = std::min(from + 2, high);
                 for (long long u = from; u <= to; ++u) accepted.push_back(u);
@@ -260,10 +258,15 @@ std::string clozeBlank(const QuizCell& cell, int decimals, long weight)
     for (size_t a = 0; a < cell.alternatives.size(); ++a) {
         const QuizAlternative& alternative = cell.alternatives[a];
         if (a > 0) blank += '~';
+        // A slip's answer, worth nothing, needs no mark: Moodle takes an answer without "=" or
+        // "%N%" as wrong (and a bank of 200 stays within its upload limit).
         blank += alternative.percent == 100 ? std::string("=")
+                 : alternative.percent == 0 ? std::string()
                                             : "%" + std::to_string(alternative.percent) + "%";
-        blank += unitsText(alternative.units, decimals) + ":" +
-                 toleranceText(alternative.toleranceTenths, decimals);
+        // A slip is named for its value as the key rounds it, to the digit: a right answer
+        // takes its range.
+        blank += unitsText(alternative.units, decimals);
+        if (alternative.percent != 0) blank += ":" + toleranceText(alternative.toleranceTenths, decimals);
         if (alternative.feedback.empty()) continue;
         blank += '#';
         for (const char c : alternative.feedback) {
@@ -343,7 +346,7 @@ ViewNormalization sampleNormalization(const QuizSettings& settings)
 // A question's table: four columns alike, as wide as a blank, so that a printed 0 or 1
 // takes a blank's room.
 constexpr char TABLE_START[] =
-    "<table border=\"1\" style=\"table-layout: fixed; width: 32em; text-align: center\">\n";
+    "<table border=\"1\" style=\"table-layout:fixed;width:32em;text-align:center\">\n";
 
 }  // namespace
 

@@ -61,16 +61,26 @@ struct GradeRequest {
     std::string summary;    // empty: the summary goes to stderr
     std::string feedback;   // empty: no feedback files; else the folder of ID.txt, made if missing
     std::string sheet;      // empty: the sheet (CSV) for stdout; else its file, .xlsx or CSV
+    std::string worksheet;     // Moodle's grading worksheet (CSV), for who each participant is; empty: none
+    std::string worksheetOut;  // empty: none; else the worksheet filled (Grade, Feedback comments)
+    std::string feedbackZip;   // empty: none; else the feedback files for Moodle, zipped
     Acceptance rule;
 };
 
 // Grades every student in one pass: the grade sheet (CSV) for stdout, or into the sheet file
 // (an .xlsx workbook when its name ends so, whole or not at all), the summary on stderr
 // or into the summary file, and with feedback each student's feedback as FEEDBACK/ID.txt
-// (all of them or none). An answers file is ID.txt in any letter case (ID.TXT); every entry
-// of the answers folder that grades no student is named under "Not graded". Names are matched
-// to ids in any letter case and Unicode form (ZOË.txt, or zoë.txt decomposed, is zoë's). Status 0 when
-// every file was read, 1 when some student's file
-// could not be (that student "unreadable"), 2 for a folder or roster that cannot be read or
-// a summary or feedback that cannot be written (nothing for stdout then).
+// (all of them or none). ANSWERS is a folder or Moodle's submissions zip (read in memory). An
+// answers file is ID.txt in any letter case (ID.TXT), a near miss of it (ID.txt.txt, "ID .txt",
+// ID(1).txt, ID.txt.docx, noted), ID.docx, ID.odt, ID.pdf, or a hand-in Moodle names for the
+// student's participant number (by the worksheet) or full name (by the roster's name
+// columns); every entry that grades no student is named under "Not graded". Links and what is
+// not a regular file are never read. Names are matched to ids in any letter case and Unicode
+// form (ZOË.txt, or zoë.txt decomposed, is zoë's). A student who handed in files of which none
+// could be graded is "handed in, not graded", never missing. With worksheetOut, the worksheet
+// filled for Moodle; with feedbackZip, the feedback in Moodle's names. Status 0 when every file
+// was read, 1 when some student's file could not be (that student "unreadable"), or a
+// student's hand-in was not graded, or a Moodle hand-in is nobody's; 2 for a folder, zip,
+// roster or worksheet that cannot be read or an output that cannot be written (nothing for
+// stdout then).
 ClassOutcome gradeClass(const GradeRequest& request);

@@ -93,9 +93,8 @@ bool endsWithPdf(const std::string& path)
 
 std::string keyNumber(double value, int decimals)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s = text;
+    // Rounded as a decimal, half away from zero at a tie, as --check rounds the exact value.
+    std::string s = std::isfinite(value) ? roundedText(value, decimals) : std::to_string(value);
     if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
     return s;
 }

@@ -22,6 +22,10 @@ int runCheck(const Options& o)
     Request q;
     ViewNormalization n;
     if (!openView(o, q, n)) return EXIT_BAD_INPUT;
+    if (const std::string problem = keyProblem(q.settings.view, n, q.method); !problem.empty()) {
+        std::fprintf(stderr, "--check: %s\n", problem.c_str());
+        return EXIT_BAD_INPUT;
+    }
     // The command says what a student who forgot the exercise's file is checked against.
     if (!o.command.empty() && o.file.empty()) {
         std::fprintf(stderr, "%s", _("check: no view file given, checking against the built-in view\n"));
@@ -41,10 +45,11 @@ int runCheck(const Options& o)
         return EXIT_BAD_INPUT;
     }
     const AnswerReading answers = parseAnswers(text, shown, reportTitles(n));
-    if (!answers.errors.empty()) {
+    if (answers.fileErrors > 0) {
         printErrors(answers.errors);
         return EXIT_BAD_INPUT;
     }
+    printErrors(answers.notes);
     if (answers.answers.empty()) {
         std::fprintf(stderr, _("%s: no answers in it\n"), shown.c_str());
         return EXIT_BAD_INPUT;

@@ -107,6 +107,9 @@ int runGrade(const Options& o)
     if (o.answers.empty()) {
         errors.push_back(_("--grade: needs --answers DIR, the folder of ID.txt"));
     }
+    if (!o.out.empty() && o.moodleWorksheet.empty()) {
+        errors.push_back(_("--out: with --grade, only with --moodle-worksheet, the worksheet it fills"));
+    }
     request.rule = acceptanceFromFlags(o.decimals, o.tolerance, errors);
     request.rule.strictTotal = o.strictTotal;
     if (!o.maxMark.empty() && !readMaxMark(o.maxMark, request.maxMark)) {
@@ -126,6 +129,9 @@ int runGrade(const Options& o)
     request.summary = o.summary;
     request.idColumn = o.idColumn;
     request.sheet = o.sheet;
+    request.worksheet = o.moodleWorksheet;
+    request.worksheetOut = o.out;
+    request.feedbackZip = o.feedbackZip;
     // What a crashed run left among the files read is neither graded nor listed.
     removeLeftovers(o.grade);
     removeLeftovers(o.answers);

@@ -59,6 +59,8 @@ struct Options {
     std::string summary;  // the summary's file, when given
     std::string feedback;  // the folder of each student's feedback, when given
     std::string sheet;     // the grade sheet's file, when given: .xlsx or CSV
+    std::string moodleWorksheet;  // Moodle's grading worksheet, when given
+    std::string feedbackZip;      // the feedback zip for Moodle, when given
     bool strictTotal = false;
     std::string quiz;     // the number of questions of the bank
     std::string steps;    // the steps a question asks, when given

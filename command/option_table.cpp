@@ -165,8 +165,18 @@ const std::vector<OptionRow> OPTION_TABLE = {
     // A class.
     {"--out", N_("OUT"),
      N_("the folder for the exercises, OUT/ID.view, made with every missing folder above it; "
-        "for quiz, the bank's FILE.xml (e.g. --out ex)"),
-     SET_COMMANDS | QUIZ_COMMAND, C::File, &O::out, nullptr, 0, EXERCISE_SET | QUIZ, nullptr},
+        "for quiz, the bank's FILE.xml; for grade, the filled --moodle-worksheet (e.g. --out ex)"),
+     SET_COMMANDS | QUIZ_COMMAND | GRADE_COMMAND, C::File, &O::out, nullptr, 0,
+     EXERCISE_SET | QUIZ | GRADE, nullptr},
+    {"--moodle-worksheet", N_("FILE"),
+     N_("the Moodle assignment's grading worksheet (CSV): who each participant of the "
+        "download is; with --out FILE2.csv, the worksheet with Grade and Feedback comments "
+        "filled, to upload back (e.g. --moodle-worksheet worksheet.csv --out graded.csv)"),
+     GRADE_COMMAND, C::File, &O::moodleWorksheet, nullptr, 0, GRADE, nullptr},
+    {"--feedback-zip", N_("FILE"),
+     N_("write each student's feedback into FILE.zip in Moodle's names, for \"Upload "
+        "multiple feedback files in a zip\" (e.g. --feedback-zip feedback.zip)"),
+     GRADE_COMMAND, C::File, &O::feedbackZip, nullptr, 0, GRADE, nullptr},
     {"--keys", N_("KEYS"),
      N_("the folder for each student's answer key, KEYS/ID.txt: the exercise's reports, as "
         "check reads them; made if missing (e.g. --keys keys)"),

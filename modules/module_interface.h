@@ -135,3 +135,68 @@ struct HandoutsRequest {
 // Draws the PDFs into memory; 0 when drawn.
 using HandoutsEntry = int (*)(HandoutsRequest*);
 constexpr const char HANDOUTS_ENTRY[] = "viewStepsDrawHandouts";
+
+// What the documents module reads and writes for a class's hand-ins (libzip, pugixml and
+// poppler, loaded only when a zip or a document is met): the entries of a zip as Moodle's
+// "Download all submissions" gives it, the text of a .docx, .odt or .pdf held in memory,
+// and a zip made in memory (the feedback files for Moodle).
+enum DocumentsEntryKind {
+    ZIP_ENTRY_FILE,        // a regular file, its bytes delivered
+    ZIP_ENTRY_FOLDER,      // a folder (a name ending in "/")
+    ZIP_ENTRY_LINK,        // a symbolic link, never read
+    ZIP_ENTRY_OTHER,       // a device, a FIFO or a socket, never read
+    ZIP_ENTRY_TOO_LONG,    // a regular file longer than the request's limit, not read
+    ZIP_ENTRY_UNREADABLE,  // a regular file whose bytes could not be read (error says why)
+};
+struct ZipEntriesRequest {
+    const char* path;  // the zip
+    size_t limit;      // the longest entry read, in bytes
+    // Each entry in the zip's order: its name (UTF-8), its kind, and for a file its bytes;
+    // for an unreadable one why, as text.
+    void (*deliver)(void* closure, const char* name, int kind, const char* bytes, size_t size);
+    void* closure;
+    char error[512];  // why the zip could not be read
+};
+// Reads every entry; 0 when the zip could be read.
+using ZipEntriesEntry = int (*)(ZipEntriesRequest*);
+constexpr const char ZIP_ENTRIES_ENTRY[] = "viewStepsZipEntries";
+
+enum DocumentFormat { DOCUMENT_DOCX, DOCUMENT_ODT, DOCUMENT_PDF };
+// Why a document was not read, for the caller to say in the user's language.
+enum DocumentFault {
+    DOCUMENT_NOT_ZIP,     // not a zip at all (error: the library's words)
+    DOCUMENT_NO_PART,     // no word/document.xml or content.xml in it (error: the part)
+    DOCUMENT_PART_LONG,   // that part too long to read (error: the part)
+    DOCUMENT_NOT_XML,     // the part is not XML (error: the parser's words)
+    DOCUMENT_NOT_PDF,     // not a PDF poppler reads
+    DOCUMENT_LOCKED,      // a PDF locked with a password
+};
+struct DocumentTextRequest {
+    const char* bytes;
+    size_t size;
+    int format;  // a DocumentFormat
+    // Takes the text once: a .docx's or .odt's paragraphs a line each, a .pdf's pages in
+    // their physical layout; UTF-8.
+    void (*deliver)(void* closure, const char* text, size_t size);
+    void* closure;
+    int fault;        // set when the document could not be read: a DocumentFault
+    char error[512];  // with it, the detail the fault names
+};
+// 0 when the text was delivered.
+using DocumentTextEntry = int (*)(DocumentTextRequest*);
+constexpr const char DOCUMENT_TEXT_ENTRY[] = "viewStepsDocumentText";
+
+struct ZipWriteRequest {
+    const char* const* names;  // count names, UTF-8, each a file of the zip
+    const char* const* bytes;  // each file's bytes
+    const size_t* sizes;
+    size_t count;
+    // Takes the zip's bytes once, whole.
+    void (*deliver)(void* closure, const char* bytes, size_t size);
+    void* closure;
+    char error[512];  // why the zip could not be made
+};
+// 0 when the zip was delivered.
+using ZipWriteEntry = int (*)(ZipWriteRequest*);
+constexpr const char ZIP_WRITE_ENTRY[] = "viewStepsZipWrite";
+constexpr const char DOCUMENTS_MODULE[] = "view-steps-documents.so";

@@ -980,7 +980,8 @@ TEST(ClassSheet, NoSplitAtSemicolonsOrTabsStartsACellWithAFormula)
     r = exerciseSet(ids, "id\n=1+1\nx;=2\nana\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     ASSERT_EQ(mkdir((ids + "/answers").c_str(), 0777), 0);
-    writeFile(ids + "/answers/ana.txt", "hello;@x\n");
+    // A line after a step that is no title: prose before the first title would be skipped.
+    writeFile(ids + "/answers/ana.txt", "Paso 1 T\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nhello;@x\n");
     r = viewSteps({"--grade", ids + "/ex", "--answers", ids + "/answers", "--roster", ids + "/roster.csv"});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_NE(r.err.find("\nNo answers file: '=1+1, x;'=2\n"), std::string::npos) << r.err;

@@ -1,6 +1,7 @@
 // The classroom side of view-steps: exercises from a seed, a student's answers checked,
 // and the steps as LaTeX and JSON.
 #include "run_command.h"
+#include "test_files.h"
 
 #include "answers.h"
 #include "check.h"
@@ -10,6 +11,11 @@
 #include "expected_reports.h"
 #include "viewfile.h"
 
+// GCC takes a default-constructed cpp_int's limbs for uninitialized where Boost sets them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -18,8 +24,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -565,11 +573,6 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"unknown title", "Step 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: unknown title \"Step 2 R =\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
-        // Prose on the first line is a comment without its #; later, a title mistyped.
-        {"a name on the first line", "Ana P\xC3\xA9rez, ejercicio 7\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:1: unknown title \"Ana P\xC3\xA9rez, ejercicio 7\"; the titles of this kind and method are "
-         "Paso 1 T, Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total; a line of text, "
-         "such as your name, starts with #\n"},
         {"prose after a matrix", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nmy notes\n",
          "F:6: unknown title \"my notes\"; the titles of this kind and method are Paso 1 T, "
          "Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n"},
@@ -580,29 +583,8 @@ TEST(Check, MalformedAnswersAreBadInput)
         {"Windows-1252", "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\nTransformaci\xF3n Total =\n",
          "F: this file is not UTF-8 text (Windows-1252, perhaps, which Notepad calls ANSI); save it "
          "as UTF-8 text\n"},
-        {"a fraction by zero, a signed denominator",
-         "Paso 2 R =\n1 0 1/0 0\n0 1 1/-2 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: \"1/0\" is not a number\nF:3: \"1/-2\" is not a number\n"},
-        {"an ambiguous comma", "Paso 2 R =\n0,5,0 1 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
-         "spaces between the numbers\n"},
-        {"commas alone, one a decimal", "Paso 2 R =\n0,707,0,-0,707,0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
-         "decimals with a point (0.5) or put spaces between the numbers\n"},
-        {"beyond float's range", "Paso 1 T =\n1 0 0 1e400\n0 1 0 -1e400\n0 0 1 1e999999999999\n1e39 0 0 1\n",
-         "F:2: \"1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:3: \"-1e400\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:4: \"1e999999999999\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"
-         "F:5: \"1e39\" is out of the float range (magnitudes from 1.4e-45 to 3.4e38)\n"},
-        {"short row and a word", "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
-         "F:2: a row takes 4 numbers, found 3\nF:3: \"x\" is not a number\n"},
-        {"a row's first number mistyped", "Paso 1 T =\n1 0 0 -16\nO 1 0 0\n0 0 1 -54\n0 0 0 1\n",
-         "F:3: \"O\" is not a number\n"},
-        {"a title where a row is due", "Paso 1 T =\n1 0 0 -16\nPaso 2 R =\n",
-         "F:1: \"Paso 1 T  = \" has 1 row, a matrix has 4\nF:3: \"Paso 2 R  = \" has 0 rows, a matrix has 4\n"},
         {"numbers first", "1 0 0 0\nPaso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n",
          "F:1: numbers before any title\n"},
-        {"three rows", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\nPaso 1 T =\n", "F:1: \"Paso 2 R  = \" has 3 rows, a matrix has 4\nF:5: \"Paso 1 T  = \" has 0 rows, a matrix has 4\n"},
         {"twice", "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\nPaso 2 R =\n",
          "F:6: \"Paso 2 R  = \" given again (first on line 1)\n"},
         {"empty", "\n****\n", "F: no answers in it\n"},
@@ -624,6 +606,78 @@ TEST(Check, MalformedAnswersAreBadInput)
     r = viewSteps({"--check", writeTempFile("negative-tolerance.txt", answers(HOUSE_KIND3)), "--tolerance", "-1"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, "--tolerance: \"-1\" is not a tolerance, use a number of at least 0, e.g. 0.0000015\n");
+}
+
+// A row that cannot be read costs its step, named with the line and the file, and no other:
+// the other steps are checked. A line of text before the first title is skipped, said once.
+TEST(Check, ABadRowCostsItsStepAndNoOther)
+{
+    const std::string folder = freshFolder("check-bad-row");
+    const std::string t1 = "Paso 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
+    const std::string others = "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\n"
+                               "Paso 5 S  = : not answered\nTransformacion Total : not answered\n";
+    const std::string rowsAfter = "0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string range = " is out of the float range (magnitudes from 1.4e-45 to 3.4e38)";
+    struct Case {
+        std::string name, text, r, err;
+    } cases[] = {
+        {"a fraction by zero, a signed denominator", t1 + "Paso 2 R =\n1 0 1/0 0\n0 1 1/-2 0\n0 0 1 0\n0 0 0 1\n",
+         "F:7: \"1/0\" is not a number", ""},
+        {"an ambiguous comma", t1 + "Paso 2 R =\n0,5,0 1 0 0\n" + rowsAfter,
+         "F:7: the commas of \"0,5,0\" are ambiguous: write a decimal with a point (0.5) and put "
+         "spaces between the numbers", ""},
+        {"commas alone, one a decimal", t1 + "Paso 2 R =\n0,707,0,-0,707,0\n" + rowsAfter,
+         "F:7: a row takes 4 numbers, found 6; the commas between digits are ambiguous here: write "
+         "decimals with a point (0.5) or put spaces between the numbers, in the row \"0,707,0,-0,707,0\"", ""},
+        {"beyond float's range", t1 + "Paso 2 R =\n1 0 0 1e400\n0 1 -1e400 1e39\n0 0 1 0\n0 0 0 1\n",
+         "F:7: \"1e400\"" + range, ""},
+        {"a short row, then a word", t1 + "Paso 2 R =\n1 0 0\n0 1 x 0\n0 0 1 0\n0 0 0 1\n",
+         "F:7: a row takes 4 numbers, found 3, in the row \"1 0 0\"", ""},
+        {"a long row", t1 + "Paso 2 R =\n1 0 0 0 0\n" + rowsAfter,
+         "F:7: a row takes 4 numbers, found 5, in the row \"1 0 0 0 0\"", ""},
+        {"a row's first number mistyped, and its last", t1 + "Paso 2 R =\nO 1 0 x\n" + rowsAfter,
+         "F:7: \"O\" is not a number; \"x\" is not a number", ""},
+        {"three rows", t1 + "Paso 2 R =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n",
+         "F:6: \"Paso 2 R  = \" has 3 rows, a matrix has 4", ""},
+        {"a fifth row", t1 + "Paso 2 R =\n1 0 0 0\n" + rowsAfter + "0 0 0 1\n",
+         "F:11: a fifth row for \"Paso 2 R  = \"", ""},
+        {"a student's name first", "Ana P\xC3\xA9rez, ejercicio 7\n" + t1 + "Paso 2 R =\n1 0 0\n" + rowsAfter,
+         "F:8: a row takes 4 numbers, found 3, in the row \"1 0 0\"",
+         "F:1: skipped \"Ana P\xC3\xA9rez, ejercicio 7\", a line of text before the first title\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/bad-row.txt";
+        writeFile(path, c.text);
+        auto named = [&](std::string text) {
+            for (size_t at = 0; (at = text.find("F:", at)) != std::string::npos; at += path.size()) text.replace(at, 1, path);
+            return text;
+        };
+        CommandResult r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+        EXPECT_EQ(r.exitStatus, 1) << c.name;
+        EXPECT_EQ(r.out, "Paso 1 T  = : correct\nPaso 2 R  = : could not be read: " + named(c.r) + "\n" + others)
+            << c.name;
+        EXPECT_EQ(r.err, named(c.err)) << c.name;
+    }
+    // Lines of text before the first title, and nothing else: no answers, said after them.
+    const std::string path = folder + "/prose.txt";
+    writeFile(path, "Pr\xC3\xA1" "ctica 3\n");
+    CommandResult r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, path + ":1: skipped \"Pr\xC3\xA1" "ctica 3\", a line of text before the first title\n" + path +
+                         ": no answers in it\n");
+    // A file of errors says the first 20 and counts the rest.
+    std::string many = t1;
+    for (int i = 0; i < 25; ++i) many += "x\n";
+    const std::string manyPath = folder + "/many-errors.txt";
+    writeFile(manyPath, many);
+    r = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", manyPath});
+    EXPECT_EQ(r.exitStatus, 2);
+    std::string expected;
+    for (int line = 6; line < 26; ++line) {
+        expected += manyPath + ":" + std::to_string(line) + ": unknown title \"x\"; the titles of this kind and "
+                    "method are Paso 1 T, Paso 2 R, Paso 3 T, Paso 4 Sh, Paso 5 S, Transformacion Total\n";
+    }
+    EXPECT_EQ(r.err, expected + manyPath + ": and 5 more errors\n");
 }
 
 TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
@@ -669,6 +723,152 @@ TEST(Check, TheRuleOneUnitOfTheLastDecimalAroundTheExactValue)
     for (const char* in : {"3.4028235e38", "1e-45", "0e999", "0", "-36.6"}) {
         EXPECT_FALSE(readWrittenNumber(in)->outOfRange) << in;
     }
+}
+
+// Right as students write it: a correct rounding without its trailing zeros, an exact tie
+// rounded half away from zero, decimals judged as decimals, never by a double's binary value.
+TEST(Check, RightAsStudentsWriteIt)
+{
+    struct Case {
+        std::string given;
+        double exact;  // the step as worked in double
+        int floor;
+        bool right;
+        int asked;  // the decimals "write at least" asks for, 0 for none
+    } cases[] = {
+        // A correct rounding to the floor with its zeros left off: right.
+        {"-0.44", -0.43956, 3, true, 0}, {"0.02", 0.020456, 3, true, 0}, {"0", 0.000007, 3, true, 0},
+        {"0", 0.0003, 3, true, 0}, {"-0.03", -0.0300004, 3, true, 0}, {"0.7071", 0.70710678, 4, true, 0},
+        // Too short otherwise: wrong, and where it is the exact value rounded to its own
+        // decimals, "write at least D decimals".
+        {"0.707", 0.70710678, 4, false, 4}, {"0.71", 0.70711, 3, false, 3}, {"0.7", 0.70710678, 3, false, 3},
+        {"0.72", 0.70711, 3, false, 0}, {"1", 0.70711, 3, false, 3}, {"0", -1.0003, 3, false, 0},
+        // An exact tie rounds half away from zero: 0.575 is 0.58, -0.475 is -0.48, 2.8125 is
+        // 2.813, so one unit either way is 0.57 .. 0.59, and 0.56 is two off.
+        {"0.58", 0.575, 2, true, 0}, {"0.59", 0.575, 2, true, 0}, {"0.56", 0.575, 2, false, 0},
+        {"-0.49", -0.475, 2, true, 0}, {"-0.46", -0.475, 2, false, 0},
+        {"2.814", 2.8125, 3, true, 0}, {"2.811", 2.8125, 3, false, 0},
+        // Large views: six decimals of a seven-digit value are judged to the last one.
+        {"-1234567.891001", -1234567.891, 3, true, 0}, {"-1234567.891002", -1234567.891, 3, false, 0},
+        {"1234567.8914", 1234567.8913, 4, true, 0}, {"1234567.8915", 1234567.8913, 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WrittenNumber> n = readAnswerNumber(c.given);
+        ASSERT_TRUE(n) << c.given;
+        Acceptance rule;
+        rule.floorDecimals = c.floor;
+        // The report's float far from these, so that only the rule decides.
+        EXPECT_EQ(acceptedValue(n->value, n->decimals, c.exact, static_cast<float>(c.exact + 1), rule), c.right)
+            << c.given << " for " << c.exact;
+        EXPECT_EQ(tooFewDecimals(n->value, n->decimals, c.exact, rule) ? c.floor : 0, c.asked) << c.given;
+    }
+    // A 17-digit exact value is the exact value under --tolerance 0.
+    Acceptance exactly;
+    exactly.tolerance = 0;
+    std::mt19937 random(15);
+    for (int i = 0; i < 20000; ++i) {
+        const double exact = std::ldexp(static_cast<double>(random()) * 4294967296.0 + random(), -64 + static_cast<int>(random() % 20)) *
+                             (random() % 2 ? 1 : -1);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", exact);
+        const std::optional<WrittenNumber> n = readAnswerNumber(text);
+        ASSERT_TRUE(n) << text;
+        ASSERT_TRUE(acceptedValue(n->value, n->decimals, exact, static_cast<float>(exact), exactly)) << text;
+    }
+    // The keys print the exact value rounded as a decimal, a zero without its sign.
+    EXPECT_EQ(roundedText(0.575, 2), "0.58");
+    EXPECT_EQ(roundedText(-0.475, 2), "-0.48");
+    EXPECT_EQ(roundedText(2.8125, 3), "2.813");
+    EXPECT_EQ(roundedText(-0.0004, 3), "0.000");
+    EXPECT_EQ(roundedText(-1234567.8915, 3), "-1234567.892");
+    EXPECT_EQ(roundedUnits(0.00045, 4), 5);
+    // The float range ends halfway between float's largest value and 2^128: that number
+    // exactly is beyond it.
+    EXPECT_TRUE(readAnswerNumber("340282356779733661637539395458142568448")->outOfRange);
+    EXPECT_FALSE(readAnswerNumber("3.4028235e38")->outOfRange);
+}
+
+// The same in --check, as a student meets it on the built-in view.
+TEST(Check, RightAsStudentsWriteItInCheck)
+{
+    const std::string folder = freshFolder("check-as-written");
+    const std::string t1 = "1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n";
+    const std::string r = "0.707107 0 -0.707107 0\n0 1 0 0\n0.707107 0 0.707107 0\n0 0 0 1\n";
+    const std::string t2 = "1 0 0 0\n0 1 0 -25\n0 0 1 -28.2\n0 0 0 1\n";
+    const std::string sh = "1 0 0.296296 0\n0 1 -0.277778 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string s = "0.024227 0 0 0\n0 0.024227 0 0\n0 0 0.017182 0\n0 0 0 1\n";
+    auto total = [](const char* first) {
+        return std::string(first) + " 0 -0.012055 0.093239\n-0.004759 0.024227 -0.004759 -0.082792\n"
+               "0.01215 0 0.01215 -1.335008\n-0.01215 0 -0.01215 1.335008\n";
+    };
+    const std::string steps = "Paso 1 T\n" + t1 + "Paso 2 R\n" + r + "Paso 3 T\n" + t2 + "Paso 4 Sh\n" + sh +
+                              "Paso 5 S\n" + s;
+    const std::string allRight = "Paso 1 T  = : correct\nPaso 2 R  = : correct\nPaso 3 T  = : correct\n"
+                                 "Paso 4 Sh = : correct\nPaso 5 S  = : correct\nTransformacion Total : correct\n";
+    struct Case {
+        std::string name, answers, out;
+    } cases[] = {
+        // The key to six decimals with T2 written as students write it: the working
+        // decimals are six, and a total 16,761 units off is wrong.
+        {"the key, T2 short", steps + "Transformacion Total\n" + total("0.022207"), allRight},
+        {"the key, T2 short, a total far off", steps + "Transformacion Total\n" + total("0.110000"),
+         allRight.substr(0, allRight.rfind("Transformacion")) +
+             "Transformacion Total : wrong at row 1, column 1: 0.110000 given, 0.022207 expected\n"},
+        // Titles as students write them, the steps' own names among them.
+        {"titles", "Paso 1: T1\n" + t1 + "Paso 2: R\n" + r + "Paso 3: T2\n" + t2 + "Paso 4: SH\n" + sh +
+                       "Paso 5: S\n" + s + "Total\n" + total("0.022207"), allRight},
+        {"Matriz total", steps + "Matriz total =\n" + total("0.022207"), allRight},
+        // A value that rounds to zero is expected without a sign (T1's -0).
+        {"a zero's sign", "Paso 1 T\n1 0 0 -16\n0 1 0 5\n0 0 1 -54\n0 0 0 1\n",
+         "Paso 1 T  = : wrong at row 2, column 4: 5 given, 0.000000 expected\nPaso 2 R  = : not answered\n"
+         "Paso 3 T  = : not answered\nPaso 4 Sh = : not answered\nPaso 5 S  = : not answered\n"
+         "Transformacion Total : not answered\n"},
+        // R with rows that are not unit: named, and no "write at least" under a slip.
+        {"R not normalized", "Paso 2 R\n1 0 -1 0\n0 2 0 0\n1 0 1 0\n0 0 0 1\n",
+         "Paso 1 T  = : not answered\nPaso 2 R  = : wrong at row 1, column 1: 1 given, 0.707107 expected; "
+         "its rows are not unit vectors: divide u, v and n each by its length\nPaso 3 T  = : not answered\n"
+         "Paso 4 Sh = : not answered\nPaso 5 S  = : not answered\nTransformacion Total : not answered\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/answers.txt";
+        writeFile(path, c.answers);
+        const CommandResult run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--check", path});
+        EXPECT_EQ(run.out, c.out) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_EQ(run.exitStatus, c.out == allRight ? 0 : 1) << c.name;
+    }
+    // The parallel kind's own names of its Paso 4 steps.
+    const std::string identity = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string parallel = folder + "/parallel.txt";
+    writeFile(parallel, "Paso 4: Tpar\n" + identity + "Paso 4: Spar\n" + identity);
+    CommandResult named = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--kind", "1", "--check", parallel});
+    EXPECT_NE(named.out.find("Paso 4 T  = : wrong at row 2, column 4: 0 given, -15.000000 expected"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("Paso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected"), std::string::npos) << named.out;
+    // The documented method cannot compute a view whose vrp.z is 0: refused, and what does.
+    const std::string view = folder + "/origin.view";
+    writeFile(view, "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\nkind 2\n");
+    const std::string answers = folder + "/origin.txt";
+    writeFile(answers, "Paso 1 T\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    CommandResult run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {view, "--check", answers});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "warning: vrp.z = 0: the documented method cannot compute this view, as its perspective "
+                       "shear divides by vrp.z; --method textbook computes it\n"
+                       "--check: the documented method cannot compute this view: its shear divides by vrp.z, "
+                       "which is 0; --method textbook computes it\n");
+    run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {view, "--method", "textbook", "--check", answers});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Paso 1 T  = : correct");
+    // --grade leaves such an exercise ungraded, with the same sentence.
+    std::filesystem::create_directories(folder + "/ex");
+    std::filesystem::create_directories(folder + "/answers");
+    writeFile(folder + "/ex/ana.view", "vrp 0 0 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\nkind 2\n");
+    writeFile(folder + "/answers/ana.txt", "Paso 1 T\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    run = viewStepsWith({"LANGUAGE=en", "LANG=C.UTF-8"}, {"--grade", folder + "/ex", "--answers", folder + "/answers"});
+    EXPECT_EQ(run.exitStatus, 1);
+    // In the sheet as any spreadsheet may split it at ";": the "-" after it starts no formula.
+    EXPECT_NE(run.out.find("ana.view: the documented method cannot compute this view: its shear divides by vrp.z, "
+                           "which is 0;' --method textbook computes it"), std::string::npos) << run.out;
 }
 
 TEST(Check, TakesTheViewsNumbersAsWrittenNotTheirFloats)
@@ -1080,10 +1280,11 @@ TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
                             ++tried;
                             Hand off = handRounded(totals[0], d);
                             off[at] = roundedDecimal(exact + sign * away, d);
-                            // Also away from the key's exact total, which is right too.
-                            const bool outside = (off[at] < roundedDecimal(low[at], d) - 1.5L * unit ||
-                                                  off[at] > roundedDecimal(high[at], d) + 1.5L * unit) &&
-                                                 std::fabs(off[at] - roundedDecimal(key[at], d)) > 1.5L * unit;
+                            // Also away from the key's exact total: it and the hand totals
+                            // join into one range of what is right.
+                            const long double from = std::min(roundedDecimal(low[at], d), roundedDecimal(key[at], d));
+                            const long double to = std::max(roundedDecimal(high[at], d), roundedDecimal(key[at], d));
+                            const bool outside = off[at] < from - 1.5L * unit || off[at] > to + 1.5L * unit;
                             const bool inside = off[at] > roundedDecimal(low[at], d) - 0.5L * unit &&
                                                 off[at] < roundedDecimal(high[at], d) + 0.5L * unit;
                             const std::vector<StepCheck> c = checked(e, text + handWritten(TOTAL, off, d, totals[0]));
@@ -1160,6 +1361,301 @@ TEST(HandWork, EveryHandProcedureIsRightAndWhatNoHandGivesIsWrong)
     EXPECT_EQ(totalSlips, 175);
     // Most moved elements lie beyond the hand work (the others are within it, and right).
     EXPECT_GT(moved, tried * 3 / 4) << moved << " of " << tried;
+}
+
+// ---- Tie-rich views against an exact reference -----------------------------------------
+
+// Numbers worked here exactly, as fractions: a student's decimals, the steps of a view of
+// small integers and halves, every product.
+using Rational = boost::multiprecision::cpp_rational;
+using ExactHand = std::array<Rational, 16>;
+
+ExactHand exactProduct(const ExactHand& a, const ExactHand& b)
+{
+    ExactHand out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    return out;
+}
+
+ExactHand exactIdentity()
+{
+    ExactHand m;
+    for (int i = 0; i < 4; ++i) m[5 * i] = 1;
+    return m;
+}
+
+ExactHand exactTranslation(const Rational& x, const Rational& y, const Rational& z)
+{
+    ExactHand m = exactIdentity();
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+    return m;
+}
+
+// How a person brings a value to d decimals.
+enum class Way { HalfUp, HalfEven, Cut };
+
+// x to d decimals: half away from zero (the usual "half up"), half to even, or cut.
+Rational exactRounded(const Rational& x, int d, Way way)
+{
+    const boost::multiprecision::cpp_int scale = boost::multiprecision::pow(boost::multiprecision::cpp_int(10), d);
+    const Rational scaled = x * scale;
+    const boost::multiprecision::cpp_int n = numerator(scaled), m = denominator(scaled);
+    boost::multiprecision::cpp_int kept = n / m;  // toward zero
+    const Rational rest = abs(scaled - Rational(kept));
+    const int sign = scaled < 0 ? -1 : 1;
+    if ((way == Way::HalfUp && rest >= Rational(1, 2)) ||
+        (way == Way::HalfEven && (rest > Rational(1, 2) || (rest == Rational(1, 2) && kept % 2 != 0)))) {
+        kept += sign;
+    }
+    return Rational(kept, scale);
+}
+
+ExactHand exactRounded(ExactHand m, int d, Way way)
+{
+    for (Rational& v : m) v = exactRounded(v, d, way);
+    return m;
+}
+
+// A decimal as a student writes it, its trailing zeros left off as Python's round and
+// calculators print it: "0.02", "0", "-28.5"; or with places decimals when given, zeros
+// kept ("0.0200"). x is a decimal of at most 12 places.
+std::string shortDecimal(const Rational& x, int places = -1)
+{
+    const Rational scaled = abs(x) * Rational(boost::multiprecision::pow(boost::multiprecision::cpp_int(10), 12));
+    EXPECT_EQ(denominator(scaled), 1) << x;
+    std::string digits = numerator(scaled).str();
+    if (digits.size() < 13) digits.insert(0, 13 - digits.size(), '0');
+    digits.insert(digits.size() - 12, ".");
+    if (places >= 0) {
+        digits.resize(digits.size() - static_cast<size_t>(12 - places));
+    } else {
+        while (digits.back() == '0') digits.pop_back();
+    }
+    if (digits.back() == '.') digits.pop_back();
+    return (x < 0 && digits.find_first_not_of("0.") != std::string::npos ? "-" : "") + digits;
+}
+
+std::string shortWritten(const std::string& title, const ExactHand& m, int places = -1)
+{
+    std::string t = title + "\n";
+    for (int i = 0; i < 16; ++i) t += shortDecimal(m[i], places) + (i % 4 == 3 ? "\n" : " ");
+    return t;
+}
+
+// A view of small integers and halves looking down -z (R is the identity), whose shears are
+// multiples of 1/16 and scales of 1/16 and 1/32: rich in values that end in 5 past the
+// decimals asked, where a rounding by the double's binary value goes astray.
+struct TieView {
+    Rational vrp[3], prp[3], window[4], front, back;
+    ProjectionKind kind;
+    NormalizationMethod method;
+};
+
+TieView tieView(std::mt19937& random, ProjectionKind kind, NormalizationMethod method)
+{
+    auto pick = [&](std::initializer_list<int> from) { return *(from.begin() + random() % from.size()); };
+    auto half = [&](int lo, int hi) { return Rational(lo * 2 + static_cast<int>(random() % static_cast<unsigned>(2 * (hi - lo) + 1)), 2); };
+    TieView v;
+    v.kind = kind;
+    v.method = method;
+    v.vrp[0] = half(-6, 6);
+    v.vrp[1] = half(-6, 6);
+    v.vrp[2] = pick({-8, -4, -2, 2, 4, 8});
+    v.prp[0] = half(-4, 4);
+    v.prp[1] = half(-4, 4);
+    v.prp[2] = pick({8, 16});
+    const int width = pick({2, 4, 8, 16}), height = pick({2, 4, 8});
+    const int umin = pick({-8, -5, -2, 0, 3});
+    const int vmin = pick({-6, -3, 0, 1});
+    v.window[0] = umin;
+    v.window[1] = umin + width;
+    v.window[2] = vmin;
+    v.window[3] = vmin + height;
+    v.front = pick({1, 2, 4});
+    v.back = v.prp[2] - pick({16, 32});  // d = back - prp.z: -16 or -32
+    return v;
+}
+
+std::string tieViewFile(const TieView& v)
+{
+    auto n = [](const Rational& x) { return shortDecimal(x); };
+    return "vrp " + n(v.vrp[0]) + " " + n(v.vrp[1]) + " " + n(v.vrp[2]) + "\nvpn 0 0 1\nvup 0 1 0\nprp " +
+           n(v.prp[0]) + " " + n(v.prp[1]) + " " + n(v.prp[2]) + "\nwindow " + n(v.window[0]) + " " +
+           n(v.window[1]) + " " + n(v.window[2]) + " " + n(v.window[3]) + "\nfront " + n(v.front) +
+           "\nback " + n(v.back) + "\nkind " + std::to_string(static_cast<int>(v.kind)) + "\nmethod " +
+           (v.method == NormalizationMethod::Textbook ? "textbook" : "documented") + "\n";
+}
+
+// The view's steps worked exactly from the guide's formulas, in the order applied; the
+// documented kind 3's M with an empty title.
+std::vector<std::pair<std::string, ExactHand>> tieSteps(const TieView& v)
+{
+    const Rational cu = (v.window[0] + v.window[1]) / 2, cv = (v.window[2] + v.window[3]) / 2;
+    const bool textbook = v.method == NormalizationMethod::Textbook;
+    std::vector<std::pair<std::string, ExactHand>> steps;
+    steps.push_back({"Paso 1 T =", exactTranslation(-v.vrp[0], -v.vrp[1], -v.vrp[2])});
+    steps.push_back({"Paso 2 R =", exactIdentity()});
+    ExactHand alongDop = exactIdentity();
+    alongDop[2] = (cu - v.prp[0]) / v.prp[2];
+    alongDop[6] = (cv - v.prp[1]) / v.prp[2];
+    if (v.kind == PROJ_PARALLEL) {
+        steps.push_back({"Paso 3 Sh =", alongDop});
+        steps.push_back({"Paso 4 T =", exactTranslation(-cu, -cv, -v.front)});
+        ExactHand s = exactIdentity();
+        s[0] = 2 / (v.window[1] - v.window[0]);
+        s[5] = 2 / (v.window[3] - v.window[2]);
+        s[10] = 1 / (v.front - v.back);
+        steps.push_back({"Paso 4 S =", s});
+        return steps;
+    }
+    steps.push_back({"Paso 3 T =", exactTranslation(-v.prp[0], -v.prp[1], -v.prp[2])});
+    ExactHand fromVrp = exactIdentity();
+    fromVrp[2] = -(cu - v.vrp[0]) / v.vrp[2];
+    fromVrp[6] = -(cv - v.vrp[1]) / v.vrp[2];
+    steps.push_back({"Paso 4 Sh =", textbook ? alongDop : fromVrp});
+    const Rational d = v.back - v.prp[2];
+    ExactHand s = exactIdentity();
+    s[0] = -2 * v.prp[2] / (v.window[1] - v.window[0]) / d;
+    s[5] = -2 * v.prp[2] / (v.window[3] - v.window[2]) / d;
+    s[10] = Rational(!textbook && v.kind == PROJ_PERSPECTIVE ? 1 : -1) / d;
+    steps.push_back({"Paso 5 S =", s});
+    if (v.kind == PROJ_PERSPECTIVE_TO_PARALLEL) {
+        ExactHand m = exactIdentity();
+        m[14] = -1;
+        m[15] = 0;
+        if (textbook) {
+            const Rational zmin = -(v.front - v.prp[2]) / d;
+            m[10] = 1 / (1 + zmin);
+            m[11] = -zmin / (1 + zmin);
+        }
+        steps.push_back({textbook ? "Paso 6 M =" : "", m});
+    }
+    return steps;
+}
+
+// Every hand procedure's total on steps a (in the order applied) at d decimals, unrounded:
+// the whole product, and for every split k the right part from A1 and the left part from
+// An, each partial product brought to d decimals by way.
+std::vector<ExactHand> exactHandTotals(const std::vector<ExactHand>& a, int d)
+{
+    const size_t n = a.size();
+    ExactHand whole = a[0];
+    for (size_t i = 1; i < n; ++i) whole = exactProduct(a[i], whole);
+    std::vector<ExactHand> totals = {whole};
+    for (Way way : {Way::HalfUp, Way::HalfEven, Way::Cut}) {
+        for (size_t k = 1; k < n; ++k) {
+            ExactHand right = a[0], left = a[n - 1];
+            for (size_t j = 1; j < k; ++j) right = exactRounded(exactProduct(a[j], right), d, way);
+            for (size_t j = n - 1; j-- > k;) left = exactRounded(exactProduct(left, a[j]), d, way);
+            totals.push_back(exactProduct(left, right));
+        }
+    }
+    return totals;
+}
+
+TEST(HandWork, TieRichViewsAgainstAnExactReference)
+{
+    std::mt19937 random(35);
+    int views = 0, honest = 0, wrong = 0, ties = 0;
+    const std::pair<ProjectionKind, NormalizationMethod> kinds[] = {
+        {PROJ_PARALLEL, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE, NormalizationMethod::Textbook},
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented},
+        {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook}};
+    for (int round = 0; round < 6; ++round) {
+        for (const auto& [kind, method] : kinds) {
+            const TieView v = tieView(random, kind, method);
+            const std::string file = tieViewFile(v);
+            SCOPED_TRACE(file);
+            const ViewReading reading = parseViewText(file, "tie");
+            ASSERT_EQ(reading.errors, std::vector<std::string>{});
+            Exercise e{};
+            e.view = reading.settings.view;
+            e.written = writtenView(reading.settings);
+            e.kind = kind;
+            e.method = method;
+            buildNormalization(e.view, kind, method, e.n);
+            ++views;
+            const auto steps = tieSteps(v);
+            std::vector<ExactHand> key;
+            for (const auto& s : steps) key.push_back(s.second);
+            const ExactHand exact = exactHandTotals(key, 6)[0];
+            auto expectAll = [&](const std::string& answers, Verdict verdict, const std::string& what) {
+                const std::vector<StepCheck> checks = checked(e, answers);
+                for (const StepCheck& c : checks) {
+                    if (c.verdict == Verdict::NotAnswered) continue;
+                    const bool isTotal = &c == &checks.back();
+                    ASSERT_EQ(c.verdict, isTotal ? verdict : Verdict::Correct) << what << "\n" << answers << verdicts(checks);
+                }
+            };
+            for (int d : {3, 4, 6}) {
+                const Rational unit(1, boost::multiprecision::pow(boost::multiprecision::cpp_int(10), d));
+                for (Way stepWay : {Way::HalfUp, Way::HalfEven}) {
+                    // The printed steps to d decimals, trailing zeros left off (T1, T2 and
+                    // every exact value written as short as it is), M as it is.
+                    std::vector<ExactHand> given;
+                    std::string text;
+                    for (const auto& [title, m] : steps) {
+                        given.push_back(title.empty() ? m : exactRounded(m, d, stepWay));
+                        if (!title.empty()) text += shortWritten(title, given.back());
+                        for (const Rational& x : m) ties += !title.empty() && exactRounded(x, d, Way::HalfUp) != exactRounded(x, d, Way::HalfEven);
+                    }
+                    const std::vector<ExactHand> totals = exactHandTotals(given, d);
+                    // Every procedure's total, rounded either way or cut: right, with the
+                    // steps, and alone when the steps were rounded half up as the key's are.
+                    std::set<std::string> written;
+                    for (const ExactHand& t : totals) {
+                        for (Way way : {Way::HalfUp, Way::HalfEven, Way::Cut}) written.insert(shortWritten(TOTAL, exactRounded(t, d, way)));
+                    }
+                    written.insert(shortWritten(TOTAL, exactRounded(exact, d, Way::HalfUp)));
+                    for (const std::string& total : written) {
+                        expectAll(text + total, Verdict::Correct, std::to_string(d) + " decimals, with the steps");
+                        if (stepWay == Way::HalfUp) expectAll(total, Verdict::Correct, "the total alone");
+                        ++honest;
+                    }
+                    // One step left out: the same totals right.
+                    const std::string lessT1 = text.substr(text.find("Paso 2"));
+                    expectAll(lessT1 + *written.begin(), Verdict::Correct, "T1 left out");
+                    // What must be wrong: an element 2 units below the one range of what is
+                    // right (the exact total and every procedure's), 20 units above it, 5 %
+                    // off, nonsense.
+                    for (int at = 0; at < 16 && stepWay == Way::HalfUp; ++at) {
+                        Rational low = exact[at], high = exact[at];
+                        for (const ExactHand& t : totals) {
+                            low = std::min(low, t[at]);
+                            high = std::max(high, t[at]);
+                        }
+                        const double reported = e.n.total.e[at];
+                        std::vector<Rational> offs = {exactRounded(low, d, Way::HalfUp) - 2 * unit,
+                                                      exactRounded(high, d, Way::HalfUp) + 20 * unit};
+                        if (abs(exact[at]) * Rational(5, 100) > 3 * unit) offs.push_back(exactRounded(exact[at] * Rational(105, 100), d, Way::HalfUp));
+                        for (const Rational& off : offs) {
+                            if (off >= exactRounded(low, d, Way::HalfUp) - unit && off <= exactRounded(high, d, Way::HalfUp) + unit) continue;
+                            // Six decimals copied from the report's float are right too.
+                            if (d == 6 && std::fabs(off.convert_to<double>() - reported) <= 1.5e-6) continue;
+                            ExactHand t = exactRounded(exact, d, Way::HalfUp);
+                            t[at] = off;
+                            expectAll(text + shortWritten(TOTAL, t, d), Verdict::Wrong, "element " + std::to_string(at) + " off");
+                            ++wrong;
+                        }
+                    }
+                    ExactHand nonsense;
+                    for (int i = 0; i < 16; ++i) nonsense[i] = Rational(7123 + i, 1000);
+                    expectAll(text + shortWritten(TOTAL, nonsense), Verdict::Wrong, "nonsense");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(views, 30);
+    EXPECT_GT(honest, 700);
+    EXPECT_GT(wrong, 1500);
+    EXPECT_GT(ties, 50);  // the views are tie-rich indeed
+    std::printf("%d views: %d honest totals right, %d wrong ones wrong, %d step values on a tie\n", views, honest, wrong, ties);
 }
 
 TEST(HandWork, TheOtherMethodsTotalWorkedByHandIsNamed)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -341,7 +342,7 @@ TEST(Grade, EveryVerdictAndSlipInOneSheetAndSummary)
     for (const auto& [id, who] : students) {
         if (who == "missing") continue;
         writeFile(answers + "/" + id + ".txt",
-                  who == "unreadable" ? "Paso 1 T =\n1 0 x 0\n"
+                  who == "unreadable" ? "Paso 1 T =\n1 0 x 0\nmy notes\n"
                                       : answersFor(who, exercises + "/" + id + ".view"));
     }
     writeFile(answers + "/zz.txt", "Paso 1 T =\n");
@@ -589,7 +590,7 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     writeFile(answers + "/a.txt", viewSteps({exercises + "/a.view"}).out);
     const std::vector<double> rT = transposed(roundedTo6(steps[1].m));
     writeFile(answers + "/b.txt", answer("Paso 2 R =", rT) + "Paso 6 M =\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n");
-    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\n");
+    writeFile(answers + "/c.txt", "Paso 1 T =\n1 0 x 0\nmy notes\n");
     std::vector<Step> written = steps;
     for (Step& s : written) s.m = roundedTo6(s.m);
     written[1].m = rT;
@@ -756,6 +757,41 @@ TEST(Grade, AnExercisesNumbersAreTakenAsWritten)
                                                  "-1234567.893 given, -1234567.891000 expected\n"),
               std::string::npos)
         << fileText(dir + "/back/b.txt");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Grade, AStepThatCannotBeReadAloneExitsOneAndAnUnreadableExtraIsStillNamed)
+{
+    // One student, every file there: the report copied whole, then a number of R mistyped
+    // (a run of its own), then a matrix that is no step with a number that cannot be read.
+    const std::string dir = freshFolder("grading-one-step");
+    const std::string exercises = dir + "/ex", answers = dir + "/answers";
+    ASSERT_EQ(mkdir(exercises.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(answers.c_str(), 0777), 0);
+    writeFile(exercises + "/a.view", viewSteps({"--exercise", "7"}).out);
+    const std::string key = viewSteps({exercises + "/a.view"}).out;
+    const std::string extra = "Paso 9 Q\n1 0 x 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    writeFile(answers + "/a.txt", key + extra);
+    CommandResult g = viewSteps({"--grade", exercises, "--answers", answers, "--feedback", dir + "/back"});
+    EXPECT_EQ(g.exitStatus, 0) << g.err;  // the extra is not graded, nothing else is amiss
+    const int keyLines = static_cast<int>(std::count(key.begin(), key.end(), '\n'));
+    const std::string named = "Paso 9 Q (line " + std::to_string(keyLines + 1) + ")";
+    EXPECT_NE(g.err.find("\nNot steps of the exercise, not graded:\n  a: " + named + "\n"), std::string::npos) << g.err;
+    EXPECT_NE(fileText(dir + "/back/a.txt").find("\n" + named + ": not a step of this exercise, not graded\n"),
+              std::string::npos)
+        << fileText(dir + "/back/a.txt");
+
+    std::string mistyped = key;
+    const size_t r = mistyped.find("\n0.707107 0.707107 0.000000");
+    ASSERT_NE(r, std::string::npos) << key;
+    mistyped.replace(r + 1, 8, "0.7o7107");
+    writeFile(answers + "/a.txt", mistyped);
+    g = viewSteps({"--grade", exercises, "--answers", answers});
+    EXPECT_EQ(g.exitStatus, 1) << g.err;  // a step could not be read
+    EXPECT_EQ(g.err.rfind("1 student: 1 answers file read, 0 missing (every step not answered), 0 unreadable.\n", 0), 0u) << g.err;
 }
 
 }  // namespace

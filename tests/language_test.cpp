@@ -476,13 +476,14 @@ TEST(Language, GradingSpeaksSpanishInTheSummaryTheFeedbackAndTheSheetsWords)
 
 TEST(Language, AnUnreadableStudentsCellsSpeakTheLanguage)
 {
-    // carla's answers have a title and no rows; dora, on the roster, has no exercise file.
+    // carla's answers have a title, no rows and a line that is no title; dora, on the roster,
+    // has no exercise file.
     // Every step cell of theirs says which, in the language.
     const std::string dir = freshFolder("language-unreadable");
     std::filesystem::create_directories(dir + "/answers");
     std::ofstream(dir + "/carla.csv") << "id\ncarla\n";
     std::ofstream(dir + "/roster.csv") << "id\ncarla\ndora\n";
-    std::ofstream(dir + "/answers/carla.txt") << "Paso 1 T =\n";
+    std::ofstream(dir + "/answers/carla.txt") << "Paso 1 T =\nmy notes\n";
     ASSERT_EQ(viewStepsWith({}, {"--exercise-set", dir + "/carla.csv", "--out", dir + "/ex", "--kind", "1"}).exitStatus, 0);
     const std::vector<std::string> grade = {"--grade", dir + "/ex", "--answers", dir + "/answers",
                                             "--roster", dir + "/roster.csv"};

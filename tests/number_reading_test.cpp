@@ -120,6 +120,13 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
     EXPECT_EQ(reading.settings.view.back, 1048576.125f);
     EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
     EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.1);  // reads as 1048576.125f
+    // Just below it: the float below, and again the double is the midpoint, which rounds to
+    // that float by ties to even, yet stands as much for the float above; the float's own
+    // decimal is taken, not the midpoint.
+    reading = parseViewText(text.substr(text.find('\n') + 1) + "back 1048576.0624999999999\n", "view");
+    EXPECT_EQ(reading.settings.view.back, 1048576.0f);
+    EXPECT_EQ(reading.settings.written.number[17], 1048576.0625);
+    EXPECT_EQ(writtenView(reading.settings).number[17], 1048576.0);
 
     // The flags' lists the same way.
     float floats[3];
@@ -129,6 +136,43 @@ TEST(ViewFile, KeepsEachNumberAsWrittenBesideItsFloat)
     EXPECT_EQ(numbers[0], 1234567.891);
     EXPECT_EQ(numbers[2], 54.000000001);
     EXPECT_EQ(floats[0], 1234567.875f);
+}
+
+// A float's written value is its shortest decimal that reads back as it, as printf and
+// strtof find it, sign and all: the explorer writes its view file with these, and a view
+// that was never text is checked against them.
+TEST(ViewFile, AFloatsWrittenValueIsItsShortestDecimal)
+{
+    auto shortest = [](float f) {
+        char text[64];
+        for (int digits = 1; digits <= 9; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+            if (std::strtof(text, nullptr) == f) break;
+        }
+        return std::strtod(text, nullptr);
+    };
+    std::mt19937 random(43);
+    std::vector<float> floats = {-0.0f, 0.0f, 28.2f, -1234567.875f, 1048576.125f, 0.1f, 1e-12f, 3e15f};
+    for (int i = 0; i < 300000; ++i) {
+        // Magnitudes from 10^-13 to 10^16, and whole numbers and halves, where ties abound.
+        const float magnitude = std::pow(10.0f, static_cast<float>(random() % 30) - 13.0f);
+        const float f = i % 3 == 0 ? static_cast<float>(static_cast<int>(random() % 4000000) - 2000000) / 2
+                                   : magnitude * std::ldexp(static_cast<float>(random() % 16777216), -24);
+        floats.push_back(random() % 2 ? -f : f);
+    }
+    int differences = 0;
+    for (float f : floats) {
+        const double expected = shortest(f), value = writtenValue(f);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << f << ": " << value << " for " << expected;
+        if (std::memcmp(&value, &expected, sizeof value) != 0 && ++differences == 10) break;
+    }
+    // A number read as 0 and made -0 since (the explorer negates it) keeps its sign: it is
+    // the sign of an infinite shear.
+    ViewReading reading = parseViewText("vrp 1 2 0\nvpn 0 0 1\nvup 0 1 0\nprp 0 0 10\nwindow -1 1 -1 1\nfront 1\nback -1\n", "view");
+    ASSERT_EQ(reading.errors, std::vector<std::string>{});
+    reading.settings.view.vrp.z = -0.0f;
+    EXPECT_TRUE(std::signbit(writtenView(reading.settings).number[2]));
+    EXPECT_FALSE(std::signbit(writtenView(reading.settings).number[1]));
 }
 
 #ifndef VIEWS_READ_WITH_STRTOF

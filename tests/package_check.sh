@@ -59,7 +59,7 @@ deb=$(ls "$work/package"/house-viewer_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in '\./usr/bin/house-viewer$' '\./usr/bin/view-steps$' '/view-steps/view-steps-window\.so$' \
             '/view-steps/view-steps-sheet\.so$' '/view-steps/view-steps-explorer\.so$' \
-            '/view-steps/view-steps-xlsx\.so$' \
+            '/view-steps/view-steps-xlsx\.so$' '/view-steps/view-steps-documents\.so$' \
             '\./usr/share/man/man1/view-steps\.1' '\./usr/share/man/es/man1/view-steps\.1' \
             '\./usr/share/bash-completion/completions/view-steps$' \
             '\./usr/share/locale/es/LC_MESSAGES/view-steps\.mo$'; do

@@ -946,7 +946,7 @@ TEST(QuizBank, FixedCellsAndMGiven)
     EXPECT_NE(t.find("The total is M·S·SH·T2·R·T1."), std::string::npos);
     EXPECT_EQ(t.find("has the rows"), std::string::npos);
     EXPECT_NE(t.find("<caption>Paso 6 M (M)</caption>"), std::string::npos);
-    const std::regex table("<table[^>]*style=\"table-layout: fixed; width: 32em; text-align: center\"[^>]*>");
+    const std::regex table("<table[^>]*style=\"table-layout:fixed;width:32em;text-align:center\"[^>]*>");
     EXPECT_EQ(std::distance(std::sregex_iterator(d.begin(), d.end(), table), std::sregex_iterator()), 6);
     EXPECT_EQ(d.find("<td "), std::string::npos);
 }
@@ -1116,13 +1116,13 @@ TEST(QuizText, NumbersWithAPointAndEscapes)
     cell.alternatives = {{-707, 10, 100, ""}, {-705, 0, 100, ""}, {707, 10, 0, "a}b~c#d\\e/f<g"},
                          {-709, 5, 0, "half"}};
     EXPECT_EQ(clozeBlank(cell, 3),
-              "{1:NUMERICAL:=-0.707:0.001~=-0.705:0~%0%0.707:0.001#a&#125;b&#126;c&#35;d&#92;e&#47;f&lt;g"
-              "~%0%-0.709:0.0005#half}");
+              "{1:NUMERICAL:=-0.707:0.001~=-0.705:0~0.707#a&#125;b&#126;c&#35;d&#92;e&#47;f&lt;g"
+              "~-0.709#half}");
     const std::vector<ClozeBlank> read = readCloze("x " + clozeBlank(cell, 3) + " y");
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].alternatives.size(), 4u);
     EXPECT_EQ(htmlDecoded(read[0].alternatives[2].feedback), "a}b~c#d\\e/f<g");
-    EXPECT_EQ(read[0].alternatives[3].tolerance, 0.0005);
+    EXPECT_EQ(read[0].alternatives[3].tolerance, 0.0);  // a slip: its value to the digit
 }
 
 ViewSpec houseViewWith(float vrpX)

@@ -362,7 +362,8 @@ TEST(ViewSteps, IllPosedViewsWarnOnceAndStillPrint)
         {"prp.z = 0, parallel", {"--prp=0,25,0", "--kind=parallel"},
          "warning: prp.z = 0, so DOP.z = 0: the shear divides by DOP.z\n"},
         {"vrp.z = 0, documented", {"--vrp=16,0,0"},
-         "warning: vrp.z = 0: the documented perspective shear divides by vrp.z\n"},
+         "warning: vrp.z = 0: the documented method cannot compute this view, as its perspective "
+         "shear divides by vrp.z; --method textbook computes it\n"},
         {"back = prp.z", {"--prp=0,25,-30"},
          "warning: back = prp.z, so d = back - prp.z = 0: S divides by d\n"},
         {"eye inside the volume", {"--prp=0,25,-10"},
@@ -827,9 +828,9 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
                 const std::string shown = std::string(language) + " " + command + " " + columns;
                 ASSERT_EQ(r.exitStatus, 0) << shown;
                 const std::vector<std::string> lines = linesOf(r.out);
-                // view-steps --help within 40 lines; a command's within a screen of 55 (the
-                // handouts take fourteen options).
-                EXPECT_LE(lines.size(), *command == '\0' ? 40u : 55u) << shown << "\n" << r.out;
+                // view-steps --help within 40 lines; a command's within a tall screen of 60
+                // (grade and the handouts take fifteen options each).
+                EXPECT_LE(lines.size(), *command == '\0' ? 40u : 60u) << shown << "\n" << r.out;
                 const size_t width = *columns == '\0' ? 80 : std::stoul(columns);
                 size_t widest = 0;
                 for (const std::string& line : lines) widest = std::max(widest, columnsOf(line));

@@ -153,7 +153,8 @@ std::vector<std::string> viewWarnings(const ViewSpec& view, ProjectionKind kind,
         }
     } else {
         if (!textbook && view.vrp.z == 0.0f) {
-            w.push_back(_("warning: vrp.z = 0: the documented perspective shear divides by vrp.z"));
+            w.push_back(_("warning: vrp.z = 0: the documented method cannot compute this view, as its "
+                          "perspective shear divides by vrp.z; --method textbook computes it"));
         }
         if (view.back == view.prp.z) {
             w.push_back(_("warning: back = prp.z, so d = back - prp.z = 0: S divides by d"));

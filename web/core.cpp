@@ -204,15 +204,23 @@ FOR_SIZE PageCheck checkPageAnswers(const PageView& page, std::string_view answe
 {
     ViewNormalization n;
     buildNormalization(page.settings.view, page.settings.kind, page.settings.method, n);
+    if (const std::string problem = keyProblem(page.settings.view, n, page.settings.method); !problem.empty()) {
+        return {problem + "\n", false, {}, 0};
+    }
     const AnswerReading reading = parseAnswers(answers, PASTED_NAME, reportTitles(n));
-    if (!reading.errors.empty()) {
+    if (reading.fileErrors > 0) {
         return {lines(pageMessages(reading.errors)), false, {}, 0};
     }
     if (reading.answers.empty()) {
         return {std::string(_("no answers in it")) + "\n", false, {}, 0};
     }
+    // A step's row that cannot be read is named by its line, as the page names them.
+    std::vector<AnsweredMatrix> answered = reading.answers;
+    for (AnsweredMatrix& a : answered) {
+        if (!a.problem.empty()) a.problem = pageMessages({a.problem}).front();
+    }
     const WrittenView written = writtenView(page.settings);
-    const CheckResult result = checkAnswers(reading.answers, n, written, page.settings.kind,
+    const CheckResult result = checkAnswers(answered, n, written, page.settings.kind,
                                             page.settings.method, Acceptance{});
     PageCheck check{lines(result.lines), result.allCorrect, {}, 0};
     for (const StepCheck& step : result.steps) {

@@ -224,7 +224,9 @@ async function main() {
       fs.writeFileSync(answersFile, answers);
       const n = native([file, '--method', method, '--check', answersFile]);
       const result = core.check(answers);
-      const expected = n.status === 2 ? n.stderr.split(answersFile + ':').join('line ').replace(/^line  /gm, '') : n.stdout;
+      // The file's name as the page names the pasted text, in the errors and in a step whose
+      // row cannot be read.
+      const expected = (n.status === 2 ? n.stderr : n.stdout).split(answersFile + ':').join('line ').replace(/^line  /gm, '');
       expectEqual(bytes(result.slice(0, -1)), expected, 'check of exercise ' + seed);
       expectEqual(result.slice(-1), n.status === 0 ? '1' : '0', 'all correct of exercise ' + seed);
     }
