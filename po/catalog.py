@@ -13,16 +13,17 @@ def translated(po_path):
     return [e for e in polib.pofile(po_path) if e.translated() and not e.obsolete]
 
 
-# The sources that only the commands compile: their texts never reach the page's core, so
-# the core's table leaves them out (the page's own texts go to messages.js instead). Each
-# mode's run is command/mode_*.cpp; command/modules.cpp is the loader's name in catalogs
-# not yet merged with the template since it moved to modules/. The page takes only the calls
-# from explanation/opengl_explain.cpp, not its text.
-COMMAND_ONLY = ("command/main.cpp", "command/mode_", "command/view_request.cpp",
-                "command/class_files.cpp", "command/option_table.cpp",
-                "command/window_module.cpp", "command/modules.cpp", "modules/module_loader.cpp",
+# The sources whose texts never reach the page's core, so that the core's table leaves them
+# out (the page's own texts go to messages.js instead): the commands' own folders, and the
+# parts of the core's libraries that no entry point of the page calls (a class's roster,
+# grading and Moodle files, the quiz bank, the printed handouts). command/modules.cpp is the
+# loader's name in catalogs not yet merged with the template since it moved to modules/. The
+# page takes only the calls from explanation/opengl_explain.cpp, not its text.
+COMMAND_ONLY = ("command/", "modules/module_loader.cpp",
                 "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
-                "pictures/sheet_module.cpp", "output/", "web/page.js", "web/opengl_section.js",
+                "pictures/sheet_module.cpp", "pictures/world_pictures.cpp", "pictures/handout_",
+                "classroom/roster.cpp", "classroom/grading.cpp", "classroom/moodle.cpp",
+                "classroom/quiz_bank.cpp", "output/", "web/page.js", "web/opengl_section.js",
                 "explanation/opengl_explain.cpp")
 
 
