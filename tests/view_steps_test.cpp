@@ -778,6 +778,8 @@ TEST(ViewSteps, HelpAndTheManPageDescribeTheFiles)
 {
     // Each paragraph on a line of its own, so that the samples follow their lead-ins.
     const std::string help = viewStepsWith({"COLUMNS=1000"}, {"--help-all"}).out;
+    // Its sections one blank line apart, never two.
+    EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;
     // The sample view file is a view file, the built-in view itself.
     const std::string view = helpSample(help, "For example, the built-in view:");
     ASSERT_NE(view, "") << help;
@@ -833,7 +835,10 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
                 EXPECT_LE(lines.size(), *command == '\0' ? 40u : 60u) << shown << "\n" << r.out;
                 const size_t width = *columns == '\0' ? 80 : std::stoul(columns);
                 size_t widest = 0;
-                for (const std::string& line : lines) widest = std::max(widest, columnsOf(line));
+                for (const std::string& line : lines) {
+                    widest = std::max(widest, columnsOf(line));
+                    EXPECT_TRUE(line.empty() || line.back() != ' ') << shown << ": \"" << line << "\"";
+                }
                 EXPECT_LE(widest, width) << shown << "\n" << r.out;
                 // Wrapped to the width, not left short of it: some line runs past 3/4 of it.
                 EXPECT_GT(widest, width * 3 / 4) << shown << "\n" << r.out;
