@@ -217,7 +217,9 @@ function showBand(explorer, hidden) {
   const texts = lines.map((line) => line.map(([text]) => text).join('').trim());
   const news = texts.filter((t) => t !== '' && !bandLines.includes(t));
   bandLines = texts;
-  if (news.length > 0) $('band-news').textContent = news.join('\n');
+  // (What it said before goes: a matrix announced while the answers showed is not left in
+  // it once they are hidden again.)
+  $('band-news').textContent = news.join('\n');
 }
 
 // The slider, its label, the canvas and the band, for the explorer's state; a playing
