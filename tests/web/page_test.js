@@ -959,6 +959,13 @@ async function checkCheckFits(browser, base, label) {
       expectEqual(fit.over, '', what + ', ' + name + ': nothing of the check wider than its box');
       expectTrue(fit.lines >= 2 && fit.page <= width, what + ', ' + name + ': ' + fit.lines + ' lines, the page ' + fit.page + ' px wide');
     }
+    // The answers edited: the check says it is out of date, in the page's Spanish.
+    if (width === 390) {
+      await setField(page, '#answers', unreadable + '\n');
+      const said = await page.evaluate(() => [document.getElementById('check-stale').textContent,
+        (globalThis.VIEW_STEPS_MESSAGES || {es: {}}).es['Out of date: the view or the answers changed since this check. Check the answers again.']]);
+      expectTrue(said[0] !== '' && (said[1] === undefined || said[0] === said[1]), what + ': out of date, in Spanish: ' + said[0]);
+    }
     await page.close();
   }
 }
