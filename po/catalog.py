@@ -21,7 +21,13 @@ COMMAND_ONLY = ("command/main.cpp", "command/mode_", "command/view_request.cpp",
                 "command/class_files.cpp", "command/option_table.cpp",
                 "command/window_module.cpp", "command/modules.cpp", "modules/module_loader.cpp",
                 "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
-                "pictures/sheet_module.cpp", "output/", "web/page.js")
+                "pictures/sheet_module.cpp", "output/", "web/page")
+
+
+def in_page_script(path):
+    """Whether path is one of the page's script sources: web/page_*.js, joined into page.js
+    (web/page.js in entries not yet merged with the template since the script was split)."""
+    return path == "web/page.js" or (path.startswith("web/page_") and path.endswith(".js"))
 
 
 def in_core(entry):
@@ -56,9 +62,9 @@ def cpp_table(entries):
 
 
 def page_messages(entries):
-    """messages.js: the Spanish of the texts that web/page.js writes _("...")."""
+    """messages.js: the Spanish of the texts that the page's script writes _("...")."""
     page = {e.msgid: e.msgstr for e in entries
-            if not e.msgid_plural and any(f == "web/page.js" for f, _ in e.occurrences)}
+            if not e.msgid_plural and any(in_page_script(f) for f, _ in e.occurrences)}
     return ("// Made from po/es.po at build time; edit po/es.po instead.\n"
             "globalThis.VIEW_STEPS_MESSAGES = " +
             json.dumps({"es": page}, ensure_ascii=False, indent=1, sort_keys=True) + ";\n")
