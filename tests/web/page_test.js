@@ -115,7 +115,13 @@ async function typeView(page, view) {
   return before;
 }
 
-const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+// Two frames of the page: the one an edit is read in, and the one after it. A page whose
+// frames stop is an error naming the page and whether it was shown, not a wait for the
+// protocol's timeout.
+const nextFrames = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const late = setTimeout(() => reject(new Error('no animation frame in 20 s: ' + location.href + ', ' + document.visibilityState)), 20000);
+  requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(late); resolve(); }));
+}));
 // The sheet follows a new view once the edits pause, and its height moves what lies below
 // it: a click there waits for the sheet of the view in the address.
 // (The address may add that an exercise's answers wait.)
@@ -335,6 +341,7 @@ async function checkExercise(browser, base, label, width, height, work) {
   expectEqual((await other.evaluate((numbers) => numbers.filter((n) => document.body.innerText.includes(n) ||
     document.getElementById('band-news').textContent.includes(n)), numbers)).join(' '), '', what + ': the shared link');
   await other.close();
+  await page.bringToFront();
 
   // The first step right: that step shows, and no other.
   const keyLines = key.split('\n');
