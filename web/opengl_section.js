@@ -1,8 +1,9 @@
 // The page's section "In OpenGL's terms": the calls of gluLookAt and glFrustum or glOrtho
 // that give the view's picture, copyable as C and as JavaScript (glMatrix), as view-steps
 // --opengl writes them, OpenGL's warnings, and the world drawn through P·V. One entry,
-// renderOpenGlSection(core, query), fills the section from the core for the view of query
-// (the page's fragment form); query null empties it (an exercise's answers withheld).
+// renderOpenGlSection(core, query), fills the section from the core's calls (the page's, as
+// web/page_core.js declares them) for the view of query (the page's fragment form); query
+// null empties it (an exercise's answers withheld).
 'use strict';
 
 (function () {
@@ -25,25 +26,6 @@
       'picture': _('The world through P·V: the house where OpenGL puts it, in the NDC cube'),
       'hidden': _('The answers of the exercise are hidden, and OpenGL\'s terms carry its total: they wait too.'),
     };
-  }
-
-  // The core's entries this section calls, made once per core.
-  const entries = new WeakMap();
-  function calls(core) {
-    if (!entries.has(core)) {
-      const module = core.module;
-      const encoder = new TextEncoder();
-      const withQuery = (name, extra) => {
-        const f = module.cwrap(name, 'string', ['array', 'number'].concat(extra));
-        return (query, ...args) => { const bytes = encoder.encode(query); return f(bytes, bytes.length, ...args); };
-      };
-      entries.set(core, {
-        texts: withQuery('vs_opengl', []),
-        panel: withQuery('vs_opengl_panel', ['number', 'number', 'number']),
-        inks: JSON.parse(module.cwrap('vs_inks', 'string', [])()),
-      });
-    }
-    return entries.get(core);
   }
 
   // Paints the panel (see panelJson) over the whole canvas.
@@ -113,16 +95,15 @@
     $('opengl-hidden').hidden = !hidden;
     $('opengl-shown').hidden = hidden;
     if (hidden) return;
-    const call = calls(core);
-    const [c, js, warnings] = call.texts(query).split('\f');
+    const [c, js, warnings] = core.openglTexts(query).split('\f');
     $('opengl-warnings').textContent = warnings.replace(/\n$/, '');
     $('opengl-warnings').hidden = warnings === '';
     $('opengl-c').textContent = c;
     $('opengl-js').textContent = js;
     const canvas = $('opengl-canvas');
     const unit = canvas.width / 1500 * 2;
-    const panel = call.panel(query, canvas.width, canvas.height, unit);
-    if (panel !== '') paint(canvas, JSON.parse(panel), call.inks, unit);
+    const panel = core.openglPanel(query, canvas.width, canvas.height, unit);
+    if (panel !== '') paint(canvas, JSON.parse(panel), JSON.parse(core.inks()), unit);
   }
 
   globalThis.renderOpenGlSection = renderOpenGlSection;
