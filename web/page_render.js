@@ -120,7 +120,12 @@ function renderFillOffers(state) {
 function renderOpenGl(state) {
   const hidden = answersHidden(state);
   if (!changed('opengl', state.query, state.lang, hidden)) return;
-  globalThis.renderOpenGlSection(core, hidden ? null : state.query);
+  globalThis.renderOpenGlSection(core, hidden ? null : state.query, (canvas, panel, unit) => {
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    paintPanel(context, panel, 0, canvas.width, canvas.height, unit);
+  });
 }
 
 // The warnings, the reports and the explanation of the view the core holds. While the
