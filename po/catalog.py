@@ -23,8 +23,14 @@ COMMAND_ONLY = ("command/", "modules/module_loader.cpp",
                 "explorer/explorer_module.cpp", "explorer/explorer_panes.cpp",
                 "pictures/sheet_module.cpp", "pictures/world_pictures.cpp", "pictures/handout_",
                 "classroom/roster.cpp", "classroom/grading.cpp", "classroom/moodle.cpp",
-                "classroom/quiz_bank.cpp", "output/", "web/page.js", "web/opengl_section.js",
+                "classroom/quiz_bank.cpp", "output/", "web/page", "web/opengl_section.js",
                 "explanation/opengl_explain.cpp")
+
+
+def in_page_script(path):
+    """Whether path is one of the page's script sources: web/page_*.js, joined into page.js
+    (web/page.js in entries not yet merged with the template since the script was split)."""
+    return path == "web/page.js" or (path.startswith("web/page_") and path.endswith(".js"))
 
 
 def in_core(entry):
@@ -58,15 +64,12 @@ def cpp_table(entries):
             f"constexpr size_t CATALOG_SIZE = {len(rows)};\n")
 
 
-# The page's scripts, whose own texts messages.js carries.
-PAGE_SCRIPTS = ("web/page.js", "web/opengl_section.js")
-
-
 def page_messages(entries):
-    """messages.js: the Spanish of the texts that web/page.js and web/opengl_section.js
+    """messages.js: the Spanish of the texts that the page's script and web/opengl_section.js
     write _("...")."""
     page = {e.msgid: e.msgstr for e in entries
-            if not e.msgid_plural and any(f in PAGE_SCRIPTS for f, _ in e.occurrences)}
+            if not e.msgid_plural and any(in_page_script(f) or f == "web/opengl_section.js"
+                                          for f, _ in e.occurrences)}
     return ("// Made from po/es.po at build time; edit po/es.po instead.\n"
             "globalThis.VIEW_STEPS_MESSAGES = " +
             json.dumps({"es": page}, ensure_ascii=False, indent=1, sort_keys=True) + ";\n")

@@ -1,8 +1,10 @@
 // The page's section "In OpenGL's terms": the calls of gluLookAt and glFrustum or glOrtho
 // that give the view's picture, copyable as C and as JavaScript (glMatrix), as view-steps
 // --opengl writes them, OpenGL's warnings, and the world drawn through P·V. One entry,
-// renderOpenGlSection(core, query), fills the section from the core for the view of query
-// (the page's fragment form); query null empties it (an exercise's answers withheld).
+// renderOpenGlSection(core, query, paint), fills the section from the core's calls (the
+// page's, as web/page_core.js declares them) for the view of query (the page's fragment
+// form), the picture drawn by paint(canvas, panel, unit), the page's own painter; query null
+// empties it (an exercise's answers withheld).
 'use strict';
 
 (function () {
@@ -27,61 +29,6 @@
     };
   }
 
-  // The core's entries this section calls, made once per core.
-  const entries = new WeakMap();
-  function calls(core) {
-    if (!entries.has(core)) {
-      const module = core.module;
-      const encoder = new TextEncoder();
-      const withQuery = (name, extra) => {
-        const f = module.cwrap(name, 'string', ['array', 'number'].concat(extra));
-        return (query, ...args) => { const bytes = encoder.encode(query); return f(bytes, bytes.length, ...args); };
-      };
-      entries.set(core, {
-        texts: withQuery('vs_opengl', []),
-        panel: withQuery('vs_opengl_panel', ['number', 'number', 'number']),
-        inks: JSON.parse(module.cwrap('vs_inks', 'string', [])()),
-      });
-    }
-    return entries.get(core);
-  }
-
-  // Paints the panel (see panelJson) over the whole canvas.
-  function paint(canvas, panel, inks, unit) {
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.lineCap = 'round';
-    for (const [x1, y1, x2, y2, ink] of panel.lines) {
-      context.strokeStyle = inks[ink].color;
-      context.lineWidth = inks[ink].width * unit;
-      context.setLineDash(inks[ink].dash[0] > 0 ? [inks[ink].dash[0] * unit, inks[ink].dash[1] * unit] : []);
-      context.beginPath();
-      context.moveTo(x1, y1);
-      context.lineTo(x2, y2);
-      context.stroke();
-    }
-    context.setLineDash([]);
-    for (const [cx, cy, radius, ink] of panel.dots) {
-      context.fillStyle = inks[ink].color;
-      context.beginPath();
-      context.arc(cx, cy, radius, 0, 2 * Math.PI);
-      context.fill();
-    }
-    context.fillStyle = '#1b1b1b';
-    for (const [lx, ly, size, , text] of panel.labels) {
-      context.font = Math.max(size, 14 * unit) + 'px sans-serif';
-      context.fillText(text, lx, ly);
-    }
-    context.font = 'bold ' + 16 * unit + 'px sans-serif';
-    context.fillText(panel.title.trim(), 8 * unit, 20 * unit);
-    if (panel.notice !== '') {
-      context.font = 14 * unit + 'px sans-serif';
-      context.fillStyle = '#a00000';
-      context.fillText(panel.notice, 8 * unit, canvas.height - 10 * unit, canvas.width - 16 * unit);
-    }
-  }
-
   async function copy(text, done, status) {
     status.textContent = '';
     if (!navigator.clipboard || !navigator.clipboard.writeText) {
@@ -104,7 +51,7 @@
   }
 
   // Fills the section for the view of query, or empties it when query is null.
-  function renderOpenGlSection(core, query) {
+  function renderOpenGlSection(core, query, paint) {
     if (!wired) wire();
     const w = words();
     for (const e of document.querySelectorAll('[data-opengl-t]')) e.textContent = w[e.dataset.openglT];
@@ -113,16 +60,15 @@
     $('opengl-hidden').hidden = !hidden;
     $('opengl-shown').hidden = hidden;
     if (hidden) return;
-    const call = calls(core);
-    const [c, js, warnings] = call.texts(query).split('\f');
+    const [c, js, warnings] = core.openglTexts(query).split('\f');
     $('opengl-warnings').textContent = warnings.replace(/\n$/, '');
     $('opengl-warnings').hidden = warnings === '';
     $('opengl-c').textContent = c;
     $('opengl-js').textContent = js;
     const canvas = $('opengl-canvas');
     const unit = canvas.width / 1500 * 2;
-    const panel = call.panel(query, canvas.width, canvas.height, unit);
-    if (panel !== '') paint(canvas, JSON.parse(panel), call.inks, unit);
+    const panel = core.openglPanel(query, canvas.width, canvas.height, unit);
+    if (panel !== '') paint(canvas, JSON.parse(panel), unit);
   }
 
   globalThis.renderOpenGlSection = renderOpenGlSection;

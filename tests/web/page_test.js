@@ -86,6 +86,12 @@ async function typeInto(page, selector, text) {
   if (text !== '') await page.keyboard.type(text);
 }
 
+// Puts text into a field at once, as a paste does, and waits for the frame that reads it.
+async function setField(page, selector, text) {
+  await page.$eval(selector, (f, text) => { f.value = text; f.dispatchEvent(new Event('input', {bubbles: true})); }, text);
+  await nextFrames(page);
+}
+
 // Types a view into the fields of the built-in view's page, then waits two frames.
 // Returns the reports shown just before the last keystroke.
 async function typeView(page, view) {
@@ -109,7 +115,13 @@ async function typeView(page, view) {
   return before;
 }
 
-const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+// Two frames of the page: the one an edit is read in, and the one after it. A page whose
+// frames stop is an error naming the page and whether it was shown, not a wait for the
+// protocol's timeout.
+const nextFrames = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const late = setTimeout(() => reject(new Error('no animation frame in 20 s: ' + location.href + ', ' + document.visibilityState)), 20000);
+  requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(late); resolve(); }));
+}));
 // The sheet follows a new view once the edits pause, and its height moves what lies below
 // it: a click there waits for the sheet of the view in the address.
 // (The address may add that an exercise's answers wait.)
@@ -240,6 +252,9 @@ function keyNumbers(reports, viewFile) {
                                  !own.has((-Number(n)).toFixed(6)));
 }
 
+// Whether the reports and the explanation are shown.
+const answersShownNow = (page) => page.evaluate(() => ['reports-box', 'explain-box'].map((id) => !document.getElementById(id).hidden).join(' '));
+
 // After "Exercise" no route gives a number of the key until the student asks: not the
 // page's text (what select-all copies), the live region, the band, the reports' or the
 // explanation's hidden text; not a check of an empty box, of an unreadable number or of a
@@ -326,6 +341,7 @@ async function checkExercise(browser, base, label, width, height, work) {
   expectEqual((await other.evaluate((numbers) => numbers.filter((n) => document.body.innerText.includes(n) ||
     document.getElementById('band-news').textContent.includes(n)), numbers)).join(' '), '', what + ': the shared link');
   await other.close();
+  await page.bringToFront();
 
   // The first step right: that step shows, and no other.
   const keyLines = key.split('\n');
@@ -338,11 +354,54 @@ async function checkExercise(browser, base, label, width, height, work) {
               'The check holds every number to at least 3 decimals, as the reports print them to 6: 0.707 or 0.707107 for 0.70710678, not 0.71; whole numbers such as 1, 0 or -18 may be written whole.',
               what + ': a wrong step: the decimals the rule asks for');
   expectEqual(await page.$eval('#show-answers', (b) => b.hidden), false, what + ': the rest still hidden');
+
+  // The check belongs to the numbers it judged: an edit of the view or of the answers marks
+  // it out of date at once, in words read out by a screen reader; the step graded right
+  // shows for its view alone.
+  const stepRight = await shown(page, 'reports');
+  const checkNow = () => page.evaluate(() => {
+    const stale = document.getElementById('check-stale');
+    return [document.getElementById('check-box').hidden ? 'no check' : document.getElementById('check').className,
+            stale.getBoundingClientRect().height > 0 ? stale.textContent : '', stale.getAttribute('role')].join(' | ');
+  });
+  const outOfDate = 'out-of-date | Out of date: the view or the answers changed since this check. Check the answers again. | status';
+  expectEqual(await checkNow(), 'not-all-correct |  | status', what + ': the check, current');
+  const answersChecked = await page.$eval('#answers', (e) => e.value);
+  await setField(page, '#front-0', front + '5');
+  expectEqual(await checkNow(), outOfDate, what + ': another view: the check out of date');
+  expectEqual(await shown(page, 'reports'), '', what + ': another view: the step checked right for the exercise\'s view not shown');
+  await setField(page, '#front-0', front);
+  expectEqual(await checkNow(), 'not-all-correct |  | status', what + ': the view checked again: the check current');
+  expectEqual(await shown(page, 'reports'), stepRight, what + ': the view checked again: its step right shows');
+  await setField(page, '#front-0', 'x');
+  expectEqual(await checkNow(), outOfDate, what + ': a field at fault: the check out of date');
+  await setField(page, '#front-0', front);
+  await setField(page, '#answers', answersChecked + '\nPaso 3 T =\n');
+  expectEqual(await checkNow(), outOfDate, what + ': the answers edited: the check out of date');
   if (width === 360) expectEqual((await axeViolations(page)).join('\n'), '', what + ': axe-core');
   await click(page, '#show-answers');
   await nextFrames(page);
   expectEqual(await shown(page, 'reports'), key, what + ': "Show the answers" shows them all');
   expectTrue(!(await page.evaluate(() => location.hash)).includes('exercise=1'), what + ': once shown, the address no longer hides them');
+
+  // A new exercise clears the check and hides its answers; a check all right shows them
+  // all: the explanation, the address without "exercise=1", Copy.
+  await click(page, '#exercise');
+  await sheetDrawn(page);
+  expectEqual(await checkNow(), 'no check |  | status', what + ': a new exercise clears the check');
+  await expectHidden('a new exercise');
+  const keyFile = path.join(work, 'key.txt');
+  fs.writeFileSync(keyFile, key);
+  const allRight = native([file, '--check', keyFile]);
+  expectEqual(allRight.status, 0, what + ': the key is all right for --check');
+  expectEqual(await checked(key), allRight.stdout, what + ': the key checked');
+  expectEqual(await checkNow(), 'all-correct |  | status', what + ': the key checked: all right');
+  expectEqual(await answersShownNow(page), 'true true', what + ': a check all right shows the reports and the explanation');
+  expectEqual(await shown(page, 'explain'), native([file, '--explain']).stdout.slice(key.length), what + ': a check all right: the explanation');
+  expectTrue(!(await page.evaluate(() => location.hash)).includes('exercise=1'), what + ': a check all right: the address no longer hides them');
+  await click(page, '#copy');
+  await page.waitForFunction(() => document.getElementById('copy-status').textContent !== '', {timeout: 5000});
+  expectTrue(!/hidden/.test(await page.$eval('#copy-status', (e) => e.textContent)), what + ': a check all right: Copy no longer says hidden');
   await page.close();
 }
 
@@ -356,9 +415,10 @@ async function checkFields(browser, base, label) {
   const builtIn = native([]).stdout;
   const marked = () => page.$$eval('[aria-invalid="true"]', (all) => all.map((e) => e.id).join(' '));
   const stale = () => page.$$eval('.stale-notice', (all) => all.filter((e) => !e.hidden && e.getBoundingClientRect().height > 0).length);
-  // An "&" typed into back: one value, in error; front stays -1.
-  await typeInto(page, '#back-0', '-30&front=-2');
-  await nextFrames(page);
+  // An "&" typed into back: one value, in error; front stays -1. (The text is put in whole,
+  // as a paste puts it: typed a key at a time, a frame between "-3" and "0" would make
+  // back = -3 the last good view.)
+  await setField(page, '#back-0', '-30&front=-2');
   expectEqual(await shown(page, 'errors'), 'back: "-30&front=-2" is not a number', what + ': "&" in back is back\'s text');
   expectEqual(await shown(page, 'reports'), builtIn, what + ': the last good view kept');
   expectEqual(await marked(), 'back-0', what + ': back alone marked');
@@ -875,6 +935,77 @@ async function checkLanguage(browser, base, label) {
   await page.close();
 }
 
+// The check at every width from a phone's 320 px, in Spanish (whose lines run longer):
+// every line of it wraps within its box, nothing of it wider than the box or the page; in
+// an exercise the answers box and its button lie within the first two screens.
+async function checkCheckFits(browser, base, label) {
+  const wrong = 'Paso 1 T =\n1 0 0 5\n0 1 0 -20\n0 0 1 6\n0 0 0 1\n\nPaso 2 R =\n0 0.7 -0.707107 0\n0 0.707107 0.707107 0\n1 0 0 0\n0 0 0 1\n';
+  const unreadable = 'Paso 1 T =\n1 0 0 ' + '7'.repeat(90) + 'x\n0 1 0 0\n0 0 1 0\n0 0 0 1\n';
+  for (const [width, height] of [[320, 640], [390, 844], [768, 1024], [1366, 768], [1920, 1080]]) {
+    const what = label + ' ' + width + 'x' + height + ' the check';
+    const page = await guardedPage(browser, base, width, height);
+    await openPage(page, base, 'lang=es');
+    await click(page, '#exercise');
+    await settled(page);
+    const below = await page.evaluate(() => document.getElementById('check-answers').getBoundingClientRect().bottom + window.scrollY);
+    if (width >= 1366) expectTrue(below <= 2 * height, what + ': in an exercise the answers\' button ends at ' + below.toFixed(0) + ' px, within two screens');
+    for (const [name, answers] of [['wrong numbers', wrong], ['an unreadable number', unreadable]]) {
+      await setField(page, '#answers', answers);
+      await click(page, '#check-answers');
+      const fit = await page.evaluate(() => {
+        const box = document.getElementById('check-box');
+        const edge = box.getBoundingClientRect();
+        const over = [box].concat(Array.from(box.querySelectorAll('*'))).filter((e) => {
+          const r = e.getBoundingClientRect();
+          if (r.width === 0 && r.height === 0) return false;  // not shown
+          return e.scrollWidth > e.clientWidth || r.left < edge.left - 0.5 || r.right > edge.right + 0.5;
+        }).map((e) => (e.id || e.tagName) + ' ' + e.scrollWidth + '/' + e.clientWidth);
+        return {over: over.join(', '), lines: document.getElementById('check').textContent.split('\n').length,
+                page: document.documentElement.scrollWidth};
+      });
+      expectEqual(fit.over, '', what + ', ' + name + ': nothing of the check wider than its box');
+      expectTrue(fit.lines >= 2 && fit.page <= width, what + ', ' + name + ': ' + fit.lines + ' lines, the page ' + fit.page + ' px wide');
+    }
+    // The answers edited: the check says it is out of date, in the page's Spanish.
+    if (width === 390) {
+      await setField(page, '#answers', unreadable + '\n');
+      const said = await page.evaluate(() => [document.getElementById('check-stale').textContent,
+        (globalThis.VIEW_STEPS_MESSAGES || {es: {}}).es['Out of date: the view or the answers changed since this check. Check the answers again.']]);
+      expectTrue(said[0] !== '' && (said[1] === undefined || said[0] === said[1]), what + ': out of date, in Spanish: ' + said[0]);
+    }
+    await page.close();
+  }
+}
+
+// An edit's work does not grow with what the paste box and the answers box hold: with 1 MB
+// in each, an edit of a field is answered about as fast as with both empty.
+async function checkEditBesideBigBoxes(browser, base, label) {
+  const page = await guardedPage(browser, base, 1366, 768);
+  await openPage(page, base + '?boxes', '');
+  await click(page, '#paste summary');
+  // The median time of 9 edits from the input to the frame after the one that answers it.
+  const edits = () => page.evaluate(async () => {
+    const times = [];
+    for (let i = 0; i < 9; ++i) {
+      const field = document.getElementById('vrp-0');
+      const started = performance.now();
+      field.value = String(16 + (i % 2) + 1);
+      field.dispatchEvent(new Event('input', {bubbles: true}));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      times.push(performance.now() - started);
+    }
+    return times.sort((a, b) => a - b)[4];
+  });
+  await edits();  // the first edits warm up
+  const empty = await edits();
+  await page.$eval('#view-file', (e) => { e.value = 'vrp 16 0 54\n'.repeat(90000); e.dispatchEvent(new Event('input', {bubbles: true})); });
+  await page.$eval('#answers', (e) => { e.value = '1 0 0 0\n'.repeat(130000); e.dispatchEvent(new Event('input', {bubbles: true})); });
+  await nextFrames(page);
+  const full = await edits();
+  expectTrue(full < empty + 40, label + ': an edit takes ' + full.toFixed(0) + ' ms with 1 MB in the paste box and the answers box, ' + empty.toFixed(0) + ' ms without');
+  await page.close();
+}
+
 // Heavy input: a check of 960 KB of answers shows 20 errors and the count of the rest, at
 // once; a field of more than the page's limit is refused, and the address not rewritten.
 async function checkHeavy(browser, base, label) {
@@ -937,6 +1068,8 @@ async function main() {
         await checkWheelAndButtons(browser, bases[1], name);
         await checkLanguage(browser, bases[1], name);
         await checkHeavy(browser, bases[1], name);
+        await checkCheckFits(browser, bases[1], name);
+        await checkEditBesideBigBoxes(browser, bases[1], name);
         await checkLayout(browser, bases[1], name);
       } finally {
         await close(browser);
