@@ -993,6 +993,9 @@ long peakKilobytes(const std::vector<std::string>& args)
 // few (a bank held whole grows by over 100 KB a question).
 TEST(QuizBank, MemoryStaysFlatAsTheBankGrows)
 {
+#ifdef HOUSE_SANITIZE
+    GTEST_SKIP() << "the sanitizer holds freed memory in its quarantine: measured on the plain build";
+#endif
     const std::string dir = freshFolder("memory");
     const long few = peakKilobytes({"--quiz", "50", "--out", dir + "/few.xml"});
     const long many = peakKilobytes({"--quiz", "300", "--out", dir + "/many.xml"});
