@@ -213,14 +213,9 @@ DecimalMatrix decimalMatrix(const ExactMatrix& m, int places)
 // Whether every element of m has at most SHORT_PLACES decimals.
 bool shortDecimals(const ExactMatrix& m)
 {
-    constexpr long long UNIT = 1000000;  // decimalUnit(SHORT_PLACES), in 64 bits
-    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    const DecimalUnits unit = decimalUnit(SHORT_PLACES);
     for (double e : m.e) {
-        const DecimalUnits units = decimalOf(e);
-        if (units > -WIDE && units < WIDE ? static_cast<long long>(units) % UNIT != 0
-                                          : units % decimalUnit(SHORT_PLACES) != 0) {
-            return false;
-        }
+        if (decimalOf(e) % unit != 0) return false;
     }
     return true;
 }
