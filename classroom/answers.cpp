@@ -413,6 +413,12 @@ std::optional<WrittenNumber> readAnswerNumber(std::string_view token)
     return WrittenNumber{value, FRACTION_DECIMALS, outOfRange};
 }
 
+bool titledAsDivision(const AnsweredMatrix& matrix)
+{
+    const std::optional<std::string_view> letters = stepLetters(titleKey(matrix.written));
+    return letters && *letters == "m";
+}
+
 std::vector<std::string> reportTitles(const ViewNormalization& normalization)
 {
     std::vector<std::string> titles;

@@ -79,6 +79,9 @@ struct AnswerReading {
 AnswerReading parseAnswers(std::string_view text, const std::string& name,
                            const std::vector<std::string>& titles);
 
+// Whether a matrix is titled as M, "Paso N M" with any number N and any spacing or case.
+bool titledAsDivision(const AnsweredMatrix& matrix);
+
 // The titles a normalization's reports carry, in order, the total's last.
 std::vector<std::string> reportTitles(const ViewNormalization& normalization);
 

@@ -883,6 +883,26 @@ std::string extraLine(const AnsweredMatrix& extra)
                       printableText(extra.written).c_str(), extra.line);
 }
 
+bool isGivenDivision(const AnsweredMatrix& extra, const ViewNormalization& normalization)
+{
+    return extra.title.empty() && normalization.divisionUnreported && titledAsDivision(extra);
+}
+
+std::string givenDivisionLine(const AnsweredMatrix& extra)
+{
+    std::string text = formatText(_("%s (line %d): M, given with the exercise, not graded"),
+                                  printableText(extra.written).c_str(), extra.line);
+    if (!extra.problem.empty()) return text;
+    const ExactMatrix m = exactDivisionMatrix();
+    for (int i = 0; i < 16; ++i) {
+        if (extra.values[i] == m.e[i]) continue;
+        return formatText(_("%s; at %s M has %s, %s given"), text.c_str(), elementPlace(i).c_str(),
+                          std::to_string(static_cast<int>(m.e[i])).c_str(),
+                          shown(extra.texts[i]).c_str());
+    }
+    return text;
+}
+
 CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
                          const ViewNormalization& normalization, const WrittenView& view,
                          ProjectionKind kind, NormalizationMethod method, const Acceptance& rule)
@@ -908,7 +928,9 @@ CheckResult checkAnswers(const std::vector<AnsweredMatrix>& answers,
         result.allCorrect = result.allCorrect && step.verdict == Verdict::Correct && step.problem.empty();
     }
     for (const AnsweredMatrix& a : answers) {
-        if (a.title.empty()) result.lines.push_back(extraLine(a));
+        if (a.title.empty()) {
+            result.lines.push_back(isGivenDivision(a, normalization) ? givenDivisionLine(a) : extraLine(a));
+        }
     }
     return result;
 }

@@ -181,6 +181,15 @@ std::string checkLine(const StepCheck& step);
 // 12): not a step of this exercise, not graded".
 std::string extraLine(const AnsweredMatrix& extra);
 
+// Whether a matrix that answers no step is M where the exercise gives M (the documented kind
+// 3 applies it after the reported steps): titled "Paso N M" and normalization's M unreported.
+bool isGivenDivision(const AnsweredMatrix& extra, const ViewNormalization& normalization);
+
+// The line for such a matrix: "Paso 6 M (line 12): M, given with the exercise, not graded",
+// and when a number of it is not M's, the first such: "...; at row 4, column 3 M has -1, 1
+// given" (rows and columns counted from 1).
+std::string givenDivisionLine(const AnsweredMatrix& extra);
+
 // The outcome of a check: the steps checkSteps judged, those whose matrix has a row that
 // could not be read set aside ("Paso 2 R  = : could not be read: F:3: ..."), their lines and
 // those of the answers that are no step, and whether every step was given and correct.

@@ -123,7 +123,7 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
         }
     }
     for (AnsweredMatrix& a : given) {
-        if (a.title.empty()) grade.extras.push_back(std::move(a));
+        if (a.title.empty()) (isGivenDivision(a, n) ? grade.givenDivision : grade.extras).push_back(std::move(a));
     }
     return grade;
 }
@@ -137,6 +137,7 @@ StudentGrade handedInNotGraded(StudentGrade graded, const std::string& file, con
     graded.right = 0;
     graded.slips.clear();
     graded.extras.clear();
+    graded.givenDivision.clear();
     graded.stepProblems.assign(graded.steps.size(), "");
     return graded;
 }
@@ -428,6 +429,7 @@ std::string feedbackText(const StudentGrade& grade)
     }
     if (grade.answersMissing) t += std::string(_("No answers file was handed in.")) + "\n\n";
     for (size_t s = 0; s < grade.steps.size(); ++s) t += stepFeedback(grade.steps[s], grade.stepProblems[s]);
+    for (const AnsweredMatrix& m : grade.givenDivision) t += givenDivisionLine(m) + "\n";
     for (const AnsweredMatrix& extra : grade.extras) t += extraLine(extra) + "\n";
     t += "\n" + formatText(P_("%d of %zu step right.", "%d of %zu steps right.", grade.steps.size()),
                             grade.right, grade.steps.size()) + "\n";

@@ -37,6 +37,7 @@ struct StudentGrade {
     int right = 0;  // steps correct, and a total that follows from wrong steps unless strictTotal
     std::vector<std::string> slips;  // every slip named, in step order, each once
     std::vector<AnsweredMatrix> extras;  // matrices of the answers that are no step of the exercise
+    std::vector<AnsweredMatrix> givenDivision;  // an M where the exercise gives it (isGivenDivision)
     bool strictTotal = false;  // the rule's: a total that follows from wrong steps is not right
     std::vector<std::string> notes;  // how the answers were found or read, "FILE: how", for the summary
 };

@@ -978,7 +978,7 @@ TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
                      "Paso 4 Sh = : not answered\n"
                      "Paso 5 S  = : correct (written as \"Paso 4 S\", line 6)\n"
                      "Transformacion Total : not answered\n"
-                     "Paso 6 M (line 11): not a step of this exercise, not graded\n"
+                     "Paso 6 M (line 11): M, given with the exercise, not graded\n"
                      "Paso 2 T (line 16): not a step of this exercise, not graded\n");
     // The parallel kind: its S is Paso 4; "Paso 5 S" is that step. Given twice, by its own
     // title too, the renumbered one is the extra.
@@ -989,6 +989,36 @@ TEST(Check, AMisnumberedTitleIsGradedAndAnExtraOneNamed)
     r = viewSteps({"--kind", "1", "--check", writeTempFile("titles.txt", "Paso 5 S\n" + s4)});
     EXPECT_NE(r.out.find("\nPaso 4 S  = : wrong at row 1, column 1: 1 given, 0.050000 expected "
                          "(written as \"Paso 5 S\", line 1)\n"), std::string::npos) << r.out;
+}
+
+// M is given with the documented kind 3: a student who writes it out is told so, and where
+// a number of it is not M's; in kind 2 there is no M at all.
+TEST(Check, AWrittenMIsNamedAsTheGivenM)
+{
+    struct Case {
+        const char* kind;
+        std::string answers;
+        std::string line;
+    };
+    const std::string m = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 -1 0\n";
+    const std::vector<Case> cases = {
+        {"3", "Paso 6 M =\n" + m, "Paso 6 M (line 1): M, given with the exercise, not graded"},
+        {"3", "paso 6: m\n1.000 0 0 0\n0 1 0 0\n0 0 1.0 -0\n0 0 -1 0\n",
+         "paso 6: m (line 1): M, given with the exercise, not graded"},
+        {"3", "Paso 7 M\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 1 0\n",
+         "Paso 7 M (line 1): M, given with the exercise, not graded; at row 4, column 3 M has -1, 1 given"},
+        {"3", "Paso 6 M\n1 0 0 0\n0 1 0 0\n0 0 1 0.0001\n0 0 -1 0\n",
+         "Paso 6 M (line 1): M, given with the exercise, not graded; at row 3, column 4 M has 0, 0.0001 given"},
+        {"2", "Paso 6 M =\n" + m, "Paso 6 M (line 1): not a step of this exercise, not graded"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = viewSteps({"check", "--kind", c.kind, writeTempFile("m.txt", c.answers)});
+        EXPECT_EQ(r.exitStatus, 1) << c.answers;
+        EXPECT_NE(r.out.find("\nTransformacion Total : not answered\n" + c.line + "\n"), std::string::npos) << r.out;
+    }
+    CommandResult r = viewStepsWith({"LANGUAGE=es", "LANG=es_ES.UTF-8"}, {"check", writeTempFile("m.txt", "Paso 7 M\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 1 0\n")});
+    EXPECT_NE(r.out.find("\nPaso 7 M (línea 1): es M, que da el ejercicio; no se corrige; en la fila 4, columna 3, "
+                         "M tiene -1 y pusiste 1\n"), std::string::npos) << r.out;
 }
 
 // ---- Checking by hand: the exercises and their checks --------------------------------

@@ -618,7 +618,7 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
               "Feedback for b\n\nPaso 1 T: not answered\n" + rWrong +
                   "Paso 3 T: not answered\nPaso 4 Sh: not answered\nPaso 5 S: not answered\n"
                   "Transformacion Total: not answered\n"
-                  "Paso 6 M (line 6): not a step of this exercise, not graded\n\n"
+                  "Paso 6 M (line 6): M, given with the exercise, not graded\n\n"
                   "0 of 6 steps right.\n");
     EXPECT_EQ(fileText(back + "/c.txt"),
               "Feedback for c\n\nYour work could not be graded: " + answers + "/c.txt:2: \"x\" is not a number\n");
@@ -642,8 +642,8 @@ TEST(Grade, FeedbackFilesHandBackEveryVerdictWrongElementAndSlip)
     EXPECT_EQ(sheet[5], (std::vector<std::string>{"e", C, W, C, C, C, F, "6", "5", "8.33", "R transposed", ""}));
     EXPECT_EQ(sheet[6], (std::vector<std::string>{"f", W, W, N, N, N, N, "6", "0", "0.00",
                                                   "T1 translation sign flipped; R transposed", ""}));
-    EXPECT_NE(r.err.find("\nNot steps of the exercise, not graded:\n  b: Paso 6 M (line 6)\n"), std::string::npos)
-        << r.err;
+    // b's M is the one the exercise gives: no stray step for the teacher to look at.
+    EXPECT_EQ(r.err.find("Not steps of the exercise"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("  Transformacion Total: 2 students (33%)\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("  R transposed: 3 students (50%)\n"), std::string::npos) << r.err;
     r = viewSteps({"--grade", exercises, "--answers", answers, "--strict-total"});
