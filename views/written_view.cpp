@@ -79,6 +79,10 @@ double writtenValue(float value)
             m = static_cast<int64_t>(std::nearbyint(v * powerOfTen(places)));
         } else {
             const int64_t unit = static_cast<int64_t>(powerOfTen(-places));
+            // Rounded as %g rounds, half to even. At a tie neither neighbour is taken below:
+            // a whole v that is unit / 2 = 2^(j-1) 5^j past a multiple of unit = 10^j has no
+            // bit under 2^(j-1), so both lie 5^j ulps or more away, and with a fraction v is
+            // below 2^24, its ulp at most 1/2, both at least 4 away.
             const int64_t rest = whole % unit, half = unit / 2;
             m = whole / unit;
             if (rest > half || (rest == half && (fraction > 0 || m % 2 == 1))) ++m;
