@@ -1009,6 +1009,9 @@ TEST(Check, AWrittenMIsNamedAsTheGivenM)
          "Paso 7 M (line 1): M, given with the exercise, not graded; at row 4, column 3 M has -1, 1 given"},
         {"3", "Paso 6 M\n1 0 0 0\n0 1 0 0\n0 0 1 0.0001\n0 0 -1 0\n",
          "Paso 6 M (line 1): M, given with the exercise, not graded; at row 3, column 4 M has 0, 0.0001 given"},
+        // A row that cannot be read leaves its numbers unknown: none of them is named.
+        {"3", "Paso 6 M\n1 0 0 0\n0 5 0\n0 0 1 0\n0 0 -1 0\n",
+         "Paso 6 M (line 1): M, given with the exercise, not graded"},
         {"2", "Paso 6 M =\n" + m, "Paso 6 M (line 1): not a step of this exercise, not graded"},
     };
     for (const Case& c : cases) {
