@@ -189,8 +189,8 @@ const std::vector<OptionRow> OPTION_TABLE = {
         "(e.g. --course \"Graphics 2026\")"),
      SET_COMMANDS | QUIZ_COMMAND, C::None, &O::course, nullptr, 0, EXERCISE_SET | QUIZ, nullptr},
     {"--force", nullptr,
-     N_("replace the files already there with other contents; without it, such a file is "
-        "an error and nothing is written"),
+     N_("replace the exercises and keys already there with other contents; without it, "
+        "such a file is an error and nothing is written"),
      SET_COMMANDS, C::None, nullptr, &O::force, 0, EXERCISE_SET, nullptr},
     {"--answers", N_("DIR"), N_("the answers: a folder of ID.txt, or Moodle's download, unpacked or its .zip; "
         "needed"),
