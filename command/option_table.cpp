@@ -80,7 +80,7 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("the exercises' folder, DIR/ID.view, each checked as check does (e.g. ex)"),
      0, C::Folder, &O::grade, nullptr, GRADE, GRADE, nullptr},
     {"--quiz", "N",
-     N_("the number of views, Cloze questions in Moodle XML; variant i is the view exercises "
+     N_("the number of Cloze questions, one view each; variant i has the view exercises "
         "gives the id i (e.g. 200)"),
      0, C::None, &O::quiz, nullptr, QUIZ, QUIZ, nullptr},
     {"--opengl", nullptr,
