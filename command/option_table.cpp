@@ -34,7 +34,7 @@ const std::vector<CommandRow> COMMAND_TABLE = {
      N_("an exercise and its key per student of a roster"), EXERCISE_SET,
      {"--exercise-set"}},
     {HANDOUTS_COMMAND, "handouts",
-     N_("the exercises and their keys printed into a PDF"), EXERCISE_SET,
+     N_("the exercises of a roster, printed into a PDF"), EXERCISE_SET,
      {"--exercise-set", "--handouts"}},
     {GRADE_COMMAND, "grade", N_("a class's answers graded into one grade sheet"), GRADE,
      {"--grade"}},
@@ -74,16 +74,13 @@ const std::vector<OptionRow> OPTION_TABLE = {
         "view (e.g. 42)"),
      0, C::None, &O::exercise, nullptr, EXERCISE, EXERCISE, nullptr},
     {"--exercise-set", N_("ROSTER"),
-     N_("the roster, CSV with a header naming a column \"id\": one exercise, DIR/ID.view, per "
-        "student; the seed comes from the id and --course (e.g. roster.csv)"),
+     N_("the roster, CSV with a header naming the column of ids (e.g. roster.csv)"),
      0, C::File, &O::exerciseSet, nullptr, EXERCISE_SET, EXERCISE_SET, nullptr},
     {"--grade", N_("DIR"),
-     N_("the exercises' folder: every DIR/ID.view against --answers' ID.txt, checked as check "
-        "does; the grade sheet (CSV) on stdout, a summary on stderr; exit 1 when a file is "
-        "unreadable (e.g. ex)"),
+     N_("the exercises' folder, DIR/ID.view, each checked as check does (e.g. ex)"),
      0, C::Folder, &O::grade, nullptr, GRADE, GRADE, nullptr},
     {"--quiz", "N",
-     N_("the number of views, Cloze questions in Moodle XML; variant i is the view exercises "
+     N_("the number of Cloze questions, one view each; variant i has the view exercises "
         "gives the id i (e.g. 200)"),
      0, C::None, &O::quiz, nullptr, QUIZ, QUIZ, nullptr},
     {"--opengl", nullptr,
@@ -97,7 +94,7 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("text (the reports, default), latex (a bmatrix per step) or json (for "
         "autograders)"),
      MAIN | STAGES_COMMAND | OPENGL_COMMAND, C::Format, &O::format, nullptr, EXPORT, EXPORT,
-     nullptr},
+     nullptr, {{OPENGL_COMMAND, N_("text (default), latex or json, of the same terms")}}},
     // The view.
     {VIEW_FILE_OPTION, nullptr, N_("view file, - for standard input (e.g. examples/house.view)"),
      0, C::File, &O::file, nullptr, 0, VIEW_MODES, nullptr},
@@ -121,7 +118,7 @@ const std::vector<OptionRow> OPTION_TABLE = {
      KIND_COMMANDS, C::Kind, &O::kind, nullptr, 0, VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ,
      nullptr},
     {"--method", "M",
-     N_("documented or textbook; default the file's method, else documented"),
+     N_("documented or textbook; default the file's, else documented"),
      KIND_COMMANDS, C::Method, &O::method, nullptr, 0,
      VIEW_MODES | EXERCISE | EXERCISE_SET | QUIZ, nullptr},
     {"--explain", nullptr,
@@ -133,63 +130,70 @@ const std::vector<OptionRow> OPTION_TABLE = {
      N_("draw every step's effect on the house and the view volume into a sheet, "
         ".png or .svg (one tall sheet) or .pdf (pages to print) "
         "(e.g. --stages steps.png)"),
-     SHOW_COMMAND, C::File, &O::stages, nullptr, 0, SHEET_MODES, nullptr},
+     SHOW_COMMAND, C::File, &O::stages, nullptr, 0, SHEET_MODES, nullptr,
+     {{STAGES_COMMAND,
+       N_("the sheet: .png or .svg (one tall sheet) or .pdf (pages to print) (e.g. steps.png)")}}},
     {"--size", N_("WIDTH"),
      N_("the sheet's width: PNG pixels, and the vector sheets alike; 600 to 8000, "
         "default 1500 (e.g. --size 2400)"),
      SHEET_COMMANDS, C::None, &O::size, nullptr, 0, SHEET_MODES, "--stages"},
     {"--paper", N_("PAPER"),
-     N_("the paper of a .pdf sheet or of the handouts, a4 (default) or letter, portrait "
-        "(e.g. --paper letter)"),
+     N_("the paper of a .pdf sheet, a4 (default) or letter, portrait (e.g. --paper letter)"),
      SHEET_COMMANDS | HANDOUTS_COMMAND, C::Paper, &O::paper, nullptr, 0,
-     SHEET_MODES | EXERCISE_SET, nullptr},
+     SHEET_MODES | EXERCISE_SET, nullptr,
+     {{HANDOUTS_COMMAND,
+       N_("the PDFs' paper, a4 (default) or letter")}}},
     // The handouts.
     {"--handouts", N_("HANDOUTS"),
-     N_("the PDF of every student's exercise: the course, the roster's fields, the view "
-        "file, the world's picture and an empty grid for each step asked, each student from "
-        "a new sheet (e.g. handouts.pdf)"),
+     N_("the students' PDF: each exercise from a new sheet, its view file, the world's "
+        "picture and an empty grid per step asked"),
      0, C::File, &O::handouts, nullptr, 0, EXERCISE_SET, nullptr},
     {"--handout-keys", N_("FILE"),
-     N_("the same pages with every grid filled, for the teacher (e.g. --handout-keys keys.pdf)"),
+     N_("the same pages with every grid filled, for the teacher"),
      HANDOUTS_COMMAND, C::File, &O::handoutKeys, nullptr, 0, EXERCISE_SET, "--handouts"},
     // Checking answers.
     {"--tolerance", "T",
-     N_("replace the rule by an absolute bound: a value, the total too, is right when "
-        "|given - exact| <= T or |given - report| <= T (e.g. --tolerance 0.001)"),
+     N_("instead of the decimals' rule: right within T of the exact value or the report's, "
+        "the total too"),
      CHECK_COMMAND | GRADE_COMMAND, C::None, &O::tolerance, nullptr, 0, CHECK | GRADE, nullptr},
     {"--decimals", "N",
-     N_("check, grade: the fewest decimals asked for, 0 to 6, default 3 (see \"Checking "
-        "answers\"); quiz, handouts: each element's, 1 to 6 (e.g. --decimals 4)"),
+     N_("the fewest decimals asked for, 0 to 6, default 3"),
      CHECK_COMMAND | GRADE_COMMAND | QUIZ_COMMAND | HANDOUTS_COMMAND, C::None, &O::decimals,
-     nullptr, 0, CHECK | GRADE | QUIZ | EXERCISE_SET, nullptr},
+     nullptr, 0, CHECK | GRADE | QUIZ | EXERCISE_SET, nullptr,
+     {{QUIZ_COMMAND | HANDOUTS_COMMAND,
+       N_("the decimals of each element asked, 1 to 6, default 3")}}},
     // A class.
     {"--out", N_("OUT"),
-     N_("the folder for the exercises, OUT/ID.view, made with every missing folder above it; "
-        "for quiz, the bank's FILE.xml; for grade, the filled --moodle-worksheet (e.g. --out ex)"),
+     N_("the exercises' folder, OUT/ID.view, made with the folders above it if missing; "
+        "needed"),
      SET_COMMANDS | QUIZ_COMMAND | GRADE_COMMAND, C::File, &O::out, nullptr, 0,
-     EXERCISE_SET | QUIZ | GRADE, nullptr},
+     EXERCISE_SET | QUIZ | GRADE, nullptr,
+     {{QUIZ_COMMAND, N_("the bank's file, Moodle XML; needed (e.g. --out bank.xml)")},
+      {GRADE_COMMAND,
+       N_("the --moodle-worksheet with Grade and Feedback comments filled, to upload "
+          "back")}}},
     {"--moodle-worksheet", N_("FILE"),
      N_("the Moodle assignment's grading worksheet (CSV): who each participant of the "
-        "download is; with --out FILE2.csv, the worksheet with Grade and Feedback comments "
-        "filled, to upload back (e.g. --moodle-worksheet worksheet.csv --out graded.csv)"),
+        "download is"),
      GRADE_COMMAND, C::File, &O::moodleWorksheet, nullptr, 0, GRADE, nullptr},
     {"--feedback-zip", N_("FILE"),
-     N_("write each student's feedback into FILE.zip in Moodle's names, for \"Upload "
-        "multiple feedback files in a zip\" (e.g. --feedback-zip feedback.zip)"),
+     N_("each student's feedback in FILE.zip, in Moodle's names, for \"Upload multiple "
+        "feedback files in a zip\""),
      GRADE_COMMAND, C::File, &O::feedbackZip, nullptr, 0, GRADE, nullptr},
     {"--keys", N_("KEYS"),
-     N_("the folder for each student's answer key, KEYS/ID.txt: the exercise's reports, as "
-        "check reads them; made if missing (e.g. --keys keys)"),
+     N_("the answer keys' folder, KEYS/ID.txt: the reports, as check reads them; made if "
+        "missing"),
      SET_COMMANDS, C::Folder, &O::keys, nullptr, 0, EXERCISE_SET, nullptr},
     {"--course", N_("TEXT"),
-     N_("text that makes another course's exercises differ from this one's, default "
-        "none (e.g. --course \"Graphics 2026\")"),
+     N_("text that makes another course's exercises differ from this one's "
+        "(e.g. --course \"Graphics 2026\")"),
      SET_COMMANDS | QUIZ_COMMAND, C::None, &O::course, nullptr, 0, EXERCISE_SET | QUIZ, nullptr},
     {"--force", nullptr,
-     N_("replace existing files whose contents differ; without it, files with the same "
-        "contents are left alone and missing ones added"),
+     N_("replace the exercises and keys already there with other contents; without it, "
+        "such a file is an error and nothing is written"),
      SET_COMMANDS, C::None, nullptr, &O::force, 0, EXERCISE_SET, nullptr},
-    {"--answers", N_("DIR"), N_("the folder of answers files, ID.txt (e.g. --answers answers)"),
+    {"--answers", N_("DIR"), N_("the answers: a folder of ID.txt, or Moodle's download, unpacked or its .zip; "
+        "needed"),
      GRADE_COMMAND, C::Folder, &O::answers, nullptr, 0, GRADE, nullptr},
     {"--roster", N_("FILE"),
      N_("the roster: its students in its order, its other columns in the sheet "
@@ -197,24 +201,23 @@ const std::vector<OptionRow> OPTION_TABLE = {
      GRADE_COMMAND, C::File, &O::roster, nullptr, 0, GRADE, nullptr},
     {"--id-column", N_("NAME"),
      N_("the roster's column of ids, when it is not \"id\" or one of the usual names "
-        "(ID number, Número de ID, Identificador, …) (e.g. --id-column Expediente)"),
+        "(ID number, Número de ID, …)"),
      SET_COMMANDS | GRADE_COMMAND, C::None, &O::idColumn, nullptr, 0, EXERCISE_SET | GRADE,
      nullptr},
     {"--max-mark", "N",
-     N_("the mark of every step right in the sheet's mark column, above 0 and up to "
-        "1000, default 10 (e.g. --max-mark 100)"),
+     N_("the mark of every step right, above 0 and up to 1000, default 10 "
+        "(e.g. --max-mark 100)"),
      GRADE_COMMAND, C::None, &O::maxMark, nullptr, 0, GRADE, nullptr},
     {"--summary", N_("FILE"),
-     N_("write the summary into FILE instead of stderr (e.g. --summary summary.txt)"),
+     N_("write the summary into FILE instead of stderr"),
      GRADE_COMMAND, C::File, &O::summary, nullptr, 0, GRADE, nullptr},
     {"--sheet", N_("FILE"),
-     N_("write the grade sheet into FILE instead of stdout: a spreadsheet when its name ends "
-        "in .xlsx (numbers as numbers, the header row frozen), CSV otherwise "
-        "(e.g. --sheet grades.xlsx)"),
+     N_("write the grade sheet into FILE instead of stdout: a spreadsheet for .xlsx, "
+        "else CSV"),
      GRADE_COMMAND, C::File, &O::sheet, nullptr, 0, GRADE, nullptr},
     {"--feedback", N_("DIR"),
-     N_("write each student's feedback into DIR/ID.txt, made if missing: every "
-        "step's verdict, every wrong element, the slips (e.g. --feedback back)"),
+     N_("write each student's feedback into DIR/ID.txt, made if missing: verdicts, "
+        "wrong elements, slips"),
      GRADE_COMMAND, C::Folder, &O::feedback, nullptr, 0, GRADE, nullptr},
     {"--strict-total", nullptr,
      N_("judge the total against its exact value only: no spread of hand work and no "
@@ -231,12 +234,12 @@ const std::vector<OptionRow> OPTION_TABLE = {
         "(e.g. --page-url https://example.org/view-steps/)"),
      QUIZ_COMMAND, C::None, &O::pageUrl, nullptr, 0, QUIZ, nullptr},
     {"--fields", N_("LIST"),
-     N_("the roster's columns printed on each page, by name, apart by commas; default the id "
-        "and the columns of names (e.g. --fields id,nombre,apellidos)"),
+     N_("the roster's columns printed on each page, apart by commas; default the id and "
+        "the name columns"),
      HANDOUTS_COMMAND, C::None, &O::fields, nullptr, 0, EXERCISE_SET, "--handouts"},
     {"--title", N_("TEXT"),
-     N_("the title printed at the top of each page instead of the --course text, which the "
-        "views stay made from (e.g. --title \"Examen parcial\")"),
+     N_("the title atop each page instead of the --course text, which still makes the "
+        "views"),
      HANDOUTS_COMMAND, C::None, &O::title, nullptr, 0, EXERCISE_SET, "--handouts"},
     {"--note", N_("TEXT"),
      N_("a line of instructions under the title: date, time, materials (e.g. --note \"90 "
@@ -258,6 +261,14 @@ const CommandRow* commandNamed(const std::string& name)
         if (row.command != MAIN && name == row.name) return &row;
     }
     return nullptr;
+}
+
+const char* helpOf(const OptionRow& row, Command command)
+{
+    for (const CommandHelp& own : row.helpFor) {
+        if ((own.commands & command) != 0) return own.help;
+    }
+    return row.help;
 }
 
 const CommandRow& commandRow(Command command)
@@ -532,13 +543,14 @@ Entries optionsOf(const CommandRow& command)
     Entries entries;
     for (const char* argument : command.arguments) {
         const OptionRow& row = rowOf(argument);
-        entries.emplace_back(row.valueForm != nullptr ? _(row.valueForm) : argument, _(row.help));
+        entries.emplace_back(row.valueForm != nullptr ? _(row.valueForm) : argument,
+                             _(helpOf(row, command.command)));
     }
     // The options that choose nothing first: --format, which chooses the export, last.
     for (const bool chooser : {false, true}) {
         for (const OptionRow& row : OPTION_TABLE) {
             if ((row.commands & command.command) != 0 && (row.chooses != 0) == chooser) {
-                entries.emplace_back(optionWithValue(row), _(row.help));
+                entries.emplace_back(optionWithValue(row), _(helpOf(row, command.command)));
             }
         }
     }
@@ -546,8 +558,9 @@ Entries optionsOf(const CommandRow& command)
     return entries;
 }
 
-// A command's arguments and the options view-steps alone has not, each with its help (and
-// -h,--help when help is true), then the view's options it takes, by name in one line.
+// A command's arguments and the options view-steps alone has not or does otherwise, each
+// with its help for the command (and -h,--help when help is true), then the view's options
+// it takes, by name in one line.
 std::string ownOptions(const CommandRow& command, size_t width, bool help)
 {
     Entries entries;
@@ -557,7 +570,9 @@ std::string ownOptions(const CommandRow& command, size_t width, bool help)
         for (const OptionRow& r : OPTION_TABLE) {
             if (optionWithValue(r) == e.first && r.option != std::string(VIEW_FILE_OPTION)) row = &r;
         }
-        if (row != nullptr && (row->commands & MAIN) != 0) {
+        // A view's option that does here what view-steps --help says goes in the line.
+        if (row != nullptr && (row->commands & MAIN) != 0 &&
+            std::string(helpOf(*row, command.command)) == helpOf(*row, MAIN)) {
             shared += (shared.empty() ? "" : ", ") + std::string(row->option);
         } else if (help || e.first != "-h,--help") {
             entries.push_back(e);

@@ -11,7 +11,8 @@
 // A new option: one row in OPTION_TABLE (name; value's form, nullptr for a flag; help
 // through N_(); the commands that take it; what completion offers; its field in Options;
 // chooses 0, unless it picks a mode in the older spelling; the modes it has an effect in
-// there; an option it needs), its field in Options (modes.h), and its use in its mode's
+// there; an option it needs; its own help for the commands it does something else for),
+// its field in Options (modes.h), and its use in its mode's
 // file. Its place among the rows is the order of the older spelling's messages. A new
 // command: a bit in Command, a row in COMMAND_TABLE (its name, its one-line summary, its
 // mode, the rows it takes as arguments), a row for its older option if any, its mode in
@@ -56,6 +57,13 @@ extern const std::vector<CommandRow> COMMAND_TABLE;
 // What the completion offers for an option's value.
 enum class Completion { None, File, Folder, Kind, Method, Format, Paper };
 
+// What an option does for some commands, where it does something else for them than its
+// row's help says: --out is the exercises' folder, quiz's bank, grade's filled worksheet.
+struct CommandHelp {
+    CommandSet commands;
+    const char* help;  // N_()
+};
+
 // One option, or one argument of a command (CommandRow::arguments).
 struct OptionRow {
     const char* option;       // as the user writes it, "--stages"; VIEW_FILE_OPTION for the file
@@ -72,11 +80,17 @@ struct OptionRow {
     ModeSet chooses;
     ModeSet modes;
     const char* needs;
+    // Its help for the commands it says otherwise for, the first that names a command.
+    std::vector<CommandHelp> helpFor = {};
 };
 extern const std::vector<OptionRow> OPTION_TABLE;
 
 // The name the table gives the positional view file.
 constexpr const char VIEW_FILE_OPTION[] = "VIEW_FILE";
+
+// The help of row for command (an option it takes or an argument): the first of row.helpFor
+// that names command, else row.help; untranslated.
+const char* helpOf(const OptionRow& row, Command command);
 
 // The row of the command named name ("check"); nullptr when none is.
 const CommandRow* commandNamed(const std::string& name);

@@ -18,10 +18,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -820,19 +822,21 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
 {
     for (const char* language : {"en", "es"}) {
         for (const char* command : {"", "check", "exercise", "exercises", "handouts", "grade",
-                                    "quiz", "stages", "show", "explore"}) {
+                                    "quiz", "stages", "show", "explore", "opengl"}) {
             // COLUMNS unset and no terminal: 80 columns; else the width it gives.
             for (const char* columns : {"", "80", "120"}) {
                 std::vector<std::string> args = {"--help"};
                 if (*command != '\0') args.insert(args.begin(), command);
                 const CommandResult r = viewStepsWith(
-                    {std::string("LANGUAGE=") + language, std::string("COLUMNS=") + columns}, args);
+                    {std::string("LANGUAGE=") + language,
+                     std::string("LANG=") + (language == std::string("es") ? "es_ES.UTF-8" : "C.UTF-8"),
+                     std::string("COLUMNS=") + columns},
+                    args);
                 const std::string shown = std::string(language) + " " + command + " " + columns;
                 ASSERT_EQ(r.exitStatus, 0) << shown;
                 const std::vector<std::string> lines = linesOf(r.out);
-                // view-steps --help within 40 lines; a command's within a tall screen of 60
-                // (grade and the handouts take fifteen options each).
-                EXPECT_LE(lines.size(), *command == '\0' ? 40u : 60u) << shown << "\n" << r.out;
+                // Every help within a screen of 40 lines.
+                EXPECT_LE(lines.size(), 40u) << shown << "\n" << r.out;
                 const size_t width = *columns == '\0' ? 80 : std::stoul(columns);
                 size_t widest = 0;
                 for (const std::string& line : lines) {
@@ -851,6 +855,126 @@ TEST(ViewSteps, EveryHelpFitsAScreenAtTheTerminalsWidth)
     EXPECT_NE(std::find(first.begin(), first.begin() + 24,
                         "  check ANSWERS [VIEW_FILE]  check a student's answers, step by step"),
               first.begin() + 24);
+}
+
+// The entries of a help's lists, "--out OUT" -> its description, each on one line (the help
+// printed at COLUMNS=1000).
+std::map<std::string, std::string> entriesOf(const std::string& help)
+{
+    std::map<std::string, std::string> entries;
+    for (const std::string& line : linesOf(help)) {
+        if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        const size_t gap = line.find("  ", 2);
+        if (gap == std::string::npos) continue;
+        entries[line.substr(2, gap - 2)] = line.substr(line.find_first_not_of(' ', gap));
+    }
+    return entries;
+}
+
+// A command's help, one entry a line.
+std::string wideHelp(const std::string& command)
+{
+    std::vector<std::string> args = {"--help"};
+    if (!command.empty()) args.insert(args.begin(), command);
+    const CommandResult r = viewStepsWith({"LANGUAGE=en", "COLUMNS=1000"}, args);
+    EXPECT_EQ(r.exitStatus, 0) << command;
+    return r.out;
+}
+
+TEST(ViewSteps, EachCommandsHelpSaysWhatAnOptionDoesThere)
+{
+    const std::string folder = freshFolder("own-help");
+    const std::string roster = folder + "/missing.csv";
+    // A command line of each command, with what it needs but --out: each stops before it
+    // writes (the roster and the folders are missing, a bank of 0 questions is refused).
+    const struct {
+        std::string command;
+        std::vector<std::string> run;
+        bool outNamesTheExercises, outNeeded;
+    } cases[] = {
+        {"exercises", {"exercises", roster}, true, true},
+        {"handouts", {"handouts", roster, folder + "/h.pdf"}, true, true},
+        {"quiz", {"quiz", "0"}, false, true},
+        {"grade", {"grade", folder + "/ex", "--answers", folder + "/answers"}, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::map<std::string, std::string> entries = entriesOf(wideHelp(c.command));
+        ASSERT_EQ(entries.count("--out OUT"), 1u) << c.command;
+        const std::string out = entries.at("--out OUT");
+        // Only what --out is for this command: the exercises' folder, the bank or the
+        // filled worksheet.
+        EXPECT_EQ(out.find("OUT/ID.view") != std::string::npos, c.outNamesTheExercises) << out;
+        EXPECT_EQ(out.find("Moodle XML") != std::string::npos, c.command == "quiz") << out;
+        EXPECT_EQ(out.find("--moodle-worksheet") != std::string::npos, c.command == "grade") << out;
+        // "needed" exactly where the command refuses to run without it.
+        const CommandResult r = viewSteps(c.run);
+        EXPECT_EQ(r.exitStatus, 2) << c.command << r.err;
+        EXPECT_EQ(out.find("needed") != std::string::npos,
+                  r.err.find("needs --out") != std::string::npos)
+            << c.command << ": " << out << "\n" << r.err;
+        EXPECT_EQ(r.err.find("needs --out") != std::string::npos, c.outNeeded) << r.err;
+    }
+    // --decimals: the range each command's help gives is the one it takes, a count outside
+    // it refused, as the program says.
+    for (const auto& [command, run, lowest] :
+         {std::tuple<std::string, std::vector<std::string>, int>{
+              "check", {"check", folder + "/missing.txt"}, 0},
+          {"grade", {"grade", folder + "/ex", "--answers", folder + "/answers"}, 0},
+          {"quiz", {"quiz", "0", "--out", folder + "/bank.xml"}, 1},
+          {"handouts", {"handouts", roster, folder + "/h.pdf", "--out", folder + "/ex"}, 1}}) {
+        const std::map<std::string, std::string> entries = entriesOf(wideHelp(command));
+        ASSERT_EQ(entries.count("--decimals N"), 1u) << command;
+        const std::string decimals = entries.at("--decimals N");
+        const std::string range = std::to_string(lowest) + " to 6";
+        EXPECT_NE(decimals.find(range), std::string::npos) << command << ": " << decimals;
+        // No other command's range.
+        EXPECT_EQ(decimals.find(std::to_string(1 - lowest) + " to 6"), std::string::npos) << decimals;
+        for (int count = lowest - 1; count <= 7; ++count) {
+            if (count < 0) continue;
+            std::vector<std::string> args = run;
+            args.insert(args.end(), {"--decimals", std::to_string(count)});
+            const CommandResult r = viewSteps(args);
+            EXPECT_EQ(r.err.find("--decimals: ") != std::string::npos, count < lowest || count > 6)
+                << command << " --decimals " << count << "\n" << r.err;
+        }
+    }
+    // A view's option a command takes named in the shared line when it does what view-steps
+    // --help says, listed with its own words when not: opengl's --format is its own.
+    const std::map<std::string, std::string> main = entriesOf(wideHelp(""));
+    const std::map<std::string, std::string> opengl = entriesOf(wideHelp("opengl"));
+    ASSERT_EQ(opengl.count("--format F"), 1u) << wideHelp("opengl");
+    EXPECT_NE(opengl.at("--format F"), main.at("--format F"));
+    EXPECT_EQ(opengl.at("--format F").find("bmatrix"), std::string::npos) << opengl.at("--format F");
+    const std::string check = wideHelp("check");
+    EXPECT_EQ(entriesOf(check).count("--vrp X,Y,Z"), 0u) << check;
+    EXPECT_NE(check.find("The view's options, as view-steps --help tells them: --vrp,"),
+              std::string::npos) << check;
+    // ... and not in its shared line.
+    EXPECT_NE(wideHelp("opengl").find("tells them: --vrp, --vpn, --vup, --prp, --window, --front, "
+                                      "--back, --kind, --method.\n"),
+              std::string::npos)
+        << wideHelp("opengl");
+}
+
+TEST(ViewSteps, TheFullHelpGivesEveryCommandsOptionsInItsOwnWords)
+{
+    const CommandResult all = viewStepsWith({"LANGUAGE=en", "COLUMNS=1000"}, {"--help-all"});
+    ASSERT_EQ(all.exitStatus, 0);
+    for (const CommandRow& command : COMMAND_TABLE) {
+        if (command.command == MAIN) continue;
+        // The command's part of --help-all: from its usage to the next command's or the
+        // older spellings.
+        const size_t start = all.out.find(std::string("\nview-steps ") + command.name + " [OPTIONS]");
+        ASSERT_NE(start, std::string::npos) << command.name;
+        const size_t end = std::min(all.out.find("\nview-steps ", start + 1),
+                                    all.out.find("\nOlder spellings", start + 1));
+        const std::map<std::string, std::string> part =
+            entriesOf(all.out.substr(start, end - start));
+        std::map<std::string, std::string> own = entriesOf(wideHelp(command.name));
+        own.erase("-h,--help");
+        EXPECT_FALSE(own.empty()) << command.name;
+        EXPECT_EQ(part, own) << command.name;
+    }
 }
 
 TEST(ViewSteps, HelpWrapsToTheTerminalsWidth)
