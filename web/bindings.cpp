@@ -302,6 +302,24 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns, int hi
     return handBack(out.dump());
 }
 
+// The kinds and the methods the page offers, in the language of the core's texts:
+// {"kind": [{"value": "1", "label": "1 (parallel)", "names": ["1", "parallel"]}, ...],
+//  "method": [{"value": "documented", "label": "documented", "names": ["documented"]}, ...]}:
+// the value a field holds, what its choice shows, and every name a link may give it.
+EMSCRIPTEN_KEEPALIVE const char* vs_choices()
+{
+    FloatJson kinds = FloatJson::array();
+    for (const KindName& k : KIND_NAMES) {
+        kinds.push_back({{"value", k.number}, {"label", kindLabel(k.kind)},
+                         {"names", FloatJson::array({k.number, k.name})}});
+    }
+    FloatJson methods = FloatJson::array();
+    for (const char* name : METHOD_NAMES) {
+        methods.push_back({{"value", name}, {"label", name}, {"names", FloatJson::array({name})}});
+    }
+    return handBack(FloatJson{{"kind", kinds}, {"method", methods}}.dump());
+}
+
 // The language of the core's texts, "es" or "en"; the current view's texts are made again.
 EMSCRIPTEN_KEEPALIVE void setLanguage(const char* lang)
 {
