@@ -216,8 +216,9 @@ EMSCRIPTEN_KEEPALIVE const char* vs_inks() { return handBack(inksJson()); }
 EMSCRIPTEN_KEEPALIVE const char* vs_sheet_svg(double width)
 {
     const ViewSettings& s = current.settings;
+    // The method by the name a view file gives it, never translated, as the command's sheet.
     const std::string heading = formatText(_("view-steps: kind %d, %s method"), s.kind,
-                                           _(methodName(s.method)));
+                                           methodName(s.method));
     return handBack(sheetSvg(drawing, heading, width));
 }
 
@@ -302,22 +303,18 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns, int hi
     return handBack(out.dump());
 }
 
-// The kinds and the methods the page offers, in the language of the core's texts:
-// {"kind": [{"value": "1", "label": "1 (parallel)", "names": ["1", "parallel"]}, ...],
-//  "method": [{"value": "documented", "label": "documented", "names": ["documented"]}, ...]}:
-// the value a field holds, what its choice shows, and every name a link may give it.
+// The kinds and the methods the page offers, in the language of the core's texts, a line
+// each: "kind\t1\t1 (parallel)\t1\tparallel", "method\tdocumented\tdocumented\tdocumented":
+// the key, the value its field holds, what the choice shows, then every name a link may
+// give it.
 EMSCRIPTEN_KEEPALIVE const char* vs_choices()
 {
-    FloatJson kinds = FloatJson::array();
+    std::string text;
     for (const KindName& k : KIND_NAMES) {
-        kinds.push_back({{"value", k.number}, {"label", kindLabel(k.kind)},
-                         {"names", FloatJson::array({k.number, k.name})}});
+        text += formatText("kind\t%s\t%s\t%s\t%s\n", k.number, kindLabel(k.kind), k.number, k.name);
     }
-    FloatJson methods = FloatJson::array();
-    for (const char* name : METHOD_NAMES) {
-        methods.push_back({{"value", name}, {"label", name}, {"names", FloatJson::array({name})}});
-    }
-    return handBack(FloatJson{{"kind", kinds}, {"method", methods}}.dump());
+    for (const char* name : METHOD_NAMES) text += formatText("method\t%s\t%s\t%s\n", name, name, name);
+    return handBack(text);
 }
 
 // The language of the core's texts, "es" or "en"; the current view's texts are made again.

@@ -64,6 +64,17 @@ function bindCore(module) {
   return bound;
 }
 
+// The core's kinds and methods (vs_choices, a line each: key, value, label, names, apart by
+// tabs) as the state holds them: {kind: [{value, label, names}], method: [...]}.
+function coreChoices() {
+  const choices = {kind: [], method: []};
+  for (const line of core.choices().split('\n').filter((l) => l !== '')) {
+    const [key, value, label, ...names] = line.split('\t');
+    choices[key].push({value, label, names});
+  }
+  return choices;
+}
+
 // ---- Reading a view ---------------------------------------------------------------------
 
 // The core's error lines as {key, text}: key the field's key a line starts with (key

@@ -45,7 +45,7 @@ function fillKey(key, numbers) {
 function spoken(state) {
   lang = state.lang;
   if (core.setLanguage) core.setLanguage(state.lang);
-  return withChoices(state, JSON.parse(core.choices()));
+  return withChoices(state, coreChoices());
 }
 
 // The state for the address's fragment (or the built-in view when there is none) read

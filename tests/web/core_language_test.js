@@ -71,10 +71,19 @@ async function main() {
   // The kinds and methods the page offers are the command's: each kind labelled as an
   // exercise's first line names it, in the language; every name of a choice taken by
   // view-steps as that choice, and its label refused.
-  const choices = module.cwrap('vs_choices', 'string', []);
+  // vs_choices: a line each, key, value, label and names apart by tabs.
+  const vsChoices = module.cwrap('vs_choices', 'string', []);
+  const choices = () => {
+    const offered = {};
+    for (const line of vsChoices().replace(/\n$/, '').split('\n')) {
+      const [key, value, label, ...names] = line.split('\t');
+      (offered[key] = offered[key] || []).push({value, label, names});
+    }
+    return offered;
+  };
   for (const language of ['es', 'en']) {
     setLanguage(language);
-    const offered = JSON.parse(choices());
+    const offered = choices();
     assert.deepStrictEqual(offered.kind.map((c) => c.value), ['1', '2', '3'], language);
     assert.deepStrictEqual(offered.method.map((c) => c.value), ['documented', 'textbook'], language);
     for (const c of offered.kind) {
@@ -94,7 +103,7 @@ async function main() {
       }
     }
   }
-  assert.deepStrictEqual(JSON.parse(choices()).kind.map((c) => c.names), [['1', 'parallel'], ['2', 'perspective'], ['3', 'perspective-to-parallel']]);
+  assert.deepStrictEqual(choices().kind.map((c) => c.names), [['1', 'parallel'], ['2', 'perspective'], ['3', 'perspective-to-parallel']]);
 
   // A language switched after the view was read changes its texts at once.
   readQuery(CASES[0].query);
