@@ -1,6 +1,7 @@
 #include "exercise.h"
 
 #include "i18n.h"
+#include "viewfile.h"
 
 #include <random>
 
@@ -80,9 +81,7 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
         }
     } while (prpN == 0);
 
-    const char* kindName = kind == PROJ_PARALLEL     ? _("1 (parallel)")
-                           : kind == PROJ_PERSPECTIVE ? _("2 (perspective)")
-                                                      : _("3 (perspective-to-parallel)");
+    const char* kindName = kindLabel(kind);
     // The method by the name the file's method line gives it.
     const char* methodName = method == NormalizationMethod::Textbook ? "textbook" : "documented";
     std::string t =

@@ -3,6 +3,7 @@
 // draws them or opens the window. Here: the parse of the command line, its options set up
 // from option_table.cpp's tables, and the dispatch to each mode's run (modes.h, a file per
 // mode).
+#include "build_commit.h"
 #include "command_line_errors.h"
 #include "i18n.h"
 #include "mode_support.h"
@@ -224,7 +225,7 @@ void helpInChosenLanguage(CLI::App& app)
 // "view-steps 1.4.0", and on a line of its own the commit it was built from, when known.
 std::string versionText()
 {
-    const std::string commit = VIEW_STEPS_COMMIT;
+    const std::string commit = BUILD_COMMIT;
     return "view-steps " VIEW_STEPS_VERSION + (commit.empty() ? "" : "\n" + formatText(_("built from commit %s"), commit.c_str()));
 }
 

@@ -2,6 +2,7 @@
 // and the --kind and --method flags read.
 #pragma once
 
+#include "kind_method_flags.h"
 #include "viewing.h"
 
 #include <string>
@@ -23,10 +24,3 @@ bool announceOut(const std::string& text);
 // status once stdout is flushed; "cannot write standard output" and EXIT_BAD_INPUT when any
 // write to it failed, so that a full disk or a closed pipe never passes for success.
 int finishOutput(int status);
-
-// --kind, when given, into kind; an error otherwise.
-void kindFlag(const std::string& text, ProjectionKind& kind, std::vector<std::string>& errors);
-
-// --method, when given, into method; an error when it names neither.
-void methodFlag(const std::string& text, NormalizationMethod& method,
-                std::vector<std::string>& errors);

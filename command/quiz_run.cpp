@@ -4,6 +4,7 @@
 #include "exercise.h"
 #include "explain.h"
 #include "i18n.h"
+#include "kind_method_flags.h"
 #include "module_interface.h"
 #include "module_loader.h"
 #include "output_file.h"
@@ -61,23 +62,8 @@ int runQuiz(const QuizCommand& command)
     if (command.out.empty()) {
         errors.push_back(_("--quiz: needs --out FILE.xml, the file for the question bank"));
     }
-    if (!command.kind.empty()) {
-        if (const std::optional<ProjectionKind> kind = parseProjectionKind(command.kind)) {
-            settings.kind = *kind;
-        } else {
-            errors.push_back(formatText(_("--kind: unknown kind %s, use 1, 2, 3, parallel, "
-                                          "perspective or perspective-to-parallel"),
-                                        quotedText(command.kind).c_str()));
-        }
-    }
-    if (!command.method.empty()) {
-        if (const std::optional<NormalizationMethod> method = parseMethod(command.method)) {
-            settings.method = *method;
-        } else {
-            errors.push_back(formatText(_("--method: unknown method %s, use documented or textbook"),
-                                        quotedText(command.method).c_str()));
-        }
-    }
+    kindFlag(command.kind, settings.kind, errors);
+    methodFlag(command.method, settings.method, errors);
     if (!command.decimals.empty() &&
         !wholeNumber(command.decimals, MIN_QUIZ_DECIMALS, MAX_QUIZ_DECIMALS, settings.decimals)) {
         errors.push_back(formatText(_("--decimals: %s is not a count of decimals for a question "

@@ -1,6 +1,7 @@
 #include "explorer_band.h"
 
 #include "i18n.h"
+#include "viewfile.h"
 
 #include <algorithm>
 
@@ -159,11 +160,8 @@ std::vector<BandLine> explorerBand(const ExplorerState& state, const ShownStage&
     std::vector<BandLine> band;
     addStage(band, state, stage);
     for (BandLine& line : numbersLines(state, columns)) band.push_back(line);
-    const char* const kindNames[] = {"", N_("1 (parallel)"), N_("2 (perspective)"),
-                                     N_("3 (perspective-to-parallel)")};
-    const int kind = state.kind == PROJ_PARALLEL || state.kind == PROJ_PERSPECTIVE ? state.kind : 3;
     addWrapped(band,
-               formatText(_("kind %s, %s method. %s"), _(kindNames[kind]),
+               formatText(_("kind %s, %s method. %s"), kindLabel(state.kind),
                           methodName(state.method), verdict.c_str()),
                BandInk::Text, columns);
     for (const std::string& w : warnings) addWrapped(band, w, BandInk::Warning, columns);

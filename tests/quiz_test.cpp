@@ -1086,6 +1086,49 @@ TEST(QuizBank, BadValuesEndWithStatus2AndNoFile)
                       "de 1 a 10000, lo más que admite un banco que Moodle importa (p. ej. --quiz 200)\n");
 }
 
+// A kind or a method that names none: quiz refuses it with check's very line and status, in
+// English and in Spanish, and writes no bank.
+TEST(QuizBank, ABadKindOrMethodIsRefusedAsCheckRefusesIt)
+{
+    const std::string dir = freshFolder("kind-method");
+    writeFile(dir + "/answers.txt", "Step 1 T =\n1 0 0 -16\n0 1 0 0\n0 0 1 -54\n0 0 0 1\n");
+    struct Refusal {
+        std::vector<std::string> environment;
+        std::vector<std::string> flags;
+        std::string message;
+    };
+    const std::vector<Refusal> cases = {
+        {{}, {"--kind", "9"},
+         "--kind: unknown kind \"9\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"},
+        {{}, {"--kind", "Parallel"},
+         "--kind: unknown kind \"Parallel\", use 1, 2, 3, parallel, perspective or "
+         "perspective-to-parallel\n"},
+        {{}, {"--method", "x"}, "--method: unknown method \"x\", use documented or textbook\n"},
+        {{}, {"--kind", "0", "--method", "book"},
+         "--kind: unknown kind \"0\", use 1, 2, 3, parallel, perspective or perspective-to-parallel\n"
+         "--method: unknown method \"book\", use documented or textbook\n"},
+        {{"LANGUAGE=es"}, {"--kind", "9"},
+         "--kind: tipo desconocido \"9\"; debe ser 1, 2, 3, parallel, perspective o "
+         "perspective-to-parallel\n"},
+        {{"LANGUAGE=es"}, {"--method", "x"},
+         "--method: método desconocido \"x\"; debe ser documented o textbook\n"},
+    };
+    for (const Refusal& c : cases) {
+        std::vector<std::string> quiz = {"quiz", "3", "--out", dir + "/bank.xml"};
+        std::vector<std::string> check = {"check", dir + "/answers.txt"};
+        quiz.insert(quiz.end(), c.flags.begin(), c.flags.end());
+        check.insert(check.end(), c.flags.begin(), c.flags.end());
+        const CommandResult q = viewStepsWith(c.environment, quiz);
+        const CommandResult k = viewStepsWith(c.environment, check);
+        EXPECT_EQ(q.err, c.message);
+        EXPECT_EQ(k.err, c.message);
+        EXPECT_EQ(q.exitStatus, 2) << c.message;
+        EXPECT_EQ(k.exitStatus, 2) << c.message;
+        EXPECT_EQ(q.out, "");
+        EXPECT_EQ(filesIn(dir), std::set<std::string>{"answers.txt"}) << c.message;
+    }
+}
+
 // ---- The pure parts ------------------------------------------------------------------------
 
 // The whole file from its parts: the head, each variant's question in order, the tail.

@@ -300,6 +300,14 @@ std::optional<ProjectionKind> parseProjectionKind(std::string_view text)
     return std::nullopt;
 }
 
+const char* kindLabel(ProjectionKind kind)
+{
+    for (const KindName& k : KIND_NAMES) {
+        if (k.kind == kind) return _(k.label);
+    }
+    return _(KIND_NAMES[std::size(KIND_NAMES) - 1].label);
+}
+
 std::optional<NormalizationMethod> parseMethod(std::string_view text)
 {
     for (size_t m = 0; m < std::size(METHOD_NAMES); ++m) {

@@ -7,6 +7,7 @@
 // and optionally   kind 3   method textbook   (the kind and the method it was made for).
 #pragma once
 
+#include "i18n.h"
 #include "viewing.h"
 #include "written_view.h"
 
@@ -45,20 +46,27 @@ int slipCost(std::string_view a, std::string_view b);
 std::string nearestViewKey(std::string_view word, const bool* taken = nullptr);
 
 // The names of the kinds, as a view file, a flag, a page link or the completion gives them:
-// kind 1 is "1" or "parallel", and so on.
+// kind 1 is "1" or "parallel", and so on; label is how a text or a choice shows the kind to
+// a reader, in English (kindLabel gives it in the chosen language).
 struct KindName {
     ProjectionKind kind;
     const char* number;
     const char* name;
+    const char* label;
 };
-constexpr KindName KIND_NAMES[] = {{PROJ_PARALLEL, "1", "parallel"},
-                                   {PROJ_PERSPECTIVE, "2", "perspective"},
-                                   {PROJ_PERSPECTIVE_TO_PARALLEL, "3", "perspective-to-parallel"}};
+constexpr KindName KIND_NAMES[] = {
+    {PROJ_PARALLEL, "1", "parallel", N_("1 (parallel)")},
+    {PROJ_PERSPECTIVE, "2", "perspective", N_("2 (perspective)")},
+    {PROJ_PERSPECTIVE_TO_PARALLEL, "3", "perspective-to-parallel", N_("3 (perspective-to-parallel)")}};
 // The names of the methods, in NormalizationMethod's order.
 constexpr const char* METHOD_NAMES[] = {"documented", "textbook"};
 
 // 1, 2 or 3 from its number or its name in KIND_NAMES.
 std::optional<ProjectionKind> parseProjectionKind(std::string_view text);
+
+// The label of KIND_NAMES for kind, in the chosen language: "1 (parallel)", in Spanish
+// "1 (paralela)"; any kind but 1 and 2 is 3, as the reports take it.
+const char* kindLabel(ProjectionKind kind);
 
 // A method from its name in METHOD_NAMES.
 std::optional<NormalizationMethod> parseMethod(std::string_view text);

@@ -216,8 +216,9 @@ EMSCRIPTEN_KEEPALIVE const char* vs_inks() { return handBack(inksJson()); }
 EMSCRIPTEN_KEEPALIVE const char* vs_sheet_svg(double width)
 {
     const ViewSettings& s = current.settings;
+    // The method by the name a view file gives it, never translated, as the command's sheet.
     const std::string heading = formatText(_("view-steps: kind %d, %s method"), s.kind,
-                                           _(methodName(s.method)));
+                                           methodName(s.method));
     return handBack(sheetSvg(drawing, heading, width));
 }
 
@@ -300,6 +301,20 @@ EMSCRIPTEN_KEEPALIVE const char* vs_canvas_state(double now, int columns, int hi
         {"zoom", explorer.camera.zoom},
         {"band", band}};
     return handBack(out.dump());
+}
+
+// The kinds and the methods the page offers, in the language of the core's texts, a line
+// each: "kind\t1\t1 (parallel)\t1\tparallel", "method\tdocumented\tdocumented\tdocumented":
+// the key, the value its field holds, what the choice shows, then every name a link may
+// give it.
+EMSCRIPTEN_KEEPALIVE const char* vs_choices()
+{
+    std::string text;
+    for (const KindName& k : KIND_NAMES) {
+        text += formatText("kind\t%s\t%s\t%s\t%s\n", k.number, kindLabel(k.kind), k.number, k.name);
+    }
+    for (const char* name : METHOD_NAMES) text += formatText("method\t%s\t%s\t%s\n", name, name, name);
+    return handBack(text);
 }
 
 // The language of the core's texts, "es" or "en"; the current view's texts are made again.

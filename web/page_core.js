@@ -37,8 +37,10 @@ const CORE_CALLS = [
   // The section "In OpenGL's terms" (opengl_section.js): its calls, and the world through P·V.
   ['openglTexts', 'vs_opengl', 'string', ['text']],
   ['openglPanel', 'vs_opengl_panel', 'string', ['text', 'number', 'number', 'number']],
-  // The core's own texts in the language, when this core can speak it.
+  // The core's own texts in the language, when this core can speak it, and the kinds and
+  // methods as it names them, in that language.
   ['setLanguage', 'setLanguage', null, ['string']],
+  ['choices', 'vs_choices', 'string', []],
 ];
 
 let core = null;  // the calls of CORE_CALLS by name, once the core is loaded
@@ -60,6 +62,17 @@ function bindCore(module) {
     }));
   }
   return bound;
+}
+
+// The core's kinds and methods (vs_choices, a line each: key, value, label, names, apart by
+// tabs) as the state holds them: {kind: [{value, label, names}], method: [...]}.
+function coreChoices() {
+  const choices = {kind: [], method: []};
+  for (const line of core.choices().split('\n').filter((l) => l !== '')) {
+    const [key, value, label, ...names] = line.split('\t');
+    choices[key].push({value, label, names});
+  }
+  return choices;
 }
 
 // ---- Reading a view ---------------------------------------------------------------------

@@ -40,10 +40,12 @@ function fillKey(key, numbers) {
   $(key + '-0').focus();
 }
 
-// Makes l the language _() and the core speak.
-function speak(l) {
-  lang = l;
-  if (core && core.setLanguage) core.setLanguage(l);
+// state once its language is the one _() and the core speak: with the core's kinds and
+// methods in that language.
+function spoken(state) {
+  lang = state.lang;
+  if (core.setLanguage) core.setLanguage(state.lang);
+  return withChoices(state, coreChoices());
 }
 
 // The state for the address's fragment (or the built-in view when there is none) read
@@ -53,8 +55,7 @@ function speak(l) {
 function stateOfAddress() {
   const {entries, lang: named, exercise: withheld} = fragmentEntries(location.hash.replace(/^#/, ''));
   const inLink = named !== null && LANGUAGES.includes(named);
-  let next = withLanguage(initialState('en'), inLink ? named : preferredLanguage(), inLink);
-  speak(next.lang);
+  let next = spoken(withLanguage(initialState('en'), inLink ? named : preferredLanguage(), inLink));
   core.readQuery('');
   next = withEntries(withReading(next, core.query(), []), fragmentEntries(core.query()).entries);
   // The link's entries as it gives them: a key the fields do not hold, or a count other
@@ -119,8 +120,7 @@ function wire() {
   $('download-json').addEventListener('click', () => downloadAnswers('view-steps.json', core.json, 'application/json'));
   for (const l of LANGUAGES) {
     $('lang-' + l).addEventListener('click', () => {
-      const next = withLanguage(state, l, true);
-      speak(next.lang);
+      const next = spoken(withLanguage(state, l, true));
       change(Object.assign(next, {unread: true}));  // the core's texts again, in the language
     });
   }

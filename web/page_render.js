@@ -7,7 +7,7 @@ const $ = (id) => document.getElementById(id);
 
 // The page's parts in the order they are drawn (the pictures read the band's width from a
 // page whose words and texts are in place).
-const SECTIONS = [renderWords, renderFields, renderErrors, renderReports, renderPaste, renderClassroom,
+const SECTIONS = [renderWords, renderChoices, renderFields, renderErrors, renderReports, renderPaste, renderClassroom,
                   renderCheck, renderPictures, renderOpenGl, renderAddress];
 
 // Draws every part of the page for state.
@@ -45,6 +45,14 @@ function renderWords(state) {
   for (const l of LANGUAGES) $('lang-' + l).setAttribute('aria-pressed', String(l === state.lang));
 }
 
+// The kind's and the method's choices, the core's, in its language.
+function renderChoices(state) {
+  if (!changed('choices', state.choices)) return;
+  for (const [key, choices] of Object.entries(state.choices)) {
+    $(key).replaceChildren(...choices.map((c) => new Option(c.label, c.value)));
+  }
+}
+
 // The fields hold the state's texts (a field being typed in holds them already).
 function renderFields(state) {
   for (const [id, text] of Object.entries(state.fields)) {
@@ -52,11 +60,11 @@ function renderFields(state) {
   }
 }
 
-// The fields a {key, text, field} error is about: its field when it names one, those
-// holding the number it quotes, else all of its key's.
-function fieldsOf(error) {
+// The fields a {key, text, field} error of state is about: its field when it names one,
+// those holding the number it quotes, else all of its key's.
+function fieldsOf(state, error) {
   if (error.field) return [$(error.field)];
-  if (error.key in CHOICES) return [$(error.key)];
+  if (error.key in state.choices) return [$(error.key)];
   if (error.key === 'file') return [$('view-file')];
   const entry = KEYS.find(([k]) => k === error.key);
   if (!entry) return [];
@@ -79,7 +87,7 @@ function renderErrors(state) {
   for (const error of errors) {
     if (error.key === null || !$('error-' + error.key)) continue;
     (beside[error.key] = beside[error.key] || []).push(error.text);
-    for (const field of fieldsOf(error)) {
+    for (const field of fieldsOf(state, error)) {
       field.setAttribute('aria-invalid', 'true');
       field.setAttribute('aria-describedby', 'error-' + error.key);
     }

@@ -3,8 +3,11 @@
 // gives a new one, the old one left as it was) and ask for a render. Nothing here touches
 // the page, the core or the address; node runs it as it is (tests/web/state_test.js).
 //   lang: the page's language; langInLink: whether the link names it (chosen, or given);
+//   choices: the kinds and the methods as the core names them, in the page's language
+//     (the core's vs_choices): {kind: [{value, label, names}], method: [...]}, each choice
+//     the value its field holds, what it shows, and every name a link may give it;
 //   fields: each field's text as the student typed it, by the field's id ('vrp-0' …
-//     'back-0'), with 'kind' ('1' to '3') and 'method';
+//     'back-0'), with 'kind' and 'method' (a choice's value);
 //   unread: the fields changed since the core last read them;
 //   query: the view the core holds, the last good one, as a fragment (the core's vs_query);
 //   viewErrors: the errors of the last reading, each {key, text} (key null for the view as
@@ -25,8 +28,6 @@
 
 // The view's keys in view-file order, with how many numbers each takes.
 const KEYS = [['vrp', 3], ['vpn', 3], ['vup', 3], ['prp', 3], ['window', 4], ['front', 1], ['back', 1]];
-const KIND_NAMES = {'parallel': '1', 'perspective': '2', 'perspective-to-parallel': '3'};
-const CHOICES = {kind: ['1', '2', '3'], method: ['documented', 'textbook']};
 // The longest text handed to the core: it is copied onto the WebAssembly stack.
 const MAX_TEXT_BYTES = 1 << 20;
 // At most this many error lines are shown in a box, then "and N more".
@@ -35,11 +36,12 @@ const MAX_ERROR_LINES = 20;
 const MAX_QUOTED = 40;
 const MAX_SEED = 4294967295;
 
-// The state of a page in language l before anything is read: every field empty.
+// The state of a page in language l before anything is read: every field empty, no choice
+// known.
 function initialState(l) {
-  const fields = {kind: '3', method: 'documented'};
+  const fields = {kind: '', method: ''};
   for (const [key, count] of KEYS) for (let i = 0; i < count; ++i) fields[key + '-' + i] = '';
-  return {lang: l, langInLink: false, fields, unread: false, query: '', viewErrors: [], seedError: '',
+  return {lang: l, langInLink: false, choices: {kind: [], method: []}, fields, unread: false, query: '', viewErrors: [], seedError: '',
           exercise: null, answers: '', check: null, copyStatus: '', downloadStatus: '', stage: null};
 }
 
@@ -91,15 +93,14 @@ function addressOf(state) {
 
 // state with entries in its fields: a key given with other than its count of numbers goes
 // into its first field whole, so that the student sees what was given; a kind or method
-// not among the choices is left as it was.
+// takes the choice it names, and one that names none is left as it was.
 function withEntries(state, entries) {
   const fields = Object.assign({}, state.fields);
   for (const [key, parts] of entries) {
     if (parts === null) continue;
-    if (key in CHOICES) {
-      const value = parts.join(',');
-      const chosen = key === 'kind' && value in KIND_NAMES ? KIND_NAMES[value] : value;
-      if (CHOICES[key].includes(chosen)) fields[key] = chosen;
+    if (key in state.choices) {
+      const choice = state.choices[key].find((c) => c.names.includes(parts.join(',')));
+      if (choice) fields[key] = choice.value;
       continue;
     }
     const entry = KEYS.find(([k]) => k === key);
@@ -117,6 +118,9 @@ const withField = (state, id, text) => Object.assign({}, state, {fields: Object.
 // state once the core has read the fields (or a file): it holds query, and errors are the
 // reading's.
 const withReading = (state, query, errors) => Object.assign({}, state, {query, viewErrors: errors, unread: false});
+
+// state with the core's choices (see the state's choices).
+const withChoices = (state, choices) => Object.assign({}, state, {choices});
 
 // state in language l, the link naming it when inLink.
 const withLanguage = (state, l, inLink) => Object.assign({}, state, {lang: LANGUAGES.includes(l) ? l : 'en', langInLink: inLink, copyStatus: ''});

@@ -1,7 +1,8 @@
 // The page's core speaks the language setLanguage chooses, with the texts of the same
 // catalog as view-steps: its explanation, warnings and errors in Spanish and in English are
 // the bytes view-steps prints under LANGUAGE=es and with no language set; the reports never
-// change. messages.js, the page's own texts, is a script that sets VIEW_STEPS_MESSAGES.
+// change; the kinds and methods it offers are the command's, labelled in the language.
+// messages.js, the page's own texts, is a script that sets VIEW_STEPS_MESSAGES.
 // Usage: node core_language_test.js VIEW_STEPS WEB_DIR
 'use strict';
 const {spawnSync} = require('child_process');
@@ -18,7 +19,7 @@ function native(language, args) {
   for (const name of ['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG']) delete env[name];
   if (language === 'es') env.LANGUAGE = 'es';
   const r = spawnSync(viewSteps, args, {encoding: 'latin1', env});
-  return {stdout: r.stdout, stderr: r.stderr};
+  return {stdout: r.stdout, stderr: r.stderr, status: r.status};
 }
 
 // The fixed cases: a view that lands, one that does not (the documented kind 2), one with
@@ -66,6 +67,43 @@ async function main() {
   assert.match(seen.es[0], /^Explicación para comprobar a mano\n/);
   assert.match(seen.en[0], /^Explained for checking by hand\n/);
   assert.match(seen.es[1], /^No coincide con el volumen de vista canónico/m);
+
+  // The kinds and methods the page offers are the command's: each kind labelled as an
+  // exercise's first line names it, in the language; every name of a choice taken by
+  // view-steps as that choice, and its label refused.
+  // vs_choices: a line each, key, value, label and names apart by tabs.
+  const vsChoices = module.cwrap('vs_choices', 'string', []);
+  const choices = () => {
+    const offered = {};
+    for (const line of vsChoices().replace(/\n$/, '').split('\n')) {
+      const [key, value, label, ...names] = line.split('\t');
+      (offered[key] = offered[key] || []).push({value, label, names});
+    }
+    return offered;
+  };
+  for (const language of ['es', 'en']) {
+    setLanguage(language);
+    const offered = choices();
+    assert.deepStrictEqual(offered.kind.map((c) => c.value), ['1', '2', '3'], language);
+    assert.deepStrictEqual(offered.method.map((c) => c.value), ['documented', 'textbook'], language);
+    for (const c of offered.kind) {
+      const first = native(language, ['exercise', '7', '--kind', c.value]).stdout.split('\n')[0];
+      assert.ok(first.includes(' ' + bytes(c.label) + ', '), language + ': ' + c.label + ' in ' + first);
+    }
+    for (const key of ['kind', 'method']) {
+      for (const c of offered[key]) {
+        const as = native(language, ['--' + key + '=' + c.value]);
+        assert.strictEqual(as.status, 0, language + ': ' + c.value);
+        for (const name of c.names) {
+          assert.deepStrictEqual(native(language, ['--' + key + '=' + name]), as, language + ': ' + key + ' ' + name);
+        }
+        if (!c.names.includes(c.label)) {
+          assert.strictEqual(native(language, ['--' + key + '=' + c.label]).status, 2, language + ': ' + c.label);
+        }
+      }
+    }
+  }
+  assert.deepStrictEqual(choices().kind.map((c) => c.names), [['1', 'parallel'], ['2', 'perspective'], ['3', 'perspective-to-parallel']]);
 
   // A language switched after the view was read changes its texts at once.
   readQuery(CASES[0].query);

@@ -11,6 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {startServer, launch, close, guardedPage, openPage} = require('./browser');
+const {spanish} = require('./catalog');
 
 const [viewSteps, webDir, screenshot] = process.argv.slice(2);
 const dir = path.resolve(webDir);
@@ -935,6 +936,43 @@ async function checkLanguage(browser, base, label) {
   await page.close();
 }
 
+// The kind's and the method's choices are the core's, in the page's language: their labels
+// in English and in po/es.po's Spanish, a link's names for them, and a link's kind or method
+// that names none refused beside its field in the command's words, in either language.
+async function checkChoices(browser, base, label) {
+  const page = await guardedPage(browser, base, 1280, 900);
+  const kinds = ['1 (parallel)', '2 (perspective)', '3 (perspective-to-parallel)'];
+  const unknownKind = 'unknown kind %s, use 1, 2, 3, parallel, perspective or perspective-to-parallel';
+  const unknownMethod = 'unknown method %s, use documented or textbook';
+  const options = (id) => page.$$eval('#' + id + ' option', (all) => all.map((o) => o.value + ': ' + o.textContent).join(' | '));
+  const chosen = () => page.evaluate(() => ['kind', 'method'].map((id) => document.getElementById(id).value + ' ' +
+    document.getElementById(id).getAttribute('aria-invalid')).join(', '));
+  const inLanguage = {en: (text) => text, es: spanish};
+  for (const [l, say] of Object.entries(inLanguage)) {
+    const what = label + ', ' + l;
+    const kindOptions = kinds.map((text, i) => (i + 1) + ': ' + say(text)).join(' | ');
+    await openPage(page, base + '?choices-' + l, 'kind=9&method=x&lang=' + l);
+    const kindLine = 'kind: ' + say(unknownKind).replace('%s', '"9"');
+    const methodLine = 'method: ' + say(unknownMethod).replace('%s', '"x"');
+    expectEqual(await shown(page, 'error-kind'), kindLine, what + ': a bad kind beside its field');
+    expectEqual(await shown(page, 'error-method'), methodLine, what + ': a bad method beside its field');
+    expectEqual(await shown(page, 'errors'), kindLine + '\n' + methodLine, what + ': both among every error');
+    expectEqual(await chosen(), '3 true, documented true', what + ': the built-in kind and method kept, marked');
+    expectEqual(await options('kind'), kindOptions, what + ': the kinds');
+    expectEqual(await options('method'), 'documented: documented | textbook: textbook', what + ': the methods');
+    await openPage(page, base + '?names-' + l, 'kind=parallel&method=textbook&lang=' + l);
+    expectEqual(await chosen(), '1 null, textbook null', what + ': a link\'s kind by its name');
+    expectEqual(await shown(page, 'reports'), native(['--kind=parallel', '--method=textbook']).stdout, what + ': its reports');
+    expectEqual(await shown(page, 'errors'), '', what + ': no error');
+  }
+  // The other language chosen: the kinds in it at once, the kind kept.
+  await click(page, '#lang-en');
+  await nextFrames(page);
+  expectEqual(await options('kind'), kinds.map((text, i) => (i + 1) + ': ' + text).join(' | '), label + ': the kinds in English at once');
+  expectEqual(await chosen(), '1 null, textbook null', label + ': the kind and method kept across the switch');
+  await page.close();
+}
+
 // The check at every width from a phone's 320 px, in Spanish (whose lines run longer):
 // every line of it wraps within its box, nothing of it wider than the box or the page; in
 // an exercise the answers box and its button lie within the first two screens.
@@ -1067,6 +1105,7 @@ async function main() {
         await checkReadable(browser, bases[1], name);
         await checkWheelAndButtons(browser, bases[1], name);
         await checkLanguage(browser, bases[1], name);
+        await checkChoices(browser, bases[1], name);
         await checkHeavy(browser, bases[1], name);
         await checkCheckFits(browser, bases[1], name);
         await checkEditBesideBigBoxes(browser, bases[1], name);

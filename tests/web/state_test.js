@@ -17,16 +17,23 @@ function loadState() {
   const web = path.join(__dirname, '../../web');
   const source = ['page_words.js', 'page_state.js'].map((f) => fs.readFileSync(path.join(web, f), 'utf8')).join('\n');
   const context = vm.createContext({TextEncoder, navigator: {languages: ['en']}});
-  vm.runInContext(source + '\n;globalThis.page = {initialState, fragmentEntries, addressOf, withEntries, withField,' +
+  vm.runInContext(source + '\n;globalThis.page = {initialState, withChoices, fragmentEntries, addressOf, withEntries, withField,' +
                   ' withReading, withLanguage, withExercise, withoutExercise, withAnswersShown, withAnswers, withCheck,' +
                   ' answersHidden, checkCurrent, shownSteps, capped, quoted, readSeed, checkOutcome};', context);
   return context.page;
 }
 const page = loadState();
 
+// The kinds and methods as the core offers them (vs_choices): kind 1 is "1" or "parallel",
+// and so on; a method by its name alone.
+const CHOICES = {
+  kind: [['1', 'parallel'], ['2', 'perspective'], ['3', 'perspective-to-parallel']].map(([value, name]) => ({value, label: 'kind ' + value, names: [value, name]})),
+  method: ['documented', 'textbook'].map((value) => ({value, label: 'the ' + value, names: [value]})),
+};
+const start = () => page.withChoices(page.initialState('en'), CHOICES);
 // The built-in view's fields, as the core's query gives them.
 const BUILT_IN = 'vrp=16,0,54&vpn=1,0,1&vup=0,1,0&prp=0,25,28.2&window=-20,20,-5,35&front=-1&back=-30&kind=3&method=documented';
-const builtIn = () => page.withEntries(page.initialState('en'), page.fragmentEntries(BUILT_IN).entries);
+const builtIn = () => page.withEntries(start(), page.fragmentEntries(BUILT_IN).entries);
 const fieldsOf = (state) => JSON.stringify(state.fields);
 
 test('the address reads back as the same fields, language and exercise', () => {
@@ -41,7 +48,7 @@ test('the address reads back as the same fields, language and exercise', () => {
     const address = page.addressOf(s);
     assert.match(address, /^#vrp=/);
     const read = page.fragmentEntries(address.slice(1));
-    assert.equal(fieldsOf(page.withEntries(page.initialState('en'), read.entries)), fieldsOf(s), address);
+    assert.equal(fieldsOf(page.withEntries(start(), read.entries)), fieldsOf(s), address);
     assert.equal(read.lang, inLink ? lang : null, address + ': the language');
     assert.equal(read.exercise, exercise, address + ': the exercise');
   }
@@ -56,7 +63,13 @@ test('a link\'s entries go into the fields as given', () => {
   const cases = [
     ['window=1,2,3', {'window-0': '1,2,3', 'window-1': '', 'window-3': ''}],  // a wrong count: the first field, whole
     ['kind=perspective&method=textbook', {kind: '2', method: 'textbook'}],
+    ['kind=parallel', {kind: '1', method: 'documented'}],
+    ['kind=perspective-to-parallel&kind=2', {kind: '2'}],                      // the last one given
+    ['kind=1&kind=perspective-to-parallel', {kind: '3'}],
     ['kind=4&method=other', {kind: '3', method: 'documented'}],               // not a choice: left as it was
+    ['kind=Parallel&method=Textbook', {kind: '3', method: 'documented'}],     // names in their letters only
+    ['kind=kind 1&method=the textbook', {kind: '3', method: 'documented'}],   // a label is no name
+    ['kind=1,2', {kind: '3', 'vrp-0': '16'}],                                 // two values: neither
     ['back=-30%26front%3D-2', {'back-0': '-30&front=-2', 'front-0': '-1'}],   // an encoded "&" sets nothing else
     ['vrp', {'vrp-0': '16'}],                                                 // a key without "="
   ];
