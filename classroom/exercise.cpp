@@ -83,13 +83,13 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
 
     const char* kindName = kindLabel(kind);
     // The method by the name the file's method line gives it.
-    const char* methodName = method == NormalizationMethod::Textbook ? "textbook" : "documented";
+    const char* methodText = methodName(method);
     std::string t =
         student.empty()
             ? formatText(_("# view-steps exercise, seed %lu: kind %s, %s method\n"),
-                         static_cast<unsigned long>(seed), kindName, methodName)
+                         static_cast<unsigned long>(seed), kindName, methodText)
             : formatText(_("# view-steps exercise for %s: kind %s, %s method\n"), student.c_str(),
-                         kindName, methodName);
+                         kindName, methodText);
     t += "vrp     " + whole(vrp[0]) + " " + whole(vrp[1]) + " " + whole(vrp[2]) + "\n";
     t += "vpn     " + whole(vpn[0]) + " " + whole(vpn[1]) + " " + whole(vpn[2]) + "\n";
     t += "vup     " + whole(vup[0]) + " " + whole(vup[1]) + " " + whole(vup[2]) + "\n";
@@ -98,6 +98,6 @@ std::string exerciseViewFile(uint32_t seed, ProjectionKind kind, NormalizationMe
     t += "front   " + whole(front) + "\n";
     t += "back    " + whole(back) + "\n";
     t += "kind    " + std::to_string(kind) + "\n";
-    t += std::string("method  ") + methodName + "\n";
+    t += std::string("method  ") + methodText + "\n";
     return t;
 }

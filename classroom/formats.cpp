@@ -2,6 +2,7 @@
 
 #include "float_json.h"
 #include "i18n.h"
+#include "viewfile.h"
 #include "opengl_terms.h"
 
 #include <cmath>
@@ -88,11 +89,6 @@ Matrix4 unreportedDivision()
     Matrix4 division;
     perspectiveDivisionMatrix(division);
     return division;
-}
-
-const char* methodName(NormalizationMethod method)
-{
-    return method == NormalizationMethod::Textbook ? "textbook" : "documented";
 }
 
 // kind as the reports take it: anything but 1 and 2 is 3.

@@ -117,11 +117,6 @@ void pngSize(std::string_view bytes, uint32_t& width, uint32_t& height)
     height = be32(20);
 }
 
-const char* methodName(NormalizationMethod method)
-{
-    return method == NormalizationMethod::Textbook ? "textbook" : "documented";
-}
-
 // The page's address showing the view file's view, its answers hidden: each key of the file
 // as key=v1,v2,... after URL's own fragment, if any, is dropped.
 std::string pageLink(const std::string& url, std::string_view viewFile)

@@ -302,15 +302,14 @@ ClassOutcome writeExerciseSet(const ExerciseSetRequest& request)
     if (const std::string error = plan.put(); !error.empty()) return refused({error});
 
     const size_t exercises = roster.students.size();
-    const std::string methodName =
-        request.method == NormalizationMethod::Textbook ? "textbook" : "documented";
+    const std::string method = methodName(request.method);
     std::string said = formatText(P_("%zu exercise written to %s/, one ID.view per student (kind "
                                      "%s, %s method)",
                                      "%zu exercises written to %s/, one ID.view per student (kind "
                                      "%s, %s method)",
                                      exercises),
                                   exercises, printableText(out).c_str(), kindName(request.kind),
-                                  methodName.c_str()) + "\n";
+                                  method.c_str()) + "\n";
     if (!request.keys.empty()) {
         said += formatText(P_("%zu answer key written to %s/, one ID.txt per student",
                               "%zu answer keys written to %s/, one ID.txt per student", exercises),

@@ -108,7 +108,7 @@ int runQuiz(const QuizCommand& command)
     const std::vector<std::string> files =
         quizViewFiles(command.course, settings.kind, settings.method, count);
     const SharedElements shared = sharedElements(settings.kind, settings.method);
-    const char* method = settings.method == NormalizationMethod::Textbook ? "textbook" : "documented";
+    const char* method = methodName(settings.method);
     ProgressLine progress(questionsDone);
 
     // One batch of questions at a time: made, handed to the file, let go.

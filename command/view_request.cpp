@@ -141,7 +141,7 @@ bool drawSheet(const Options& o, const Request& q, const ViewNormalization& n)
     // The method by the name a view file gives it, never translated.
     const std::string heading =
         formatText(_("view-steps: %s, kind %d, %s method"), titleName(q).c_str(), static_cast<int>(kind),
-                   q.method == NormalizationMethod::Textbook ? "textbook" : "documented");
+                   methodName(q.method));
     SheetRequest request{&q.settings.view, kind, &n, heading.c_str(), o.stages.c_str(),
                          q.sheetWidth, q.paper->name, {}};
     if (draw(&request) != 0) {

@@ -11,6 +11,7 @@
 #include "i18n.h"
 #include "module_loader.h"
 #include "output_file.h"
+#include "viewfile.h"
 
 #define GL_GLEXT_PROTOTYPES  // the framebuffer calls, which libGL exports
 #include <GL/freeglut.h>

@@ -450,10 +450,6 @@ std::string viewFileText(const WrittenView& numbers, ProjectionKind kind,
     return t;
 }
 
-const char* methodName(NormalizationMethod method)
-{
-    return method == NormalizationMethod::Textbook ? "textbook" : "documented";
-}
 
 std::string editedName(const ExplorerState& state, const std::string& name)
 {

@@ -119,5 +119,3 @@ double morphProgress(const ExplorerState& state, double now);
 std::string viewFileText(const WrittenView& numbers, ProjectionKind kind,
                          NormalizationMethod method, std::string_view comment);
 
-// "documented" or "textbook".
-const char* methodName(NormalizationMethod method);

@@ -308,6 +308,11 @@ const char* kindLabel(ProjectionKind kind)
     return _(KIND_NAMES[std::size(KIND_NAMES) - 1].label);
 }
 
+const char* methodName(NormalizationMethod method)
+{
+    return METHOD_NAMES[method == NormalizationMethod::Textbook ? 1 : 0];
+}
+
 std::optional<NormalizationMethod> parseMethod(std::string_view text)
 {
     for (size_t m = 0; m < std::size(METHOD_NAMES); ++m) {

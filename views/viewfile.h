@@ -68,6 +68,9 @@ std::optional<ProjectionKind> parseProjectionKind(std::string_view text);
 // "1 (paralela)"; any kind but 1 and 2 is 3, as the reports take it.
 const char* kindLabel(ProjectionKind kind);
 
+// The name of method in METHOD_NAMES: "documented" or "textbook".
+const char* methodName(NormalizationMethod method);
+
 // A method from its name in METHOD_NAMES.
 std::optional<NormalizationMethod> parseMethod(std::string_view text);
 
