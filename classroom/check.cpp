@@ -338,6 +338,11 @@ private:
         bool allShort = true;
         for (size_t j = 0; j < n_; ++j) {
             for (int i = 0; i < 16; ++i) {
+                // Most elements of the steps are 0.
+                if (applied[j].e[i] == 0) {
+                    a_[j][i] = 0;
+                    continue;
+                }
                 const DecimalUnits units = decimalOf(applied[j].e[i]);
                 if (!(units > -WIDE && units < WIDE)) return false;
                 a_[j][i] = static_cast<long long>(units);
