@@ -33,7 +33,9 @@ bool withinOneUnit(DecimalUnits given, int decimals, DecimalUnits low, DecimalUn
     const DecimalUnits unit = decimalUnit(graded);
     // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
     if (decimals > graded) given = roundedTo(given, graded);
-    return given >= roundedTo(low, graded) - unit && given <= roundedTo(high, graded) + unit;
+    const DecimalUnits lowRounded = roundedTo(low, graded);
+    const DecimalUnits highRounded = high == low ? lowRounded : roundedTo(high, graded);
+    return given >= lowRounded - unit && given <= highRounded + unit;
 }
 
 // The spread rule in decimals: given, written with decimals, is right for hand work that
@@ -279,8 +281,9 @@ bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int places,
 // (and every partial product within 64), handSpread itself answers.
 class ElementSpread {
 public:
-    ElementSpread(const std::vector<ExactMatrix>& applied, int workingDecimals)
-        : product_(composed(applied)), n_(applied.size()), w_(gradedDecimals(workingDecimals))
+    // product is composed(applied).
+    ElementSpread(const std::vector<ExactMatrix>& applied, const ExactMatrix& product, int workingDecimals)
+        : product_(product), n_(applied.size()), w_(gradedDecimals(workingDecimals))
     {
         for (const ExactMatrix& m : applied) {
             for (double e : m.e) finiteSteps_ = finiteSteps_ && std::isfinite(e);
@@ -459,6 +462,76 @@ private:
     bool rowTie_[4] = {}, columnTie_[4] = {};
 };
 
+// A range sure to hold every total of hand work on applied worked to w decimals (see
+// handSpread), P among them: P, the product in double, widened by what rounding each
+// partial product can move a total (one unit of w at each, carried through the factors
+// after it: a row times a factor grows by at most the factor's largest sum of a column's
+// magnitudes, a factor times a column by its largest sum of a row's), and by a margin far
+// beyond the double's and the decimals' own error. A value outside it is outside the
+// spread, which then need not be worked.
+class HandBound {
+public:
+    // product is composed(applied).
+    HandBound(const std::vector<ExactMatrix>& applied, const ExactMatrix& product, int workingDecimals)
+        : product_(product)
+    {
+        const size_t n = applied.size();
+        if (n < 2) return;
+        std::vector<double> most(n), columns(n), rows(n), errorLeft(n), left(n), errorRight(n), right(n);
+        double growth = 4;  // how far any error of the inputs can grow: the product of the factors' sums
+        for (size_t j = 0; j < n; ++j) {
+            for (int r = 0; r < 4; ++r) {
+                double row = 0, column = 0;
+                for (int c = 0; c < 4; ++c) {
+                    row += std::fabs(applied[j].e[4 * r + c]);
+                    column += std::fabs(applied[j].e[4 * c + r]);
+                    most[j] = std::max(most[j], std::fabs(applied[j].e[4 * r + c]));
+                }
+                rows[j] = std::max(rows[j], row);
+                columns[j] = std::max(columns[j], column);
+            }
+            growth *= std::max({rows[j], columns[j], 1.0});
+        }
+        const double unit = std::pow(10.0, -gradedDecimals(workingDecimals));
+        // The left parts An···Ak+1 and the right parts Ak···A1: each exact one's largest
+        // element and how far the rounded one may be from it.
+        left[n - 1] = most[n - 1];
+        for (size_t k = n - 1; k-- > 1;) {
+            left[k] = left[k + 1] * columns[k];
+            errorLeft[k] = errorLeft[k + 1] * columns[k] + unit;
+        }
+        right[1] = most[0];
+        for (size_t k = 1; k + 1 < n; ++k) {
+            right[k + 1] = rows[k] * right[k];
+            errorRight[k + 1] = rows[k] * errorRight[k] + unit;
+        }
+        double worst = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const double total = 4 * (errorLeft[k] * right[k] + left[k] * errorRight[k] + errorLeft[k] * errorRight[k]);
+            worst = std::max(worst, total + 1e-12);
+        }
+        reach_ = (worst + 1e-10 * (1 + growth)) * (1 + 1e-6) + 1e-11;
+        known_ = std::isfinite(reach_) && reach_ < 1e12;
+    }
+
+    // Element i's outer range as decimals, false when none is known (a value not finite or
+    // beyond 10^15).
+    bool range(int i, DecimalUnits& low, DecimalUnits& high) const
+    {
+        const double p = product_.e[i];
+        if (!known_ || !(std::fabs(p) < 1e15)) return false;
+        const double margin = reach_ + 1e-9 * std::fabs(p);
+        low = decimalOf(p - margin);
+        high = decimalOf(p + margin);
+        return true;
+    }
+
+private:
+    const ExactMatrix& product_;
+    double reach_ = 0;
+    bool known_ = false;
+};
+
 // What a total's elements are judged against beside their exact values: the spread of hand
 // work on applied to the working decimals, or under a tolerance the product itself; worked
 // only when an element first asks for it.
@@ -478,13 +551,21 @@ public:
             if (!product_) product_ = exactSpread(composed(applied_));
             return withinJoinedSpread(given, decimals, exact, *product_, i, rule);
         }
-        if (!hand_) hand_.emplace(applied_, decimals_);
+        if (!bound_) {
+            handProduct_ = composed(applied_);
+            bound_.emplace(applied_, handProduct_, decimals_);
+        }
+        const DecimalUnits x = decimalOf(exact), g = decimalOf(given);
         DecimalUnits low = 0, high = 0;
+        if (bound_->range(i, low, high) &&
+            !withinSpreadUnits(g, decimals, std::min(x, low), std::max(x, high), rule)) {
+            return false;
+        }
+        if (!hand_) hand_.emplace(applied_, handProduct_, decimals_);
         bool finite = false;
         hand_->range(i, low, high, finite);
         if (!finite) return false;
-        const DecimalUnits x = decimalOf(exact);
-        return withinSpreadUnits(decimalOf(given), decimals, std::min(x, low), std::max(x, high), rule);
+        return withinSpreadUnits(g, decimals, std::min(x, low), std::max(x, high), rule);
     }
 
 private:
@@ -492,6 +573,8 @@ private:
     int decimals_;
     bool tolerance_;
     std::optional<HandSpread> product_;
+    ExactMatrix handProduct_{};
+    std::optional<HandBound> bound_;
     std::optional<ElementSpread> hand_;
 };
 

@@ -61,10 +61,6 @@ double doubleOf(DecimalUnits units)
     return static_cast<double>(whole) + static_cast<double>(static_cast<long long>(rest)) / 1e12;
 }
 
-DecimalUnits roundedTo(DecimalUnits units, int decimals, Rounding rounding, bool* tie)
-{
-    return roundedFrom(units, DECIMAL_PLACES, decimals, rounding, tie);
-}
 
 DecimalUnits decimalUnit(int decimals)
 {
@@ -138,6 +134,16 @@ DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Roundi
                                   ? rescaledNarrow(static_cast<long long>(units), from, decimals, decimals, rounding, tie)
                                   : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
     return kept * powerOfTen(to - decimals);
+}
+
+DecimalUnits roundedTo(DecimalUnits units, int decimals, Rounding rounding, bool* tie)
+{
+    // The values graded fit 64 bits, and so does their rounding.
+    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    if (units > -WIDE && units < WIDE) {
+        return rescaledNarrow(static_cast<long long>(units), DECIMAL_PLACES, decimals, DECIMAL_PLACES, rounding, tie);
+    }
+    return rescaled(units, DECIMAL_PLACES, decimals, DECIMAL_PLACES, rounding, tie);
 }
 
 long long roundedUnits(double x, int decimals)
