@@ -409,8 +409,10 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
 
 std::optional<WrittenNumber> readAnswerNumber(std::string_view token)
 {
-    const size_t slash = token.find('/');
-    if (slash == std::string_view::npos) return readWrittenNumber(token);
+    // A number's few bytes looked through in place, not by a library call.
+    size_t slash = 0;
+    while (slash < token.size() && token[slash] != '/') ++slash;
+    if (slash == token.size()) return readWrittenNumber(token);
     const std::string_view below = token.substr(slash + 1);
     if (below.empty() || below.front() == '-' || below.front() == '+') return std::nullopt;
     const std::optional<WrittenNumber> numerator = readWrittenNumber(token.substr(0, slash));

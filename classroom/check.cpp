@@ -476,8 +476,9 @@ public:
         : product_(product)
     {
         const size_t n = applied.size();
-        if (n < 2) return;
-        std::vector<double> most(n), columns(n), rows(n), errorLeft(n), left(n), errorRight(n), right(n);
+        if (n < 2 || n > MOST) return;
+        double most[MOST] = {}, columns[MOST] = {}, rows[MOST] = {}, errorLeft[MOST] = {}, left[MOST] = {},
+               errorRight[MOST] = {}, right[MOST] = {};
         double growth = 4;  // how far any error of the inputs can grow: the product of the factors' sums
         for (size_t j = 0; j < n; ++j) {
             for (int r = 0; r < 4; ++r) {
@@ -527,6 +528,7 @@ public:
     }
 
 private:
+    static constexpr size_t MOST = 16;  // the most factors bounded
     const ExactMatrix& product_;
     double reach_ = 0;
     bool known_ = false;
