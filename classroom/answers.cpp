@@ -227,7 +227,7 @@ const std::vector<TitleKeys>& sharedTitleKeys(const std::vector<std::string>& ti
 {
     thread_local std::vector<std::string> lastTitles;
     thread_local std::vector<TitleKeys> lastKeys;
-    if (lastKeys.size() != titles.size() || lastTitles != titles) {
+    if (lastTitles != titles) {
         lastKeys = titleKeys(titles);
         lastTitles = titles;
     }

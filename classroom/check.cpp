@@ -477,8 +477,8 @@ public:
     {
         const size_t n = applied.size();
         if (n < 2 || n > MOST) return;
-        double most[MOST] = {}, columns[MOST] = {}, rows[MOST] = {}, errorLeft[MOST] = {}, left[MOST] = {},
-               errorRight[MOST] = {}, right[MOST] = {};
+        double columns[MOST] = {}, rows[MOST] = {}, errorLeft[MOST] = {}, left[MOST] = {}, errorRight[MOST] = {},
+               right[MOST] = {};
         double growth = 4;  // how far any error of the inputs can grow: the product of the factors' sums
         for (size_t j = 0; j < n; ++j) {
             for (int r = 0; r < 4; ++r) {
@@ -486,7 +486,6 @@ public:
                 for (int c = 0; c < 4; ++c) {
                     row += std::fabs(applied[j].e[4 * r + c]);
                     column += std::fabs(applied[j].e[4 * c + r]);
-                    most[j] = std::max(most[j], std::fabs(applied[j].e[4 * r + c]));
                 }
                 rows[j] = std::max(rows[j], row);
                 columns[j] = std::max(columns[j], column);
@@ -494,14 +493,15 @@ public:
             growth *= std::max({rows[j], columns[j], 1.0});
         }
         const double unit = std::pow(10.0, -gradedDecimals(workingDecimals));
-        // The left parts An···Ak+1 and the right parts Ak···A1: each exact one's largest
-        // element and how far the rounded one may be from it.
-        left[n - 1] = most[n - 1];
+        // The left parts An···Ak+1 and the right parts Ak···A1: a bound of each exact one's
+        // elements (An's are within its largest row sum, A1's within its largest column sum)
+        // and how far the rounded one may be from it.
+        left[n - 1] = rows[n - 1];
         for (size_t k = n - 1; k-- > 1;) {
             left[k] = left[k + 1] * columns[k];
             errorLeft[k] = errorLeft[k + 1] * columns[k] + unit;
         }
-        right[1] = most[0];
+        right[1] = columns[0];
         for (size_t k = 1; k + 1 < n; ++k) {
             right[k + 1] = rows[k] * right[k];
             errorRight[k + 1] = rows[k] * errorRight[k] + unit;
