@@ -1867,6 +1867,23 @@ TEST(Check, TwoNamedSlipsCarryTheTotalOnlyWhenMostStepsAreRight)
     EXPECT_NE(most.out.find("Transformacion Total : wrong at"), std::string::npos) << most.out;
 }
 
+TEST(Check, AStepWithANanCarriesNoTotal)
+{
+    // R right but for a "nan" the student wrote, the other steps right, the total 1 off
+    // everywhere: the product of the student's steps is not a number where R's nan reaches,
+    // so nothing follows from them and the total is wrong.
+    const std::vector<std::vector<double>> three = houseRounded(3);
+    std::vector<double> total = fromT1(three, 3);
+    for (double& v : total) v += 1;
+    std::string answers = houseAnswers(three, 3, total);
+    const size_t r = answers.find("Paso 2 R =\n") + std::string("Paso 2 R =\n").size();
+    answers.replace(r, answers.find(' ', r) - r, "nan");
+    const CommandResult check = viewSteps({"--check", writeTempFile("nan.txt", answers)});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.out.find("Paso 2 R  = : wrong at row 1, column 1: nan given"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("Transformacion Total : wrong at row 1, column 1"), std::string::npos) << check.out;
+}
+
 TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
 {
     // R of the built-in view: 0.70710678 at row 1, column 1.
