@@ -221,6 +221,19 @@ std::vector<TitleKeys> titleKeys(const std::vector<std::string>& titles)
     return out;
 }
 
+// titleKeys(titles), kept for the next file read with the same titles, as a class's files
+// mostly are.
+const std::vector<TitleKeys>& sharedTitleKeys(const std::vector<std::string>& titles)
+{
+    thread_local std::vector<std::string> lastTitles;
+    thread_local std::vector<TitleKeys> lastKeys;
+    if (lastTitles != titles) {
+        lastKeys = titleKeys(titles);
+        lastTitles = titles;
+    }
+    return lastKeys;
+}
+
 // Spaces and the minus as editors write them, in UTF-8: U+00A0, U+2009 and U+202F read as a
 // space, U+2212 as '-'.
 struct Substitute {
@@ -396,8 +409,10 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view token)
 
 std::optional<WrittenNumber> readAnswerNumber(std::string_view token)
 {
-    const size_t slash = token.find('/');
-    if (slash == std::string_view::npos) return readWrittenNumber(token);
+    // A number's few bytes looked through in place, not by a library call.
+    size_t slash = 0;
+    while (slash < token.size() && token[slash] != '/') ++slash;
+    if (slash == token.size()) return readWrittenNumber(token);
     const std::string_view below = token.substr(slash + 1);
     if (below.empty() || below.front() == '-' || below.front() == '+') return std::nullopt;
     const std::optional<WrittenNumber> numerator = readWrittenNumber(token.substr(0, slash));
@@ -458,13 +473,19 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
                            const std::vector<std::string>& titles)
 {
     AnswerReading reading;
-    const TextEncoding encoding = textEncoding(text);
-    if (encoding == TextEncoding::Utf16 || encoding == TextEncoding::Utf32 ||
-        (encoding == TextEncoding::Unknown && text.find('\0') != std::string_view::npos)) {
-        reading.errors.push_back(name + ": " + encodingText(encoding));
-        reading.fileErrors = 1;
-        return reading;
+    // Text without a NUL byte and without UTF-16's byte-order mark is neither UTF-16 nor
+    // UTF-32 nor NUL-bearing binary: its encoding is only guessed if it does not read.
+    const bool nul = text.find('\0') != std::string_view::npos;
+    if (nul || text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+        const TextEncoding encoding = textEncoding(text);
+        if (encoding == TextEncoding::Utf16 || encoding == TextEncoding::Utf32 ||
+            (encoding == TextEncoding::Unknown && nul)) {
+            reading.errors.push_back(name + ": " + encodingText(encoding));
+            reading.fileErrors = 1;
+            return reading;
+        }
     }
+    const std::string_view whole = text;
     size_t unsaid = 0;  // errors past MAX_ERRORS
     auto say = [&](const std::string& text) {
         if (reading.errors.size() < MAX_ERRORS) {
@@ -519,11 +540,13 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
-    const std::vector<TitleKeys> keys = titleKeys(titles);
+    const std::vector<TitleKeys>& keys = sharedTitleKeys(titles);
     // The row in line, whose fields f are split at separators, into the current matrix: a
     // row that cannot be read (a number that is none, too few or too many) is its matrix's
     // problem, named with the row as written.
-    auto readRow = [&](std::string_view line, std::vector<std::string_view>& f, int lineNumber) {
+    // first is f[0] as readAnswerNumber reads it.
+    auto readRow = [&](std::string_view line, std::vector<std::string_view>& f, int lineNumber,
+                       const std::optional<WrittenNumber>& first) {
         AnsweredMatrix& current = read.back();
         const bool rowHasComma = line.find(',') != std::string_view::npos;
         const std::string ambiguous = rowHasComma ? rowFields(line, f) : "";
@@ -544,7 +567,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             numberError(lineNumber, formatText(_("%s, in the row %s"), count.c_str(), quotedText(line).c_str()));
         }
         for (size_t i = 0; i < f.size() && i < 4; ++i) {
-            const std::optional<WrittenNumber> v = readRowNumber(f[i], rowHasComma);
+            const std::optional<WrittenNumber> v = i == 0 && !rowHasComma ? first : readRowNumber(f[i], rowHasComma);
             if (!v) {
                 numberError(lineNumber, formatText(_("%s is not a number"), quotedText(f[i]).c_str()));
             } else if (v->outOfRange) {
@@ -591,7 +614,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             // first number is mistyped ("O 1 0 -1", "O 1 0 x"): each field that is not a
             // number is named.
             if (found == titles.size() && !stepLetter && inMatrix && rows < 4 && looksLikeRow(line, f)) {
-                readRow(line, f, lineNumber);
+                readRow(line, f, lineNumber, first);
                 continue;
             }
             finishMatrix();
@@ -636,7 +659,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
             numberError(lineNumber, formatText(_("a fifth row for %s"), quotedText(currentTitle).c_str()));
             continue;
         }
-        readRow(line, f, lineNumber);
+        readRow(line, f, lineNumber, first);
     }
     finishMatrix();
     if (unsaid > 0) {
@@ -673,7 +696,7 @@ AnswerReading parseAnswers(std::string_view text, const std::string& name,
     // Bytes that are not UTF-8 and do not read: a file saved in another encoding, said once
     // rather than as the garbage its titles become.
     if (!reading.errors.empty() && !wellFormedUtf8(text)) {
-        reading.errors = {name + ": " + encodingText(encoding)};
+        reading.errors = {name + ": " + encodingText(textEncoding(whole))};
         reading.fileErrors = 1;
         for (AnsweredMatrix& m : reading.answers) m.problem.clear();
     }

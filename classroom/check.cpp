@@ -4,6 +4,7 @@
 #include "quote.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <cmath>
@@ -32,7 +33,9 @@ bool withinOneUnit(DecimalUnits given, int decimals, DecimalUnits low, DecimalUn
     const DecimalUnits unit = decimalUnit(graded);
     // Decimals beyond the graded ones are rounded off first: 0.2962972 is held as 0.296297.
     if (decimals > graded) given = roundedTo(given, graded);
-    return given >= roundedTo(low, graded) - unit && given <= roundedTo(high, graded) + unit;
+    const DecimalUnits lowRounded = roundedTo(low, graded);
+    const DecimalUnits highRounded = high == low ? lowRounded : roundedTo(high, graded);
+    return given >= lowRounded - unit && given <= highRounded + unit;
 }
 
 // The spread rule in decimals: given, written with decimals, is right for hand work that
@@ -268,21 +271,324 @@ bool multiplyDecimal(const DecimalMatrix& a, const DecimalMatrix& b, int places,
     return true;
 }
 
-// The spread of hand work on applied, or under a tolerance the product itself.
-HandSpread spreadOf(const std::vector<ExactMatrix>& applied, int decimals, bool tolerance)
-{
-    return tolerance ? exactSpread(composed(applied)) : handSpread(applied, decimals);
-}
+// The spread of hand work on applied worked to w decimals (see handSpread), element by
+// element as the verdicts ask for it. Element (r, c) of a split's total is row r of its left
+// part times column c of its right part, and row r of a left part is row r of the one before
+// it times the next step (a column of a right part likewise), so one element needs four
+// values of each partial product, not sixteen: a slip that a total does not match is
+// refused at its first element outside, with the rest never worked. Every element is the
+// one handSpread gives; where the sums are not shown beforehand to stay far within 128 bits
+// (and every partial product within 64), handSpread itself answers.
+class ElementSpread {
+public:
+    // product is composed(applied).
+    ElementSpread(const std::vector<ExactMatrix>& applied, const ExactMatrix& product, int workingDecimals)
+        : product_(product), n_(applied.size()), w_(gradedDecimals(workingDecimals))
+    {
+        for (const ExactMatrix& m : applied) {
+            for (double e : m.e) finiteSteps_ = finiteSteps_ && std::isfinite(e);
+        }
+        if (!finiteSteps_ || n_ < 2) return;
+        bounded_ = n_ <= MAX_APPLIED && takeDecimals(applied) && boundedSums();
+        if (!bounded_) whole_ = handSpread(applied, workingDecimals);
+    }
+
+    // Element i's least and most total, P's own value among them, and whether P's is finite.
+    void range(int i, DecimalUnits& low, DecimalUnits& high, bool& finite)
+    {
+        finite = std::isfinite(product_.e[i]);
+        if (!finiteSteps_ || n_ < 2) {
+            low = high = decimalOf(product_.e[i]);
+            return;
+        }
+        if (!bounded_) {
+            low = whole_.lowUnits[i];
+            high = whole_.highUnits[i];
+            finite = whole_.finite[i];
+            return;
+        }
+        low = high = decimalOf(product_.e[i]);
+        const int r = i / 4, c = i % 4;
+        for (Rounding rounding : {Rounding::HalfAway, Rounding::Cut, Rounding::HalfEven}) {
+            // Half to even differs from half away only after a tie on this row or column.
+            if (rounding == Rounding::HalfEven && !rowTie_[r] && !columnTie_[c]) break;
+            const int way = static_cast<int>(rounding);
+            workRow(way, r, rounding);
+            workColumn(way, c, rounding);
+            for (size_t k = 1; k < n_; ++k) {
+                bool unused = false;
+                const DecimalUnits total = roundedSum(rows_[way][r][k], columns_[way][c][k], totalDecimals_,
+                                                      DECIMAL_PLACES, Rounding::HalfAway, unused);
+                low = std::min(low, total);
+                high = std::max(high, total);
+            }
+        }
+    }
+
+private:
+    // The most matrices a list is worked for element by element: the steps, M and a slip's
+    // sign flip.
+    static constexpr size_t MAX_APPLIED = ViewNormalization::MAX_STEPS + 2;
+    // The largest magnitude held in 64 bits here, in units.
+    static constexpr long long WIDE = 1LL << 62;
+
+    // a_ = applied as decimals at SHORT_PLACES when every element has at most as many (the
+    // division exact), at DECIMAL_PLACES otherwise, as handSpread holds them; false when
+    // some element is beyond 64 bits there, for handSpread to work.
+    bool takeDecimals(const std::vector<ExactMatrix>& applied)
+    {
+        constexpr long long SHORT_UNIT = 1000000;  // 10^(DECIMAL_PLACES - SHORT_PLACES)
+        bool allShort = true;
+        for (size_t j = 0; j < n_; ++j) {
+            for (int i = 0; i < 16; ++i) {
+                // Most elements of the steps are 0.
+                if (applied[j].e[i] == 0) {
+                    a_[j][i] = 0;
+                    continue;
+                }
+                const DecimalUnits units = decimalOf(applied[j].e[i]);
+                if (!(units > -WIDE && units < WIDE)) return false;
+                a_[j][i] = static_cast<long long>(units);
+                allShort = allShort && a_[j][i] % SHORT_UNIT == 0;
+            }
+        }
+        places_ = allShort ? SHORT_PLACES : DECIMAL_PLACES;
+        totalDecimals_ = std::min(2 * places_, DECIMAL_PLACES);
+        if (allShort) {
+            for (size_t j = 0; j < n_; ++j) {
+                for (long long& e : a_[j]) e /= SHORT_UNIT;
+            }
+        }
+        return true;
+    }
+
+    // Whether every sum of every procedure stays below 10^35 in magnitude, a hundredth of
+    // the bound at which multiplyDecimal gives up, and every partial product's elements
+    // below 10^18: each is at most four products of the largest elements of its factors,
+    // plus one unit of w.
+    bool boundedSums() const
+    {
+        constexpr double LIMIT = 1e35, PART_LIMIT = 1e18;
+        const double scale = std::pow(10.0, places_), unit = std::pow(10.0, places_ - w_);
+        double most[MAX_APPLIED], left[MAX_APPLIED], right[MAX_APPLIED];
+        for (size_t j = 0; j < n_; ++j) {
+            most[j] = 0;
+            for (long long e : a_[j]) most[j] = std::max(most[j], std::fabs(static_cast<double>(e)));
+        }
+        left[n_ - 1] = most[n_ - 1];
+        for (size_t k = n_ - 1; k-- > 1;) {
+            if (!(left[k + 1] * most[k] <= LIMIT)) return false;
+            left[k] = 4 * left[k + 1] * most[k] / scale + unit;
+            if (!(left[k] <= PART_LIMIT)) return false;
+        }
+        right[1] = most[0];
+        for (size_t k = 1; k + 1 < n_; ++k) {
+            if (!(most[k] * right[k] <= LIMIT)) return false;
+            right[k + 1] = 4 * most[k] * right[k] / scale + unit;
+            if (!(right[k + 1] <= PART_LIMIT)) return false;
+        }
+        for (size_t k = 1; k < n_; ++k) {
+            if (!(left[k] * right[k] <= LIMIT)) return false;
+        }
+        return true;
+    }
+
+    // x · y (four values each), exact, then rounded to decimals by rounding, in units of
+    // 10^-to; tie set when it lay exactly halfway. A zero sum stays zero, as in
+    // multiplyDecimal.
+    DecimalUnits roundedSum(const long long* x, const long long* y, int decimals, int to, Rounding rounding,
+                            bool& tie) const
+    {
+        DecimalUnits sum = 0;
+        for (int m = 0; m < 4; ++m) sum += static_cast<DecimalUnits>(x[m]) * static_cast<DecimalUnits>(y[m]);
+        if (sum == 0) return 0;
+        bool halfway = false;
+        const int from = 2 * places_;
+        const DecimalUnits rounded = sum > -WIDE && sum < WIDE && from - decimals <= 18
+                                         ? rescaledNarrow(static_cast<long long>(sum), from, decimals, to, rounding, &halfway)
+                                         : rescaled(sum, from, decimals, to, rounding, &halfway);
+        tie = tie || halfway;
+        return rounded;
+    }
+
+    // Row r of every left part An···Ak+1 (k from n - 1 down to 1), multiplied from An, each
+    // value rounded by rounding.
+    void workRow(int way, int r, Rounding rounding)
+    {
+        if (rowDone_[way][r]) return;
+        rowDone_[way][r] = true;
+        for (int m = 0; m < 4; ++m) rows_[way][r][n_ - 1][m] = a_[n_ - 1][4 * r + m];
+        bool tie = false;
+        for (size_t k = n_ - 1; k-- > 1;) {
+            for (int j = 0; j < 4; ++j) {
+                const long long column[4] = {a_[k][j], a_[k][4 + j], a_[k][8 + j], a_[k][12 + j]};
+                rows_[way][r][k][j] =
+                    static_cast<long long>(roundedSum(rows_[way][r][k + 1], column, w_, places_, rounding, tie));
+            }
+        }
+        if (rounding == Rounding::HalfAway) rowTie_[r] = tie;
+    }
+
+    // Column c of every right part Ak···A1 (k from 1 to n - 1), multiplied from A1, each
+    // value rounded by rounding.
+    void workColumn(int way, int c, Rounding rounding)
+    {
+        if (columnDone_[way][c]) return;
+        columnDone_[way][c] = true;
+        for (int m = 0; m < 4; ++m) columns_[way][c][1][m] = a_[0][4 * m + c];
+        bool tie = false;
+        for (size_t k = 1; k + 1 < n_; ++k) {
+            for (int j = 0; j < 4; ++j) {
+                columns_[way][c][k + 1][j] =
+                    static_cast<long long>(roundedSum(&a_[k][4 * j], columns_[way][c][k], w_, places_, rounding, tie));
+            }
+        }
+        if (rounding == Rounding::HalfAway) columnTie_[c] = tie;
+    }
+
+    ExactMatrix product_;  // P, as handSpread has it
+    size_t n_;
+    int w_;
+    bool finiteSteps_ = true;
+    bool bounded_ = false;  // the sums bounded beforehand: the elements worked one by one
+    int places_ = DECIMAL_PLACES, totalDecimals_ = DECIMAL_PLACES;
+    long long a_[MAX_APPLIED][16];  // the matrices in units of 10^-places_
+    HandSpread whole_;              // handSpread's answer, where the sums are not bounded
+    // By way of rounding (Rounding's order), row or column, split k: four values, in units
+    // of 10^-places_.
+    long long rows_[3][4][MAX_APPLIED][4];
+    long long columns_[3][4][MAX_APPLIED][4];
+    bool rowDone_[3][4] = {}, columnDone_[3][4] = {};
+    bool rowTie_[4] = {}, columnTie_[4] = {};
+};
+
+// A range sure to hold every total of hand work on applied worked to w decimals (see
+// handSpread), P among them: P, the product in double, widened by what rounding each
+// partial product can move a total (one unit of w at each, carried through the factors
+// after it: a row times a factor grows by at most the factor's largest sum of a column's
+// magnitudes, a factor times a column by its largest sum of a row's), and by a margin far
+// beyond the double's and the decimals' own error. A value outside it is outside the
+// spread, which then need not be worked.
+class HandBound {
+public:
+    // product is composed(applied).
+    HandBound(const std::vector<ExactMatrix>& applied, const ExactMatrix& product, int workingDecimals)
+        : product_(product)
+    {
+        const size_t n = applied.size();
+        if (n < 2 || n > MOST) return;
+        double columns[MOST] = {}, rows[MOST] = {}, errorLeft[MOST] = {}, left[MOST] = {}, errorRight[MOST] = {},
+               right[MOST] = {};
+        double growth = 4;  // how far any error of the inputs can grow: the product of the factors' sums
+        for (size_t j = 0; j < n; ++j) {
+            for (int r = 0; r < 4; ++r) {
+                double row = 0, column = 0;
+                for (int c = 0; c < 4; ++c) {
+                    row += std::fabs(applied[j].e[4 * r + c]);
+                    column += std::fabs(applied[j].e[4 * c + r]);
+                }
+                rows[j] = std::max(rows[j], row);
+                columns[j] = std::max(columns[j], column);
+            }
+            growth *= std::max({rows[j], columns[j], 1.0});
+        }
+        const double unit = std::pow(10.0, -gradedDecimals(workingDecimals));
+        // The left parts An···Ak+1 and the right parts Ak···A1: a bound of each exact one's
+        // elements (An's are within its largest row sum, A1's within its largest column sum)
+        // and how far the rounded one may be from it.
+        left[n - 1] = rows[n - 1];
+        for (size_t k = n - 1; k-- > 1;) {
+            left[k] = left[k + 1] * columns[k];
+            errorLeft[k] = errorLeft[k + 1] * columns[k] + unit;
+        }
+        right[1] = columns[0];
+        for (size_t k = 1; k + 1 < n; ++k) {
+            right[k + 1] = rows[k] * right[k];
+            errorRight[k + 1] = rows[k] * errorRight[k] + unit;
+        }
+        double worst = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const double total = 4 * (errorLeft[k] * right[k] + left[k] * errorRight[k] + errorLeft[k] * errorRight[k]);
+            worst = std::max(worst, total + 1e-12);
+        }
+        reach_ = (worst + 1e-10 * (1 + growth)) * (1 + 1e-6) + 1e-11;
+        known_ = std::isfinite(reach_) && reach_ < 1e12;
+    }
+
+    // Element i's outer range as decimals, false when none is known (a value not finite or
+    // beyond 10^15).
+    bool range(int i, DecimalUnits& low, DecimalUnits& high) const
+    {
+        const double p = product_.e[i];
+        if (!known_ || !(std::fabs(p) < 1e15)) return false;
+        const double margin = reach_ + 1e-9 * std::fabs(p);
+        low = decimalOf(p - margin);
+        high = decimalOf(p + margin);
+        return true;
+    }
+
+private:
+    static constexpr size_t MOST = 16;  // the most factors bounded
+    const ExactMatrix& product_;
+    double reach_ = 0;
+    bool known_ = false;
+};
+
+// What a total's elements are judged against beside their exact values: the spread of hand
+// work on applied to the working decimals, or under a tolerance the product itself; worked
+// only when an element first asks for it.
+class TotalSpread {
+public:
+    TotalSpread(std::vector<ExactMatrix> applied, int decimals, bool tolerance)
+        : applied_(std::move(applied)), decimals_(decimals), tolerance_(tolerance)
+    {
+    }
+
+    // Whether given, written with decimals, is within the one range of what is right for
+    // element i, whose exact value is exact (see withinJoinedSpread).
+    bool within(double given, int decimals, double exact, int i, const Acceptance& rule)
+    {
+        if (!std::isfinite(given) || !std::isfinite(exact)) return false;
+        if (tolerance_) {
+            if (!product_) product_ = exactSpread(composed(applied_));
+            return withinJoinedSpread(given, decimals, exact, *product_, i, rule);
+        }
+        if (!bound_) {
+            handProduct_ = composed(applied_);
+            bound_.emplace(applied_, handProduct_, decimals_);
+        }
+        const DecimalUnits x = decimalOf(exact), g = decimalOf(given);
+        DecimalUnits low = 0, high = 0;
+        if (bound_->range(i, low, high) &&
+            !withinSpreadUnits(g, decimals, std::min(x, low), std::max(x, high), rule)) {
+            return false;
+        }
+        if (!hand_) hand_.emplace(applied_, handProduct_, decimals_);
+        bool finite = false;
+        hand_->range(i, low, high, finite);
+        if (!finite) return false;
+        return withinSpreadUnits(g, decimals, std::min(x, low), std::max(x, high), rule);
+    }
+
+private:
+    std::vector<ExactMatrix> applied_;
+    int decimals_;
+    bool tolerance_;
+    std::optional<HandSpread> product_;
+    ExactMatrix handProduct_{};
+    std::optional<HandBound> bound_;
+    std::optional<ElementSpread> hand_;
+};
 
 // Whether every element of given is right for the exact matrix m or within spread.
-bool matchesTotal(const AnsweredMatrix& given, const ExactMatrix& m, const HandSpread& spread,
+bool matchesTotal(const AnsweredMatrix& given, const ExactMatrix& m, TotalSpread& spread,
                   const Acceptance& rule)
 {
     for (int i = 0; i < 16; ++i) {
         const double value = given.values[i];
         const int decimals = given.decimals[i];
         if (!acceptedValue(value, decimals, m.e[i], asFloat(m.e[i]), rule) &&
-            !withinJoinedSpread(value, decimals, m.e[i], spread, i, rule)) {
+            !spread.within(value, decimals, m.e[i], i, rule)) {
             return false;
         }
     }
@@ -416,7 +722,7 @@ void considerTotal(SlipSearch& search, const TotalWork& work, FormList formList,
         search.every->push_back({m, makeSlip()});
         return;
     }
-    const HandSpread spread = spreadOf(formList(work.hand, true), work.decimals, work.tolerance);
+    TotalSpread spread(formList(work.hand, true), work.decimals, work.tolerance);
     if (matchesTotal(search.given, m, spread, search.rule)) {
         search.slip = makeSlip();
         search.found = true;
@@ -726,20 +1032,20 @@ std::vector<StepCheck> checkSteps(const std::vector<AnsweredMatrix>& answers,
         }
         if (isTotal && !check.wrong.empty() && !rule.strictTotal) {
             // The elements that are not within a spread.
-            auto outside = [&](const HandSpread& spread) {
+            auto outside = [&](TotalSpread&& spread) {
                 std::vector<WrongElement> left;
                 for (const WrongElement& w : check.wrong) {
                     const int i = w.index;
-                    if (!withinJoinedSpread(given->values[i], given->decimals[i], expected.e[i], spread, i, rule)) {
+                    if (!spread.within(given->values[i], given->decimals[i], expected.e[i], i, rule)) {
                         left.push_back(w);
                     }
                 }
                 return left;
             };
             // Under a tolerance the total is right within it of the exact value only.
-            if (!tolerance) check.wrong = outside(handSpread(handSteps(false), working));
+            if (!tolerance) check.wrong = outside(TotalSpread(handSteps(false), working, false));
             if (!check.wrong.empty() && carried) {
-                std::vector<WrongElement> neither = outside(spreadOf(handSteps(true), working, tolerance));
+                std::vector<WrongElement> neither = outside(TotalSpread(handSteps(true), working, tolerance));
                 if (neither.empty()) {
                     check.verdict = Verdict::FollowsFromSteps;
                     checks.push_back(std::move(check));

@@ -32,7 +32,12 @@ DecimalUnits decimalOf(double x)
     const double magnitude = std::fabs(x);
     // Below 1000, x * 10^12 is below 2^53: its nearest integer is x to 12 decimals, within
     // one unit of the double's own rounding, which 15 significant digits leave off anyway.
-    if (magnitude < 1e3) return static_cast<DecimalUnits>(std::llround(x * 1e12));
+    // Half away from zero by adding a half and cutting: below 2^50 the sum is exact, as every
+    // double there is a multiple of 2^-3 and a half one of 2^-1.
+    if (magnitude < 1e3) {
+        const double scaled = x * 1e12;
+        return static_cast<DecimalUnits>(static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5));
+    }
     const double held = std::fmin(magnitude, LARGEST);
     // 15 significant digits: as many decimals as the whole part leaves.
     int wholeDigits = 1;
@@ -56,10 +61,6 @@ double doubleOf(DecimalUnits units)
     return static_cast<double>(whole) + static_cast<double>(static_cast<long long>(rest)) / 1e12;
 }
 
-DecimalUnits roundedTo(DecimalUnits units, int decimals, Rounding rounding, bool* tie)
-{
-    return roundedFrom(units, DECIMAL_PLACES, decimals, rounding, tie);
-}
 
 DecimalUnits decimalUnit(int decimals)
 {
@@ -113,22 +114,36 @@ constexpr RoundedByPower ROUNDED_BY_POWER[] = {
 
 }  // namespace
 
+long long rescaledNarrow(long long units, int from, int decimals, int to, Rounding rounding, bool* tie)
+{
+    const int cut = from - decimals;
+#ifndef __EMSCRIPTEN__
+    const long long kept = ROUNDED_BY_POWER[cut](units, rounding, tie);
+#else
+    const long long kept = roundedQuotient<long long>(units, static_cast<long long>(powerOfTen(cut)), rounding, tie);
+#endif
+    return kept * static_cast<long long>(powerOfTen(to - decimals));
+}
+
 DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Rounding rounding, bool* tie)
 {
     const int cut = from - decimals;
     // Most values of a hand's work fit 64 bits, whose division is many times faster.
     constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
-#ifndef __EMSCRIPTEN__
     const DecimalUnits kept = units > -WIDE && units < WIDE && cut <= 18
-                                  ? ROUNDED_BY_POWER[cut](static_cast<long long>(units), rounding, tie)
+                                  ? rescaledNarrow(static_cast<long long>(units), from, decimals, decimals, rounding, tie)
                                   : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
-#else
-    const DecimalUnits kept =
-        units > -WIDE && units < WIDE && cut <= 18
-            ? roundedQuotient<long long>(static_cast<long long>(units), static_cast<long long>(powerOfTen(cut)), rounding, tie)
-            : roundedQuotient<DecimalUnits>(units, powerOfTen(cut), rounding, tie);
-#endif
     return kept * powerOfTen(to - decimals);
+}
+
+DecimalUnits roundedTo(DecimalUnits units, int decimals, Rounding rounding, bool* tie)
+{
+    // The values graded fit 64 bits, and so does their rounding.
+    constexpr DecimalUnits WIDE = static_cast<DecimalUnits>(1) << 62;
+    if (units > -WIDE && units < WIDE) {
+        return rescaledNarrow(static_cast<long long>(units), DECIMAL_PLACES, decimals, DECIMAL_PLACES, rounding, tie);
+    }
+    return rescaled(units, DECIMAL_PLACES, decimals, DECIMAL_PLACES, rounding, tie);
 }
 
 long long roundedUnits(double x, int decimals)

@@ -38,6 +38,10 @@ DecimalUnits roundedFrom(DecimalUnits units, int places, int decimals, Rounding 
 DecimalUnits rescaled(DecimalUnits units, int from, int decimals, int to, Rounding rounding,
                       bool* tie = nullptr);
 
+// rescaled for units below 2^62 in magnitude, from - decimals at most 18 and a result
+// within 64 bits, worked in 64 bits.
+long long rescaledNarrow(long long units, int from, int decimals, int to, Rounding rounding, bool* tie = nullptr);
+
 // One unit of the decimals-th decimal, in units of 10^-DECIMAL_PLACES.
 DecimalUnits decimalUnit(int decimals);
 

@@ -104,6 +104,7 @@ StudentGrade gradeStudent(const std::string& id, const FileContents& view,
             allSteps();
             return unreadable(grade, answered.errors.front());
         }
+        given.reserve(answered.answers.size());
         for (AnsweredMatrix& a : answered.answers) {
             (a.problem.empty() || a.title.empty() ? given : setAside).push_back(std::move(a));
         }

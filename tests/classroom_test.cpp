@@ -1900,6 +1900,23 @@ TEST(Check, TwoNamedSlipsCarryTheTotalOnlyWhenMostStepsAreRight)
     EXPECT_NE(most.out.find("Transformacion Total : wrong at"), std::string::npos) << most.out;
 }
 
+TEST(Check, AStepWithANanCarriesNoTotal)
+{
+    // R right but for a "nan" the student wrote, the other steps right, the total 1 off
+    // everywhere: the product of the student's steps is not a number where R's nan reaches,
+    // so nothing follows from them and the total is wrong.
+    const std::vector<std::vector<double>> three = houseRounded(3);
+    std::vector<double> total = fromT1(three, 3);
+    for (double& v : total) v += 1;
+    std::string answers = houseAnswers(three, 3, total);
+    const size_t r = answers.find("Paso 2 R =\n") + std::string("Paso 2 R =\n").size();
+    answers.replace(r, answers.find(' ', r) - r, "nan");
+    const CommandResult check = viewSteps({"--check", writeTempFile("nan.txt", answers)});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.out.find("Paso 2 R  = : wrong at row 1, column 1: nan given"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("Transformacion Total : wrong at row 1, column 1"), std::string::npos) << check.out;
+}
+
 TEST(Check, AValueShorterThanTheRuleAsksSaysHowManyDecimalsToWrite)
 {
     // R of the built-in view: 0.70710678 at row 1, column 1.
@@ -1989,6 +2006,147 @@ TEST(HandWork, ExactSixDecimalsOfExercise27AreRight)
             EXPECT_EQ(r.out.find("Transformacion Total : correct\n") != std::string::npos,
                       strict ? c.strictRight : c.right)
                 << c.value << (strict ? " strict\n" : "\n") << r.out;
+        }
+    }
+}
+
+// units (of 10^-12) rounded half away from zero to 6 decimals, in units of 10^-6.
+DecimalUnits sixDecimals(DecimalUnits units)
+{
+    const DecimalUnits step = 1000000, magnitude = units < 0 ? -units : units;
+    const DecimalUnits kept = (magnitude + step / 2) / step;
+    return units < 0 ? -kept : kept;
+}
+
+// A value in units of 10^-6 as a student writes it with six decimals: "-4620000.123456".
+std::string writtenSix(DecimalUnits units)
+{
+    const bool negative = units < 0;
+    DecimalUnits magnitude = negative ? -units : units;
+    std::string digits;
+    for (; magnitude > 0 || digits.size() < 7; magnitude /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    digits.insert(digits.size() - 6, ".");
+    return (negative ? "-" : "") + digits;
+}
+
+TEST(HandWork, ATotalAtTheEdgeOfTheSpreadIsJudgedAsTheWholeSpreadHasIt)
+{
+    // Views whose translations reach millions, on both sides of where a hand's work no
+    // longer fits 64 bits at twelve decimals (4.61e6): every element of the total written
+    // one unit beyond the ends of the spread handSpread gives (joined with the exact value)
+    // is right, two units beyond wrong, as --check grades it.
+    int nonTrivial = 0, judged = 0;
+    for (const double shift : {1e6, 4.6e6, 4.62e6, 1e8}) {
+        for (const auto& [kind, method] : {std::pair{PROJ_PARALLEL, NormalizationMethod::Documented},
+                                           {PROJ_PERSPECTIVE, NormalizationMethod::Documented},
+                                           {PROJ_PERSPECTIVE, NormalizationMethod::Textbook},
+                                           {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Documented},
+                                           {PROJ_PERSPECTIVE_TO_PARALLEL, NormalizationMethod::Textbook}}) {
+            char file[512];
+            std::snprintf(file, sizeof file,
+                          "vrp %.0f -5 4\nvpn -2 1 -1\nvup 1 0 1\nprp 9 6 8.8\nwindow -18 22 -14 24\n"
+                          "front 0\nback -24\nkind %d\nmethod %s\n",
+                          shift - 6, static_cast<int>(kind), method == NormalizationMethod::Textbook ? "textbook" : "documented");
+            SCOPED_TRACE(file);
+            const ViewReading reading = parseViewText(file, "large");
+            ASSERT_EQ(reading.errors, std::vector<std::string>{});
+            Exercise e{};
+            e.view = reading.settings.view;
+            e.written = writtenView(reading.settings);
+            e.kind = kind;
+            e.method = method;
+            buildNormalization(e.view, kind, method, e.n);
+            e.exact = buildExactNormalization(e.written, kind, method);
+            const std::vector<std::string> titles = reportTitles(e.n);
+            std::string steps;
+            char value[64];
+            for (int k = 0; k < e.exact.stepCount; ++k) {
+                steps += titles[static_cast<size_t>(k)] + "\n";
+                for (int i = 0; i < 16; ++i) {
+                    std::snprintf(value, sizeof value, "%.6f%s", e.exact.steps[k].matrix.e[i], i % 4 == 3 ? "\n" : " ");
+                    steps += value;
+                }
+            }
+            // The slow path: the whole spread of the steps as written, M as it is.
+            const AnswerReading read = parseAnswers(steps, "steps", titles);
+            ASSERT_EQ(read.answers.size(), static_cast<size_t>(e.exact.stepCount));
+            std::vector<ExactMatrix> hand;
+            for (const AnsweredMatrix& a : read.answers) {
+                ExactMatrix m;
+                std::copy(std::begin(a.values), std::end(a.values), m.e);
+                hand.push_back(m);
+            }
+            if (e.exact.divisionUnreported) hand.push_back(exactDivisionMatrix());
+            const HandSpread spread = handSpread(hand, 6);
+            for (int i = 0; i < 16; ++i) {
+                ASSERT_TRUE(spread.finite[i]);
+                nonTrivial += spread.lowUnits[i] != spread.highUnits[i];
+                const DecimalUnits x = decimalOf(e.exact.total.e[i]);
+                const DecimalUnits low = sixDecimals(std::min(x, spread.lowUnits[i]));
+                const DecimalUnits high = sixDecimals(std::max(x, spread.highUnits[i]));
+                // Fifteen significant digits, what a double holds, leave six decimals below 10^9.
+                if (high >= 100000000000000 || low <= -100000000000000) continue;
+                for (const auto& [given, right] : {std::pair{low - 1, true}, {low - 2, false}, {high + 1, true}, {high + 2, false}}) {
+                    std::string total = titles.back() + "\n";
+                    for (int j = 0; j < 16; ++j) {
+                        std::snprintf(value, sizeof value, "%.6f", e.exact.total.e[j]);
+                        total += (j == i ? writtenSix(given) : std::string(value)) + (j % 4 == 3 ? "\n" : " ");
+                    }
+                    const std::vector<StepCheck> checks = checked(e, steps + total);
+                    for (size_t k = 0; k + 1 < checks.size(); ++k) ASSERT_EQ(checks[k].verdict, Verdict::Correct) << verdicts(checks);
+                    EXPECT_EQ(checks.back().verdict == Verdict::Correct, right)
+                        << "element " << i << ": " << writtenSix(given) << "\n" << verdicts(checks);
+                    ++judged;
+                }
+            }
+        }
+    }
+    EXPECT_GT(judged, 4 * 5 * 12 * 4);
+    // Hand work spreads most totals' elements: the ends are not the exact value alone.
+    EXPECT_GT(nonTrivial, 4 * 5 * 8);
+}
+
+// Doubles below 1000 as decimals: x · 10^12 rounded half away from zero, as the C library
+// rounds it, on both sides of 1000 and at exact ties.
+TEST(Decimals, AViewNumberToTwelveDecimalsRoundsAsTheCLibraryDoes)
+{
+    std::mt19937_64 random(35);
+    std::vector<double> values = {0.0000000000005, -0.0000000000005, 0.0000000000015, 2.5e-12, -7.5e-12,
+                                  999.9999999999995, -999.9999999999995, 0.5, -0.5, 123.4565};
+    for (int i = 0; i < 20000; ++i) {
+        // Half-integers of 10^-12 units and values near them, up to 1000.
+        const double units = static_cast<double>(random() % 1000000000000000ULL) + (i % 2 ? 0.5 : 0.0);
+        values.push_back((i % 3 ? 1 : -1) * units / 1e12);
+        values.push_back(std::nextafter(values.back(), 0.0));
+    }
+    int below = 0;
+    for (const double x : values) {
+        if (!(std::fabs(x) < 1e3)) continue;
+        ++below;
+        ASSERT_EQ(static_cast<long long>(decimalOf(x)), std::llround(x * 1e12)) << x;
+    }
+    EXPECT_GT(below, 20000);
+}
+
+// Rounding decimals to fewer places near where they leave 64 bits: the same as exact
+// integer rounding on both sides of 2^62.
+TEST(Decimals, RoundingNear64BitsIsTheSameOnBothSides)
+{
+    const DecimalUnits edge = static_cast<DecimalUnits>(1) << 62;
+    for (const DecimalUnits around : {edge, -edge}) {
+        for (DecimalUnits offset = -3000000; offset <= 3000000; offset += 250001) {
+            const DecimalUnits units = around + offset;
+            for (int decimals : {0, 3, 6, 11}) {
+                const DecimalUnits step = static_cast<DecimalUnits>(std::llround(std::pow(10.0, 12 - decimals)));
+                const DecimalUnits magnitude = units < 0 ? -units : units;
+                const DecimalUnits rest = magnitude % step, down = magnitude - rest;
+                const DecimalUnits away = 2 * rest >= step ? down + step : down;
+                const DecimalUnits even = 2 * rest > step || (2 * rest == step && (down / step) % 2 != 0) ? down + step : down;
+                auto sign = [&](DecimalUnits v) { return units < 0 ? -v : v; };
+                EXPECT_TRUE(roundedTo(units, decimals) == sign(away));
+                EXPECT_TRUE(roundedTo(units, decimals, Rounding::HalfEven) == sign(even));
+                EXPECT_TRUE(roundedTo(units, decimals, Rounding::Cut) == sign(down));
+            }
         }
     }
 }

@@ -78,6 +78,11 @@ TEST(Encodings, AnAnswersFileNamesWhatItIs)
     } cases[] = {
         {"UTF-16 without a mark", encoded(answers, 2, true, false), "this file is UTF-16 text; save it as UTF-8 text\n"},
         {"UTF-32 with its mark", encoded(answers, 4, true, true), "this file is UTF-32 text; save it as UTF-8 text\n"},
+        // Its mark and letters none of which is ASCII (Cyrillic "Шаг"): no NUL byte in it.
+        {"UTF-16 with its mark, no NUL byte", std::string("\xFF\xFE\x28\x04\x30\x04\x33\x04", 8),
+         "this file is UTF-16 text; save it as UTF-8 text\n"},
+        {"UTF-16, big-endian, with its mark, no NUL byte", std::string("\xFE\xFF\x04\x28\x04\x30\x04\x33", 8),
+         "this file is UTF-16 text; save it as UTF-8 text\n"},
         {"UTF-32, big-endian, no mark", encoded(answers, 4, false, false),
          "this file is UTF-32 text; save it as UTF-8 text\n"},
         // UTF-8 with a byte that breaks it is no Windows-1252: the ó is UTF-8's two bytes.
