@@ -430,7 +430,8 @@ std::optional<WrittenNumber> readAnswerNumber(std::string_view token)
 
 bool titledAsDivision(const AnsweredMatrix& matrix)
 {
-    const std::optional<std::string_view> letters = stepLetters(titleKey(matrix.written));
+    const std::string key = titleKey(matrix.written);  // the letters are a view into it
+    const std::optional<std::string_view> letters = stepLetters(key);
     return letters && *letters == "m";
 }
 
