@@ -111,12 +111,12 @@ void perspectiveDivisionStep(BasicMatrix4<Scalar>& out)
                                 0, 0, -1, 0}};
 }
 
-// zmin = -(front - prp.z) / (back - prp.z): where S puts the front plane, the back plane
-// going to -1.
-template <typename Scalar>
-Scalar frontDepthOf(const BasicViewSpec<Scalar>& view)
+// zmin = -(front - prp.z) / (back - prp.z), worked in Result: where S puts the front plane,
+// the back plane going to -1.
+template <typename Result, typename Scalar>
+Result frontDepthIn(const BasicViewSpec<Scalar>& view)
 {
-    return -(view.front - view.prp.z) / (view.back - view.prp.z);
+    return -(Result(view.front) - view.prp.z) / (Result(view.back) - view.prp.z);
 }
 
 // M of the textbook: rows (1,0,0,0), (0,1,0,0), (0,0,1/(1+zmin), -zmin/(1+zmin)), (0,0,-1,0);
@@ -124,7 +124,7 @@ Scalar frontDepthOf(const BasicViewSpec<Scalar>& view)
 template <typename Scalar>
 void textbookDivisionStep(const BasicViewSpec<Scalar>& view, BasicMatrix4<Scalar>& out)
 {
-    const Scalar zmin = frontDepthOf(view);
+    const Scalar zmin = frontDepthIn<Scalar>(view);
     out = BasicMatrix4<Scalar>{{1, 0, 0, 0,
                                 0, 1, 0, 0,
                                 0, 0, Scalar(1) / (Scalar(1) + zmin), -zmin / (Scalar(1) + zmin),

@@ -46,7 +46,7 @@ void perspectiveDivisionMatrix(Matrix4& out)
 
 float textbookFrontDepth(const ViewSpec& view)
 {
-    return frontDepthOf(view);
+    return frontDepthIn<float>(view);
 }
 
 void textbookDivisionMatrix(const ViewSpec& view, Matrix4& out)

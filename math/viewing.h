@@ -48,7 +48,7 @@ void perspectiveShearMatrix(const ViewSpec& view, Matrix4& out);        // persp
 void perspectiveScaleMatrix(const ViewSpec& view, float depthSign,
                             Matrix4& out);                              // perspectiveScaleStep
 void perspectiveDivisionMatrix(Matrix4& out);                           // perspectiveDivisionStep
-float textbookFrontDepth(const ViewSpec& view);                         // frontDepthOf
+float textbookFrontDepth(const ViewSpec& view);                         // frontDepthIn
 void textbookDivisionMatrix(const ViewSpec& view, Matrix4& out);        // textbookDivisionStep
 
 // Which formulas build the steps: the documented ones (computeViewTransform) or the
