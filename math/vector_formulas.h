@@ -18,13 +18,12 @@ BasicVector3<Scalar> cross(BasicVector3<Scalar> a, BasicVector3<Scalar> b)
     return r;
 }
 
-// x² + y² + z², accumulated one component at a time (x first) from zero, as a hand
-// calculation storing each partial sum would.
+// x² + y² + z², accumulated one component at a time (x first), as a hand calculation
+// storing each partial sum would.
 template <typename Scalar>
 Scalar lengthSquared(BasicVector3<Scalar> v)
 {
-    Scalar sum = 0;
-    sum = v.x * v.x + sum;
+    Scalar sum = v.x * v.x;
     sum = v.y * v.y + sum;
     sum = v.z * v.z + sum;
     return sum;
