@@ -26,10 +26,16 @@ void vrpTranslationStep(const BasicViewSpec<Scalar>& view, BasicMatrix4<Scalar>&
 template <typename Scalar>
 void rotationStep(const BasicViewSpec<Scalar>& view, bool unitRows, BasicMatrix4<Scalar>& out)
 {
-    auto row = [unitRows](BasicVector3<Scalar> axis) { return unitRows ? unitVector(axis) : axis; };
-    const BasicVector3<Scalar> n = row(view.vpn);
-    const BasicVector3<Scalar> u = row(cross(view.vup, view.vpn));
-    const BasicVector3<Scalar> v = row(cross(n, u));
+    BasicVector3<Scalar> n = view.vpn;
+    BasicVector3<Scalar> u = cross(view.vup, view.vpn);
+    if (unitRows) {
+        n = unitVector(n);
+        u = unitVector(u);
+    }
+    BasicVector3<Scalar> v = cross(n, u);
+    if (unitRows) {
+        v = unitVector(v);
+    }
     out = BasicMatrix4<Scalar>{{u.x, u.y, u.z, 0,
                                 v.x, v.y, v.z, 0,
                                 n.x, n.y, n.z, 0,
