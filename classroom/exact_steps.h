@@ -1,16 +1,13 @@
-// The steps of the normalization in double, for grading: the same formulas as math/viewing,
-// worked from the view's numbers as they were written, so that a student's hand work is
-// judged against the exact values and not against the float reports' own rounding.
+// The steps of the normalization in double, for grading: the formulas of math/viewing
+// (step_formulas.h), worked from the view's numbers as they were written, so that a student's
+// hand work is judged against the exact values and not against the float reports' own
+// rounding.
 #pragma once
 
 #include "viewing.h"
 #include "written_view.h"
 
-// A 4x4 matrix in double, row-major like Matrix4: element (r, c) at e[4*r + c], acting on
-// column vectors; a * b applies b first.
-struct ExactMatrix {
-    double e[16];
-};
+using ExactMatrix = BasicMatrix4<double>;
 
 // out = a * b (b applied first); out may name either operand.
 void multiplyExact(const ExactMatrix& a, const ExactMatrix& b, ExactMatrix& out);
@@ -20,17 +17,7 @@ ExactMatrix appliedProduct(const ExactMatrix* applied, int count);
 
 // The normalization of ViewNormalization in double: the same steps, titles and symbols in
 // the same order, and their total, M of the documented kind 3 applied but not reported.
-struct ExactNormalization {
-    struct Step {
-        const char* title;   // as printed, e.g. "Paso 4 Sh = "
-        const char* symbol;  // e.g. "SH"
-        ExactMatrix matrix;
-    };
-    Step steps[ViewNormalization::MAX_STEPS];
-    int stepCount = 0;
-    bool divisionUnreported = false;  // the documented kind 3: M = division() after the steps
-    ExactMatrix total;
-};
+using ExactNormalization = BasicNormalization<double>;
 
 // M of the documented kind 3: keeps x, y, z and sets w = -z.
 ExactMatrix exactDivisionMatrix();

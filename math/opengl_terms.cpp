@@ -1,23 +1,12 @@
 #include "opengl_terms.h"
 
+#include "step_formulas.h"
+
 #include <cmath>
 
 namespace {
 
 const double PI = 3.14159265358979323846;
-
-const Matrix4 IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-
-// The window's centre CW, in view reference coordinates, as the steps compute it.
-float centreU(const ViewWindow& w)
-{
-    return (w.umax + w.umin) / 2.0f;
-}
-
-float centreV(const ViewWindow& w)
-{
-    return (w.vmax + w.vmin) / 2.0f;
-}
 
 Vector3 row(const Matrix4& m, int r)
 {
@@ -63,7 +52,9 @@ ClipBox clipBox(const ViewSpec& view, ProjectionKind kind)
     b.zNear = p.z - view.front;
     b.zFar = p.z - view.back;
     if (kind == PROJ_PARALLEL) {
-        const float cu = centreU(w), cv = centreV(w);
+        // The window's centre CW as the steps compute it.
+        const Vector3 cw = windowCentreOf(w);
+        const float cu = cw.x, cv = cw.y;
         b.left = w.umin - cu;
         b.right = w.umax - cu;
         b.bottom = w.vmin - cv;
@@ -136,7 +127,7 @@ OpenGlView openGlView(const ViewSpec& view, ProjectionKind kind)
     gl.box = clipBox(view, kind);
     if (gl.perspective) {
         gl.symmetric = symmetricFrustum(gl.box);
-        gl.shear = IDENTITY;
+        gl.shear = identity4<float>();
         frustumMatrix(gl.box, gl.clip);
         gl.scale = gl.box.zFar;
     } else {

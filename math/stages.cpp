@@ -1,5 +1,7 @@
 #include "stages.h"
 
+#include "step_formulas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,7 +77,7 @@ std::array<Point3, 8> viewVolumeWorldCorners(const ViewSpec& view, ProjectionKin
 
 double canonicalFrontDepth(const ViewSpec& view)
 {
-    return -(double(view.front) - view.prp.z) / (double(view.back) - view.prp.z);
+    return frontDepthIn<double>(view);
 }
 
 CanonicalFit canonicalFit(const ViewSpec& view, ProjectionKind kind,

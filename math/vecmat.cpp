@@ -1,5 +1,7 @@
 #include "vecmat.h"
 
+#include "vector_formulas.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,51 +9,27 @@
 
 Vector3 crossProduct(Vector3 a, Vector3 b)
 {
-    Vector3 r;
-    r.x = a.y * b.z - a.z * b.y;
-    r.y = (-a.x) * b.z + a.z * b.x;
-    r.z = a.x * b.y - a.y * b.x;
-    return r;
+    return cross(a, b);
 }
 
 float squaredLength(Vector3 v)
 {
-    float sum = 0.0f;
-    sum = v.x * v.x + sum;
-    sum = v.y * v.y + sum;
-    sum = v.z * v.z + sum;
-    return sum;
+    return lengthSquared(v);
 }
 
 Vector3 normalizeVector(Vector3 v)
 {
-    float length = static_cast<float>(std::sqrt(static_cast<double>(squaredLength(v))));
-    if (length == 0.0f || std::isnan(length)) {
-        length = 1.0f;
-    }
-    return Vector3{v.x / length, v.y / length, v.z / length};
+    return unitVector(v);
 }
 
 void multiplyMatrix4(Matrix4 a, Matrix4 b, Matrix4& out)
 {
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            // Every sum starts at +0, so a -0 element of an identity product comes out +0.
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum = a.e[4 * i + k] * b.e[4 * k + j] + sum;
-            }
-            out.e[4 * i + j] = sum;
-        }
-    }
+    multiply4(a, b, out);
 }
 
 void translationMatrix(float dx, float dy, float dz, Matrix4& out)
 {
-    out = Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    out.e[3] = dx;
-    out.e[7] = dy;
-    out.e[11] = dz;
+    translation4(dx, dy, dz, out);
 }
 
 void toGlMatrix(const Matrix4& m, GlMatrix& out)

@@ -59,6 +59,29 @@ TEST(ComputeViewTransform, PrintsTheStepsOfEachKindForTheHouseView)
     }
 }
 
+// zmin = -(front - prp.z) / (back - prp.z), worked by hand.
+TEST(TextbookFrontDepth, IsWhereTheFrontPlaneLandsWithTheBackAtMinusOne)
+{
+    struct Case {
+        float prpZ, front, back, zmin;
+    } cases[] = {
+        {10, 2, -6, -0.5f},      // -(-8)/(-16)
+        {5, 0, -15, -0.25f},     // -(-5)/(-20)
+        {4, 3, -4, -0.125f},     // -(-1)/(-8)
+        {-2, -6, 6, 0.5f},       // planes on both sides of the eye: -(-4)/8
+        {1, -1, -3, -0.5f},      // -(-2)/(-4)
+    };
+    for (const Case& c : cases) {
+        ViewSpec view = VIEW;
+        view.prp.z = c.prpZ;
+        view.front = c.front;
+        view.back = c.back;
+        EXPECT_EQ(textbookFrontDepth(view), c.zmin) << c.prpZ << " " << c.front << " " << c.back;
+    }
+    // The house: -(-1 - 28.2)/(-30 - 28.2) = -146/291, to float precision.
+    EXPECT_NEAR(textbookFrontDepth(VIEW), -146.0 / 291, 1e-7);
+}
+
 TEST(ComputeViewTransform, HandsBackTheTransposedTotal)
 {
     // The kind-3 total printed above, row by row; out must hold it column by column.
