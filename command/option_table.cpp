@@ -31,7 +31,7 @@ const std::vector<CommandRow> COMMAND_TABLE = {
     {EXERCISE_COMMAND, "exercise", N_("an exercise view file for a seed, on stdout"),
      EXERCISE, {"--exercise"}},
     {EXERCISES_COMMAND, "exercises",
-     N_("an exercise and its key per student of a roster"), EXERCISE_SET,
+     N_("an exercise per student of a roster"), EXERCISE_SET,
      {"--exercise-set"}},
     {HANDOUTS_COMMAND, "handouts",
      N_("the exercises of a roster, printed into a PDF"), EXERCISE_SET,
